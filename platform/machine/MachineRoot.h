@@ -1,0 +1,31 @@
+#pragma once
+
+// The host folder that holds the Windows machine: found from the environment and created with a
+// minimal Windows on first use.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace machine {
+
+class MachineRoot {
+public:
+    // The root of this process: PELLOMARCH_ROOT, else WINEPREFIX, else $XDG_DATA_HOME/pellomarch
+    // (~/.local/share/pellomarch). Found once and created if missing; nullopt with a reason in
+    // error() when it can be neither opened nor created.
+    static const MachineRoot* current();
+    // Forgets the cached root so that the next current() looks at the environment again (tests).
+    static void reset();
+    static const std::string& error();
+
+    explicit MachineRoot(std::filesystem::path folder);
+
+    const std::filesystem::path& folder() const { return m_folder; }
+    std::filesystem::path systemRegistryFile() const { return m_folder / "system.reg"; }
+
+private:
+    std::filesystem::path m_folder;
+};
+
+} // namespace machine
