@@ -45,5 +45,11 @@ BOOL FindClose(HANDLE hFindFile);
 BOOL DeleteFileA(LPCSTR lpFileName);
 DWORD GetFileAttributesA(LPCSTR lpFileName);
 DWORD GetShortPathNameA(LPCSTR lpszLongPath, LPSTR lpszShortPath, DWORD cchBuffer);
+// The two namings of one file, as Wine's wine_get_unix_file_name and wine_get_dos_file_name give
+// them (the file dialog shows host folders and hands back Windows paths); empty on failure.
+#include <string>
+std::string GetUnixFileNameA(LPCSTR windowsPath);
+std::string GetDosFileNameA(const char* hostPath);
+
 // The program file's own Windows path (the host executable shown through the machine's drives).
 DWORD GetModuleFileNameA(HANDLE hModule, LPSTR lpFilename, DWORD nSize);
