@@ -1,10 +1,279 @@
 #include "machine/MachineRoot.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <mutex>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace machine {
+
+namespace {
+
+std::mutex s_mutex;
+std::optional<MachineRoot> s_root;
+bool s_looked = false;
+std::string s_error;
+
+std::string environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::filesystem::path homeFolder()
+{
+    std::string home = environment("HOME");
+    if (!home.empty())
+        return home;
+    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir)
+        return entry->pw_dir;
+    return {};
+}
+
+std::filesystem::path chosenFolder()
+{
+    for (const char* name : {"PELLOMARCH_ROOT", "WINEPREFIX"}) {
+        std::string value = environment(name);
+        if (!value.empty())
+            return value;
+    }
+    // XDG says a relative XDG_DATA_HOME is to be ignored.
+    std::filesystem::path data = environment("XDG_DATA_HOME");
+    if (data.empty() || data.is_relative()) {
+        std::filesystem::path home = homeFolder();
+        if (home.empty())
+            return {};
+        data = home / ".local" / "share";
+    }
+    return data / "pellomarch";
+}
+
+std::string describe(const std::filesystem::path& folder, const char* what, int code)
+{
+    return "The machine folder " + folder.string() + " " + what + ": " + std::strerror(code);
+}
+
+bool writeAll(int fd, const std::string& text)
+{
+    const char* data = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        ssize_t written = ::write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        left -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+std::string newRegistryText()
+{
+    std::time_t now = std::time(nullptr);
+    // FILETIME: 100 ns ticks since 1601.
+    unsigned long long ticks = (static_cast<unsigned long long>(now) + 11644473600ULL) * 10000000ULL;
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "%lld\n#time=%llx\n", static_cast<long long>(now), ticks);
+    return std::string("WINE REGISTRY Version 2\n"
+                       ";; All keys relative to REGISTRY\\\\Machine\n"
+                       "\n"
+                       "#arch=win32\n"
+                       "\n"
+                       "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run] ")
+        + stamp;
+}
+
+// Fills a fresh folder with the smallest Windows the program needs. errno tells why on failure.
+bool populate(const std::filesystem::path& folder)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(folder / "drive_c" / "WINDOWS" / "Start Menu" / "Programs" / "StartUp", ec);
+    if (ec) {
+        errno = ec.value();
+        return false;
+    }
+    std::filesystem::path devices = folder / "dosdevices";
+    if (::mkdir(devices.c_str(), 0777) != 0 && errno != EEXIST)
+        return false;
+    if (::symlink("../drive_c", (devices / "c:").c_str()) != 0 && errno != EEXIST)
+        return false;
+    if (::symlink("/", (devices / "z:").c_str()) != 0 && errno != EEXIST)
+        return false;
+
+    std::filesystem::path registry = folder / "system.reg";
+    int fd = ::open(registry.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errno == EEXIST;
+    bool written = writeAll(fd, newRegistryText()) && ::fsync(fd) == 0;
+    int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return written;
+}
+
+bool isEmptyFolder(const std::filesystem::path& folder)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return false;
+    bool empty = true;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            empty = false;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return empty;
+}
+
+// The process's umask, read without changing it (umask() would race with other threads).
+mode_t creationMask()
+{
+    FILE* status = std::fopen("/proc/self/status", "re");
+    if (!status)
+        return 022;
+    char line[256];
+    unsigned mask = 022;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "Umask: %o", &mask) == 1)
+            break;
+    std::fclose(status);
+    return static_cast<mode_t>(mask);
+}
+
+void removeQuietly(const std::filesystem::path& folder)
+{
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+
+// A new root appears whole or not at all: it is built in a sibling folder and renamed into place.
+// rename() also replaces an empty folder, and fails when another process got there first with
+// its own complete root, which is then used.
+bool create(const std::filesystem::path& folder, std::string& error)
+{
+    std::filesystem::path parent = folder.parent_path();
+    std::error_code ec;
+    std::filesystem::create_directories(parent, ec);
+    if (ec) {
+        error = describe(folder, "cannot be created", ec.value());
+        return false;
+    }
+
+    std::string pattern = (parent / ("." + folder.filename().string() + ".new-XXXXXX")).string();
+    if (!::mkdtemp(pattern.data())) {
+        // A folder we may fill but not replace: fill it in place, piece by piece.
+        if (std::filesystem::is_directory(folder, ec) && populate(folder))
+            return true;
+        error = describe(folder, "cannot be created", errno);
+        return false;
+    }
+    std::filesystem::path staging = pattern;
+    // mkdtemp makes the folder private; give it the mode an ordinary mkdir would, or keep the
+    // mode of the empty folder it is about to replace.
+    struct stat existing {};
+    ::chmod(staging.c_str(), ::stat(folder.c_str(), &existing) == 0 ? existing.st_mode & 07777 : 0777 & ~creationMask());
+    if (!populate(staging)) {
+        int code = errno;
+        removeQuietly(staging);
+        error = describe(folder, "cannot be created", code);
+        return false;
+    }
+    if (::rename(staging.c_str(), folder.c_str()) != 0) {
+        int code = errno;
+        removeQuietly(staging);
+        if (code != ENOTEMPTY && code != EEXIST) {
+            error = describe(folder, "cannot be created", code);
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<MachineRoot> open(std::string& error)
+{
+    std::filesystem::path folder = chosenFolder();
+    if (folder.empty()) {
+        error = "No machine folder: neither PELLOMARCH_ROOT, WINEPREFIX, XDG_DATA_HOME nor HOME is set";
+        return std::nullopt;
+    }
+    std::error_code ec;
+    folder = std::filesystem::absolute(folder, ec).lexically_normal();
+    if (ec) {
+        error = describe(folder, "cannot be found", ec.value());
+        return std::nullopt;
+    }
+    if (!folder.has_filename() && folder.has_parent_path() && folder != folder.root_path())
+        folder = folder.parent_path();
+
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) {
+        if (errno != ENOENT) {
+            error = describe(folder, "cannot be opened", errno);
+            return std::nullopt;
+        }
+        if (!create(folder, error))
+            return std::nullopt;
+    } else if (!S_ISDIR(info.st_mode)) {
+        error = describe(folder, "cannot be opened", ENOTDIR);
+        return std::nullopt;
+    } else if (::access(folder.c_str(), R_OK | X_OK) != 0) {
+        error = describe(folder, "cannot be opened", errno);
+        return std::nullopt;
+    } else if (isEmptyFolder(folder)) {
+        // An empty folder is a root still to be made (mkdir then first start), not a prefix.
+        if (!create(folder, error))
+            return std::nullopt;
+    }
+    // Whatever is there now (ours or a Wine prefix) is used as it is.
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        error = describe(folder, "cannot be opened", errno ? errno : ENOTDIR);
+        return std::nullopt;
+    }
+    error.clear();
+    return MachineRoot(folder);
+}
+
+} // namespace
 
 MachineRoot::MachineRoot(std::filesystem::path folder)
     : m_folder(std::move(folder))
 {
+}
+
+const MachineRoot* MachineRoot::current()
+{
+    std::lock_guard lock(s_mutex);
+    if (!s_looked) {
+        s_root = open(s_error);
+        s_looked = true;
+    }
+    return s_root ? &*s_root : nullptr;
+}
+
+void MachineRoot::reset()
+{
+    std::lock_guard lock(s_mutex);
+    s_root.reset();
+    s_error.clear();
+    s_looked = false;
+}
+
+const std::string& MachineRoot::error()
+{
+    std::lock_guard lock(s_mutex);
+    return s_error;
 }
 
 } // namespace machine

@@ -1,0 +1,171 @@
+#include "machine/MachineRoot.h"
+#include "TestFolder.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+using machine::MachineRoot;
+using testing_support::ScopedEnv;
+using testing_support::TestFolder;
+
+namespace {
+
+class MachineRootTest : public testing::Test {
+protected:
+    void SetUp() override { MachineRoot::reset(); }
+    void TearDown() override { MachineRoot::reset(); }
+
+    TestFolder m_tmp;
+    ScopedEnv m_root{"PELLOMARCH_ROOT", std::nullopt};
+    ScopedEnv m_prefix{"WINEPREFIX", std::nullopt};
+    ScopedEnv m_data{"XDG_DATA_HOME", std::nullopt};
+    ScopedEnv m_home{"HOME", (m_tmp / "home").string()};
+};
+
+void expectNewRoot(const std::filesystem::path& root)
+{
+    namespace fs = std::filesystem;
+    EXPECT_TRUE(fs::is_directory(root / "drive_c/WINDOWS/Start Menu/Programs/StartUp"));
+    EXPECT_TRUE(fs::is_empty(root / "drive_c/WINDOWS/Start Menu/Programs/StartUp"));
+    ASSERT_TRUE(fs::is_symlink(root / "dosdevices/c:"));
+    EXPECT_EQ(fs::read_symlink(root / "dosdevices/c:"), "../drive_c");
+    ASSERT_TRUE(fs::is_symlink(root / "dosdevices/z:"));
+    EXPECT_EQ(fs::read_symlink(root / "dosdevices/z:"), "/");
+
+    std::string reg = testing_support::readFile(root / "system.reg");
+    EXPECT_EQ(reg.rfind("WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n#arch=win32\n\n", 0), 0u)
+        << reg;
+    std::string key = "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run] ";
+    size_t at = reg.find(key);
+    ASSERT_NE(at, std::string::npos) << reg;
+    long long stamp = std::stoll(reg.substr(at + key.size()));
+    EXPECT_NEAR(static_cast<double>(stamp), static_cast<double>(std::time(nullptr)), 60.0);
+    size_t time = reg.find("\n#time=", at);
+    ASSERT_NE(time, std::string::npos);
+    // The Run key is empty: nothing follows its #time line.
+    EXPECT_EQ(reg.find('\n', time + 1), reg.size() - 1) << reg;
+    unsigned long long ticks = std::stoull(reg.substr(time + 7), nullptr, 16);
+    EXPECT_EQ(ticks / 10000000ULL - 11644473600ULL, static_cast<unsigned long long>(stamp));
+}
+
+TEST_F(MachineRootTest, DiscoveryOrder)
+{
+    struct Case {
+        const char* root;
+        const char* prefix;
+        const char* data;
+        const char* expected; // all relative to the temporary folder, but "=..." is taken as written
+    } cases[] = {
+        {"r", "p", "d", "r"},
+        {nullptr, "p", "d", "p"},
+        {"", "p", "d", "p"},
+        {nullptr, nullptr, "d", "d/pellomarch"},
+        {nullptr, nullptr, nullptr, "home/.local/share/pellomarch"},
+        {nullptr, nullptr, "=relative/data", "home/.local/share/pellomarch"},
+    };
+    for (const Case& c : cases) {
+        auto value = [&](const char* v) -> std::optional<std::string> {
+            if (!v)
+                return std::nullopt;
+            if (*v == 0 || *v == '=')
+                return std::string(*v ? v + 1 : v);
+            return (m_tmp / v).string();
+        };
+        ScopedEnv root("PELLOMARCH_ROOT", value(c.root));
+        ScopedEnv prefix("WINEPREFIX", value(c.prefix));
+        ScopedEnv data("XDG_DATA_HOME", value(c.data));
+        MachineRoot::reset();
+        const MachineRoot* current = MachineRoot::current();
+        ASSERT_NE(current, nullptr) << MachineRoot::error();
+        EXPECT_EQ(current->folder(), m_tmp / c.expected) << c.expected;
+        expectNewRoot(current->folder());
+        EXPECT_EQ(current->systemRegistryFile(), m_tmp / c.expected / "system.reg");
+    }
+}
+
+TEST_F(MachineRootTest, CachedUntilReset)
+{
+    ScopedEnv root("PELLOMARCH_ROOT", (m_tmp / "one").string());
+    const MachineRoot* first = MachineRoot::current();
+    ASSERT_NE(first, nullptr);
+    ScopedEnv other("PELLOMARCH_ROOT", (m_tmp / "two").string());
+    EXPECT_EQ(MachineRoot::current()->folder(), m_tmp / "one");
+    MachineRoot::reset();
+    EXPECT_EQ(MachineRoot::current()->folder(), m_tmp / "two");
+}
+
+TEST_F(MachineRootTest, ExistingFolderIsUsedAsItIs)
+{
+    testing_support::writeFile(m_tmp / "prefix/system.reg", "WINE REGISTRY Version 2\n");
+    std::filesystem::create_directories(m_tmp / "prefix/drive_c/windows");
+    ScopedEnv prefix("WINEPREFIX", (m_tmp / "prefix").string());
+    ASSERT_NE(MachineRoot::current(), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(m_tmp / "prefix/dosdevices"));
+    EXPECT_FALSE(std::filesystem::exists(m_tmp / "prefix/drive_c/WINDOWS"));
+    EXPECT_EQ(testing_support::readFile(m_tmp / "prefix/system.reg"), "WINE REGISTRY Version 2\n");
+}
+
+TEST_F(MachineRootTest, EmptyFolderBecomesANewRoot)
+{
+    std::filesystem::create_directories(m_tmp / "empty");
+    ScopedEnv root("PELLOMARCH_ROOT", (m_tmp / "empty").string());
+    ASSERT_NE(MachineRoot::current(), nullptr) << MachineRoot::error();
+    expectNewRoot(m_tmp / "empty");
+    // No staging folder is left beside it.
+    size_t entries = 0;
+    for (auto& e : std::filesystem::directory_iterator(m_tmp.path()))
+        entries += e.path().filename() != "home";
+    EXPECT_EQ(entries, 1u);
+}
+
+TEST_F(MachineRootTest, UnusableRootGivesNullAndAReason)
+{
+    testing_support::writeFile(m_tmp / "file", "x");
+    for (auto folder : {m_tmp / "file", m_tmp / "file/root"}) {
+        ScopedEnv root("PELLOMARCH_ROOT", folder.string());
+        MachineRoot::reset();
+        EXPECT_EQ(MachineRoot::current(), nullptr);
+        EXPECT_NE(MachineRoot::error().find(folder.string()), std::string::npos) << MachineRoot::error();
+        EXPECT_NE(MachineRoot::error().find("Not a directory"), std::string::npos) << MachineRoot::error();
+    }
+}
+
+TEST_F(MachineRootTest, ConcurrentCreationGivesOneWholeRoot)
+{
+    std::filesystem::path folder = m_tmp / "shared/root";
+    ScopedEnv root("PELLOMARCH_ROOT", folder.string());
+    int gate[2];
+    ASSERT_EQ(::pipe(gate), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < 8; ++i) {
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(gate[1]);
+            char c;
+            (void)!::read(gate[0], &c, 1); // returns 0 when the parent closes the pipe
+            MachineRoot::reset();
+            const MachineRoot* current = MachineRoot::current();
+            bool whole = current && std::filesystem::exists(current->systemRegistryFile())
+                && std::filesystem::is_symlink(folder / "dosdevices/z:");
+            ::_exit(whole ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    ::close(gate[0]);
+    ::close(gate[1]);
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    expectNewRoot(folder);
+    size_t entries = 0;
+    for (auto& e : std::filesystem::directory_iterator(m_tmp / "shared"))
+        entries += (void(e), 1);
+    EXPECT_EQ(entries, 1u);
+}
+
+} // namespace
