@@ -1,0 +1,16 @@
+# What the panes' tests share: the side-by-side test frame, temporary machine roots, the box
+# answerer, and a main that makes a QApplication.
+find_package(Qt6 QUIET COMPONENTS Test)
+if(TARGET pellomarch_core AND TARGET Qt6::Test)
+  add_library(pellomarch_app_testframe STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/testframe.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/testframe_support.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/testframe_main.cpp)
+  target_include_directories(pellomarch_app_testframe PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+  target_link_libraries(pellomarch_app_testframe PUBLIC pellomarch_core pellomarch_machine Qt6::Widgets Qt6::Test
+                        GTest::gtest)
+  if(TARGET pellomarch_res)
+    target_link_libraries(pellomarch_app_testframe PUBLIC pellomarch_res)
+    target_compile_definitions(pellomarch_app_testframe PRIVATE PELLOMARCH_TEST_HAVE_RES)
+  endif()
+endif()
