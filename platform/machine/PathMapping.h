@@ -28,8 +28,17 @@ struct ResolvedPath {
 // Maps an absolute Windows path ("C:\windows\startm~1\programs\startup\x.Lnk") to the host.
 ResolvedPath resolveWindowsPath(std::string_view windowsPath, const MachineRoot& root);
 
+// A Windows path made absolute as the file functions take it: relative to the process's current
+// folder (shown as a Windows path), "\x" on that folder's drive, "C:x" from the root of C:.
+// nullopt for a network path or a current folder outside every drive.
+std::optional<std::string> absoluteWindowsPath(std::string_view path, const MachineRoot& root);
+
 // Maps a host path to the Windows path that names it (through Z: when it lies outside every drive).
 std::optional<std::string> toWindowsPath(const std::filesystem::path& hostPath, const MachineRoot& root);
+
+// The short (8.3) form of an existing path: each component by its short name where it has one,
+// else as it is. `resolved` is what resolveWindowsPath gave for `windowsPath`.
+std::string shortPathName(std::string_view windowsPath, const ResolvedPath& resolved, const MachineRoot& root);
 
 // A host file name as a Windows name (characters a Windows name cannot hold moved to U+F000 + c),
 // and back.

@@ -12,6 +12,8 @@ inline constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x20;
 inline constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
 inline constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
 
+inline constexpr LONG ERROR_NO_MORE_FILES = 18;
+
 struct FILETIME {
     DWORD dwLowDateTime;
     DWORD dwHighDateTime;

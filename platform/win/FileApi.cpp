@@ -1,0 +1,411 @@
+#include "win/FileApi.h"
+
+#include "machine/Drives.h"
+#include "machine/MachineRoot.h"
+#include "machine/PathMapping.h"
+#include "machine/WindowsDirectory.h"
+#include "machine/WindowsName.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_set>
+
+namespace {
+
+using machine::PathError;
+using machine::ResolvedPath;
+
+struct Search {
+    DIR* dir = nullptr;
+    std::u32string pattern; // folded; empty when every name matches
+    int dotsLeft = 0;       // "." and ".." still to deliver
+    std::filesystem::path folder;
+    bool done = false;
+};
+
+std::mutex s_searchesMutex;
+std::unordered_set<Search*> s_searches;
+
+// Only handles that FindFirstFileA gave out and FindClose has not ended are searches.
+Search* liveSearch(HANDLE handle)
+{
+    std::lock_guard lock(s_searchesMutex);
+    auto found = s_searches.find(static_cast<Search*>(handle));
+    return found == s_searches.end() ? nullptr : *found;
+}
+
+DWORD fail(DWORD code)
+{
+    SetLastError(code);
+    return 0;
+}
+
+DWORD pathError(const ResolvedPath& resolved)
+{
+    switch (resolved.error) {
+    case PathError::InvalidName:
+        return ERROR_INVALID_NAME;
+    case PathError::TooLong:
+        return ERROR_FILENAME_EXCED_RANGE;
+    case PathError::NoSuchDrive:
+        return ERROR_PATH_NOT_FOUND;
+    case PathError::None:
+        break;
+    }
+    return resolved.parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+}
+
+// Resolves a path as the file functions take it; on failure the last error is set and the path's
+// error (or missing parts) tells why.
+std::optional<ResolvedPath> resolve(LPCSTR path, std::string* absolute = nullptr)
+{
+    if (!path) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return std::nullopt;
+    }
+    const machine::MachineRoot* root = machine::MachineRoot::current();
+    if (!root) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return std::nullopt;
+    }
+    std::optional<std::string> full = machine::absoluteWindowsPath(path, *root);
+    if (!full) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return std::nullopt;
+    }
+    ResolvedPath resolved = machine::resolveWindowsPath(*full, *root);
+    if (absolute)
+        *absolute = std::move(*full);
+    return resolved;
+}
+
+FILETIME fileTime(const timespec& time)
+{
+    long long seconds = static_cast<long long>(time.tv_sec) + 11644473600LL;
+    unsigned long long ticks = seconds < 0 ? 0 : static_cast<unsigned long long>(seconds) * 10000000ULL
+            + static_cast<unsigned long long>(time.tv_nsec) / 100;
+    return {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+}
+
+DWORD attributes(const struct stat& info, std::string_view name)
+{
+    DWORD result = 0;
+    if (S_ISDIR(info.st_mode))
+        result |= FILE_ATTRIBUTE_DIRECTORY;
+    if (!name.empty() && name[0] == '.' && name != "." && name != "..")
+        result |= FILE_ATTRIBUTE_HIDDEN;
+    if (!S_ISDIR(info.st_mode)) {
+        if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+            result |= FILE_ATTRIBUTE_READONLY;
+        result |= FILE_ATTRIBUTE_ARCHIVE;
+    }
+    return result;
+}
+
+// Follows a link to what it names; a dangling link is shown as itself.
+bool statAt(int folder, const char* name, struct stat& info)
+{
+    return ::fstatat(folder, name, &info, 0) == 0 || ::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool plainWindowsName(const char* name, size_t& length)
+{
+    size_t i = 0;
+    for (; name[i]; ++i) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c < 0x20 || c >= 0x80 || std::strchr("\\:*?\"<>|", c))
+            return false;
+    }
+    length = i;
+    return true;
+}
+
+// Fills the record of one entry; false when its Windows name does not fit cFileName.
+bool fill(WIN32_FIND_DATAA& data, std::string_view windowsName, const struct stat& info)
+{
+    if (windowsName.size() >= MAX_PATH)
+        return false;
+    std::memset(&data, 0, sizeof data);
+    data.dwFileAttributes = attributes(info, windowsName);
+    data.ftCreationTime = fileTime(info.st_ctim);
+    data.ftLastAccessTime = fileTime(info.st_atim);
+    data.ftLastWriteTime = fileTime(info.st_mtim);
+    if (!S_ISDIR(info.st_mode)) {
+        unsigned long long size = static_cast<unsigned long long>(info.st_size);
+        data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
+        data.nFileSizeLow = static_cast<DWORD>(size);
+    }
+    std::memcpy(data.cFileName, windowsName.data(), windowsName.size());
+    return true;
+}
+
+bool next(Search& search, WIN32_FIND_DATAA& data)
+{
+    while (search.dotsLeft > 0) {
+        const char* dots = search.dotsLeft-- == 2 ? "." : "..";
+        struct stat info {};
+        if (::stat((search.folder / dots).c_str(), &info) != 0)
+            info.st_mode = S_IFDIR;
+        if (search.pattern.empty() || machine::matchesPattern(machine::foldedName(dots), search.pattern))
+            if (fill(data, dots, info))
+                return true;
+    }
+    if (search.done)
+        return false;
+    std::string converted;
+    while (const dirent* entry = ::readdir(search.dir)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        size_t length;
+        std::string_view windows;
+        if (plainWindowsName(name, length)) {
+            windows = std::string_view(name, length);
+        } else {
+            converted = machine::hostNameToWindows(name);
+            windows = converted;
+        }
+        if (windows.size() >= MAX_PATH)
+            continue;
+        if (!search.pattern.empty() && !machine::matchesPattern(machine::foldedName(windows), search.pattern))
+            continue;
+        struct stat info {};
+        if (!statAt(::dirfd(search.dir), name, info))
+            continue; // gone since it was listed
+        if (fill(data, windows, info))
+            return true;
+    }
+    search.done = true;
+    return false;
+}
+
+DWORD deleteError(int code)
+{
+    switch (code) {
+    case ENOENT:
+        return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+        return ERROR_PATH_NOT_FOUND;
+    case EBUSY:
+    case ETXTBSY:
+        return ERROR_SHARING_VIOLATION;
+    case ENAMETOOLONG:
+        return ERROR_FILENAME_EXCED_RANGE;
+    default:
+        return ERROR_ACCESS_DENIED;
+    }
+}
+
+// The usual contract of the functions that fill a caller's buffer: the length without the NUL
+// when it fits, else the size needed with the NUL and the buffer left alone.
+DWORD copyOut(const std::string& text, LPSTR buffer, DWORD size)
+{
+    if (!buffer || size <= text.size())
+        return static_cast<DWORD>(text.size() + 1);
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return static_cast<DWORD>(text.size());
+}
+
+} // namespace
+
+UINT GetWindowsDirectoryA(LPSTR lpBuffer, UINT uSize)
+{
+    const machine::MachineRoot* root = machine::MachineRoot::current();
+    if (!root)
+        return fail(ERROR_PATH_NOT_FOUND);
+    return copyOut(machine::windowsDirectory(*root), lpBuffer, uSize);
+}
+
+HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData)
+{
+    if (!lpFileName || !lpFindFileData) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    std::string_view path(lpFileName);
+    size_t cut = path.find_last_of("\\/");
+    std::string_view last = cut == std::string_view::npos ? path.substr(path.size() > 1 && path[1] == ':' ? 2 : 0)
+                                                          : path.substr(cut + 1);
+    if (last.empty()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+
+    auto search = std::make_unique<Search>();
+    if (!machine::hasWildcard(last)) {
+        // A name without wildcards finds that one entry, under the name it has on disk.
+        std::string absolute;
+        std::optional<ResolvedPath> resolved = resolve(lpFileName, &absolute);
+        if (!resolved)
+            return INVALID_HANDLE_VALUE;
+        if (!resolved->exists) {
+            SetLastError(pathError(*resolved));
+            return INVALID_HANDLE_VALUE;
+        }
+        struct stat info {};
+        std::string name = machine::hostNameToWindows(resolved->host.filename().string());
+        if (!statAt(AT_FDCWD, resolved->host.c_str(), info) || !fill(*lpFindFileData, name, info)) {
+            SetLastError(ERROR_FILE_NOT_FOUND);
+            return INVALID_HANDLE_VALUE;
+        }
+        search->done = true;
+    } else {
+        std::string folderPath = last.size() == path.size() ? std::string(".")
+                                                            : std::string(path.substr(0, path.size() - last.size()));
+        std::string absolute;
+        std::optional<ResolvedPath> folder = resolve(folderPath.c_str(), &absolute);
+        if (!folder)
+            return INVALID_HANDLE_VALUE;
+        if (folder->error != PathError::None) {
+            SetLastError(pathError(*folder));
+            return INVALID_HANDLE_VALUE;
+        }
+        search->dir = folder->exists ? ::opendir(folder->host.c_str()) : nullptr;
+        if (!search->dir) {
+            SetLastError(folder->exists && errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
+            return INVALID_HANDLE_VALUE;
+        }
+        std::u32string pattern = machine::foldedName(last);
+        if (pattern != U"*" && pattern != U"*.*")
+            search->pattern = std::move(pattern);
+        // Windows gives "." and ".." in every folder but a drive's root.
+        std::optional<std::filesystem::path> drive = machine::driveFolder(*machine::MachineRoot::current(), absolute[0]);
+        search->dotsLeft = drive && *drive == folder->host ? 0 : 2;
+        search->folder = folder->host;
+        if (!next(*search, *lpFindFileData)) {
+            ::closedir(search->dir);
+            SetLastError(ERROR_FILE_NOT_FOUND);
+            return INVALID_HANDLE_VALUE;
+        }
+    }
+    std::lock_guard lock(s_searchesMutex);
+    s_searches.insert(search.get());
+    return search.release();
+}
+
+BOOL FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData)
+{
+    Search* search = liveSearch(hFindFile);
+    if (!search) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (!lpFindFileData) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (!next(*search, *lpFindFileData)) {
+        SetLastError(ERROR_NO_MORE_FILES);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL FindClose(HANDLE hFindFile)
+{
+    Search* search = nullptr;
+    {
+        std::lock_guard lock(s_searchesMutex);
+        auto found = s_searches.find(static_cast<Search*>(hFindFile));
+        if (found != s_searches.end()) {
+            search = *found;
+            s_searches.erase(found);
+        }
+    }
+    if (!search) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (search->dir)
+        ::closedir(search->dir);
+    delete search;
+    return TRUE;
+}
+
+BOOL DeleteFileA(LPCSTR lpFileName)
+{
+    std::optional<ResolvedPath> resolved = resolve(lpFileName);
+    if (!resolved)
+        return FALSE;
+    if (!resolved->exists)
+        return static_cast<BOOL>(fail(pathError(*resolved)));
+    struct stat info {};
+    // A folder, or a link to one, is no file; a dangling link is.
+    if (::stat(resolved->host.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return static_cast<BOOL>(fail(ERROR_ACCESS_DENIED));
+    if (::unlink(resolved->host.c_str()) != 0)
+        return static_cast<BOOL>(fail(deleteError(errno)));
+    return TRUE;
+}
+
+DWORD GetFileAttributesA(LPCSTR lpFileName)
+{
+    std::optional<ResolvedPath> resolved = resolve(lpFileName);
+    if (!resolved)
+        return INVALID_FILE_ATTRIBUTES;
+    struct stat info {};
+    if (!resolved->exists || !statAt(AT_FDCWD, resolved->host.c_str(), info)) {
+        SetLastError(pathError(*resolved));
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    return attributes(info, machine::hostNameToWindows(resolved->host.filename().string()));
+}
+
+DWORD GetShortPathNameA(LPCSTR lpszLongPath, LPSTR lpszShortPath, DWORD cchBuffer)
+{
+    std::string absolute;
+    std::optional<ResolvedPath> resolved = resolve(lpszLongPath, &absolute);
+    if (!resolved)
+        return 0;
+    if (!resolved->exists)
+        return fail(pathError(*resolved));
+    std::string shortPath = machine::shortPathName(absolute, *resolved, *machine::MachineRoot::current());
+    return copyOut(shortPath, lpszShortPath, cchBuffer);
+}
+
+std::string GetUnixFileNameA(LPCSTR windowsPath)
+{
+    std::optional<ResolvedPath> resolved = resolve(windowsPath);
+    if (!resolved || resolved->error != PathError::None)
+        return {};
+    return resolved->host.string();
+}
+
+std::string GetDosFileNameA(const char* hostPath)
+{
+    const machine::MachineRoot* root = machine::MachineRoot::current();
+    if (!hostPath || !*hostPath || !root)
+        return {};
+    return machine::toWindowsPath(hostPath, *root).value_or(std::string());
+}
+
+DWORD GetModuleFileNameA(HANDLE hModule, LPSTR lpFilename, DWORD nSize)
+{
+    if (hModule)
+        return fail(ERROR_INVALID_HANDLE);
+    const machine::MachineRoot* root = machine::MachineRoot::current();
+    char self[PATH_MAX];
+    ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (!root || length < 0)
+        return fail(ERROR_FILE_NOT_FOUND);
+    std::optional<std::string> path = machine::toWindowsPath(std::string(self, static_cast<size_t>(length)), *root);
+    if (!path)
+        return fail(ERROR_FILE_NOT_FOUND);
+    if (nSize == 0 || !lpFilename)
+        return fail(ERROR_INSUFFICIENT_BUFFER);
+    // As Windows: a name that does not fit is cut, still terminated, and the size is returned.
+    if (path->size() >= nSize) {
+        std::memcpy(lpFilename, path->data(), nSize - 1);
+        lpFilename[nSize - 1] = 0;
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return nSize;
+    }
+    std::memcpy(lpFilename, path->c_str(), path->size() + 1);
+    return static_cast<DWORD>(path->size());
+}
