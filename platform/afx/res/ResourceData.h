@@ -21,6 +21,8 @@ inline constexpr unsigned MenuPopup = 0x0010;     // MF_POPUP
 inline constexpr unsigned MenuSeparator = 0x0800; // MF_SEPARATOR
 inline constexpr unsigned MenuInactive = 0x0002;  // INACTIVE in the script (MF_DISABLED)
 inline constexpr unsigned MenuHelp = 0x4000;      // HELP in the script (MF_HELP)
+inline constexpr unsigned MenuBreak = 0x0040;     // MENUBREAK (MF_MENUBREAK)
+inline constexpr unsigned MenuBarBreak = 0x0020;  // MENUBARBREAK (MF_MENUBARBREAK)
 
 struct MenuItem {
     const char* text; // with '&' and "\t" as written in the script; empty for a separator
@@ -72,7 +74,7 @@ struct FileResource {
 
 struct DialogControl {
     const char* windowClass; // "STATIC", "BUTTON", "EDIT", "COMBOBOX", "LISTBOX", "SCROLLBAR" or a class name
-    const char* text;
+    const char* text; // an ICON control's resource as "#128"
     int id;
     int x, y, cx, cy; // dialog units
     std::uint32_t style; // full window style, the statement's implied bits included (e.g. LTEXT: SS_LEFT|WS_GROUP)
@@ -89,6 +91,8 @@ struct Dialog {
     unsigned fontPointSize;
     const DialogControl* controls; // in script order, which is the tab order
     unsigned count;
+    unsigned menu = 0;                 // MENU statement, 0 for none
+    const char* windowClass = nullptr; // CLASS statement
 };
 
 struct VersionString {
@@ -130,10 +134,12 @@ struct Module {
 };
 
 // The compiled script registers its module during static initialisation (the generated source holds
-// a registrar object, so link it as an object library). One module per program.
+// a registrar object, so link it as an object library). One module per program: a later
+// registration replaces the earlier one (tests register modules of their own), and null clears it.
 void RegisterModule(const Module* module);
 const Module* CurrentModule();
 
+// Each returns null when no module is registered or it holds no such resource.
 const StringEntry* FindString(unsigned id);
 const Menu* FindMenu(unsigned id);
 const AccelTable* FindAccelerators(unsigned id);
