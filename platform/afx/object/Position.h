@@ -1,0 +1,6 @@
+#pragma once
+
+// An iteration position in one of the library's lists; null past the end.
+
+struct AfxPosition;
+using POSITION = AfxPosition*;
