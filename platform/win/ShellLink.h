@@ -3,11 +3,17 @@
 // COM as far as the shell's link object needs it: CoCreateInstance of CLSID_ShellLink giving
 // IShellLinkA, whose IPersistFile saves an MS-SHLLINK file through the machine's drives.
 
+#include <cstddef>
+
 #include "win/FileApi.h"
 #include "win/WinTypes.h"
 
 inline constexpr DWORD CLSCTX_INPROC_SERVER = 0x1;
 inline constexpr DWORD CLSCTX_LOCAL_SERVER = 0x4;
+
+inline constexpr HRESULT CLASS_E_NOAGGREGATION = static_cast<HRESULT>(0x80040110u);
+
+inline constexpr DWORD STGM_READ = 0x0;
 
 struct IUnknown {
     virtual HRESULT QueryInterface(REFIID riid, void** ppvObject) = 0;
@@ -18,7 +24,14 @@ protected:
     ~IUnknown() = default;
 };
 
-struct IPersistFile : IUnknown {
+struct IPersist : IUnknown {
+    virtual HRESULT GetClassID(CLSID* pClassID) = 0;
+
+protected:
+    ~IPersist() = default;
+};
+
+struct IPersistFile : IPersist {
     virtual HRESULT IsDirty() = 0;
     virtual HRESULT Load(LPCOLESTR pszFileName, DWORD dwMode) = 0;
     virtual HRESULT Save(LPCOLESTR pszFileName, BOOL fRemember) = 0;
@@ -48,5 +61,11 @@ extern const IID IID_IShellLinkA;
 extern const IID IID_IPersistFile;
 
 HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext, REFIID riid, LPVOID* ppv);
+// The link object needs no apartment: CoInitialize only counts its calls (S_OK for the first,
+// S_FALSE after), and CoCreateInstance works whether or not it was called.
 HRESULT CoInitialize(LPVOID pvReserved);
 void CoUninitialize();
+
+// The allocator of strings that COM hands to its caller (GetCurFile).
+LPVOID CoTaskMemAlloc(std::size_t cb);
+void CoTaskMemFree(LPVOID pv);

@@ -1,0 +1,523 @@
+#include "machine/ShellLinkFile.h"
+
+#include "machine/Utf8.h"
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace machine {
+
+namespace {
+
+constexpr std::uint32_t kHeaderSize = 0x4C;
+constexpr std::array<std::uint8_t, 16> kLinkClsid = {0x01, 0x14, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                                     0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
+
+enum LinkFlags : std::uint32_t {
+    HasLinkTargetIDList = 0x01,
+    HasLinkInfo = 0x02,
+    HasName = 0x04,
+    HasRelativePath = 0x08,
+    HasWorkingDir = 0x10,
+    HasArguments = 0x20,
+    HasIconLocation = 0x40,
+    IsUnicode = 0x80,
+};
+
+constexpr std::uint32_t kVolumeIDAndLocalBasePath = 0x01;
+// The longer LinkInfo header carries the Unicode form of the path, which readers whose ANSI code
+// page is not UTF-8 (Wine's, Windows') need for anything outside ASCII.
+constexpr std::uint32_t kLinkInfoHeaderSize = 0x24;
+constexpr std::uint32_t kDriveFixed = 3;
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+class ByteWriter {
+public:
+    void u16(std::uint16_t v) { for (int i = 0; i < 2; ++i) m_bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i))); }
+    void u32(std::uint32_t v) { for (int i = 0; i < 4; ++i) m_bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i))); }
+    void u64(std::uint64_t v) { for (int i = 0; i < 8; ++i) m_bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i))); }
+    void ansiz(std::string_view s)
+    {
+        m_bytes.insert(m_bytes.end(), s.begin(), s.end());
+        m_bytes.push_back(0);
+    }
+    void unicode(std::u16string_view s) { for (char16_t c : s) u16(c); }
+    void unicodez(std::u16string_view s)
+    {
+        unicode(s);
+        u16(0);
+    }
+    void patch32(std::size_t at, std::uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            m_bytes[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    }
+    void append(std::span<const std::uint8_t> b) { m_bytes.insert(m_bytes.end(), b.begin(), b.end()); }
+    std::size_t size() const { return m_bytes.size(); }
+    std::vector<std::uint8_t> take() { return std::move(m_bytes); }
+
+private:
+    std::vector<std::uint8_t> m_bytes;
+};
+
+// Every read is checked against the end; a failed read leaves the reader failed for good.
+class ByteReader {
+public:
+    explicit ByteReader(std::span<const std::uint8_t> bytes, std::size_t pos = 0)
+        : m_bytes(bytes)
+        , m_pos(pos)
+        , m_ok(pos <= bytes.size())
+    {
+    }
+
+    bool ok() const { return m_ok; }
+    std::size_t pos() const { return m_pos; }
+    std::size_t remaining() const { return m_ok ? m_bytes.size() - m_pos : 0; }
+
+    std::uint64_t uint(int width)
+    {
+        if (remaining() < static_cast<std::size_t>(width)) {
+            m_ok = false;
+            return 0;
+        }
+        std::uint64_t v = 0;
+        for (int i = 0; i < width; ++i)
+            v |= std::uint64_t(m_bytes[m_pos + i]) << (8 * i);
+        m_pos += width;
+        return v;
+    }
+    std::uint16_t u16() { return static_cast<std::uint16_t>(uint(2)); }
+    std::uint32_t u32() { return static_cast<std::uint32_t>(uint(4)); }
+    std::uint64_t u64() { return uint(8); }
+
+    void skip(std::size_t n)
+    {
+        if (remaining() < n)
+            m_ok = false;
+        else
+            m_pos += n;
+    }
+    std::span<const std::uint8_t> take(std::size_t n)
+    {
+        if (remaining() < n) {
+            m_ok = false;
+            return {};
+        }
+        auto s = m_bytes.subspan(m_pos, n);
+        m_pos += n;
+        return s;
+    }
+    std::string ansiz()
+    {
+        std::string s;
+        while (m_ok) {
+            auto c = static_cast<char>(uint(1));
+            if (!m_ok || c == '\0')
+                break;
+            s.push_back(c);
+        }
+        return s;
+    }
+    std::u16string unicode(std::size_t count)
+    {
+        std::u16string s;
+        if (remaining() / 2 < count) {
+            m_ok = false;
+            return s;
+        }
+        for (std::size_t i = 0; i < count; ++i)
+            s.push_back(static_cast<char16_t>(u16()));
+        return s;
+    }
+    std::u16string unicodez()
+    {
+        std::u16string s;
+        while (m_ok) {
+            auto c = static_cast<char16_t>(u16());
+            if (!m_ok || c == 0)
+                break;
+            s.push_back(c);
+        }
+        return s;
+    }
+
+private:
+    std::span<const std::uint8_t> m_bytes;
+    std::size_t m_pos;
+    bool m_ok;
+};
+
+std::vector<std::uint8_t> encodeLinkInfo(const std::string& localBasePath)
+{
+    ByteWriter w;
+    w.u32(0); // LinkInfoSize, patched below
+    w.u32(kLinkInfoHeaderSize);
+    w.u32(kVolumeIDAndLocalBasePath);
+    const std::size_t offsets = w.size();
+    for (int i = 0; i < 6; ++i)
+        w.u32(0);
+
+    const std::size_t volumeId = w.size();
+    w.u32(0x11); // VolumeIDSize: the 16-byte head and an empty label
+    w.u32(kDriveFixed);
+    w.u32(0); // DriveSerialNumber
+    w.u32(0x10); // VolumeLabelOffset
+    w.ansiz("");
+
+    const std::size_t basePath = w.size();
+    w.ansiz(localBasePath);
+    const std::size_t suffix = w.size();
+    w.ansiz("");
+    const std::size_t basePathUnicode = w.size();
+    w.unicodez(utf8ToUtf16(localBasePath));
+    const std::size_t suffixUnicode = w.size();
+    w.unicodez(u"");
+
+    w.patch32(0, static_cast<std::uint32_t>(w.size()));
+    w.patch32(offsets + 0, static_cast<std::uint32_t>(volumeId));
+    w.patch32(offsets + 4, static_cast<std::uint32_t>(basePath));
+    w.patch32(offsets + 8, 0); // no CommonNetworkRelativeLink
+    w.patch32(offsets + 12, static_cast<std::uint32_t>(suffix));
+    w.patch32(offsets + 16, static_cast<std::uint32_t>(basePathUnicode));
+    w.patch32(offsets + 20, static_cast<std::uint32_t>(suffixUnicode));
+    return w.take();
+}
+
+std::optional<std::string> decodeLinkInfo(std::span<const std::uint8_t> info)
+{
+    ByteReader r(info);
+    r.skip(4);
+    const std::uint32_t headerSize = r.u32();
+    const std::uint32_t flags = r.u32();
+    const std::uint32_t volumeIdOffset = r.u32();
+    const std::uint32_t basePathOffset = r.u32();
+    r.skip(4); // CommonNetworkRelativeLinkOffset
+    const std::uint32_t suffixOffset = r.u32();
+    std::uint32_t basePathUnicodeOffset = 0;
+    std::uint32_t suffixUnicodeOffset = 0;
+    if (headerSize >= kLinkInfoHeaderSize) {
+        basePathUnicodeOffset = r.u32();
+        suffixUnicodeOffset = r.u32();
+    }
+    if (!r.ok() || headerSize < 0x1C || headerSize > info.size())
+        return std::nullopt;
+    if (!(flags & kVolumeIDAndLocalBasePath))
+        return std::string(); // a network-only link: no local path to give
+    for (std::uint32_t offset : {volumeIdOffset, basePathOffset, suffixOffset, basePathUnicodeOffset, suffixUnicodeOffset})
+        if (offset >= info.size())
+            return std::nullopt;
+
+    auto ansiAt = [&](std::uint32_t offset) -> std::optional<std::string> {
+        ByteReader s(info, offset);
+        std::string text = s.ansiz();
+        if (!s.ok())
+            return std::nullopt;
+        return text;
+    };
+    auto unicodeAt = [&](std::uint32_t offset) -> std::optional<std::string> {
+        ByteReader s(info, offset);
+        std::u16string text = s.unicodez();
+        if (!s.ok())
+            return std::nullopt;
+        return utf16ToUtf8(text);
+    };
+
+    std::optional<std::string> base = basePathUnicodeOffset ? unicodeAt(basePathUnicodeOffset) : ansiAt(basePathOffset);
+    std::optional<std::string> tail = suffixUnicodeOffset ? unicodeAt(suffixUnicodeOffset)
+                                      : suffixOffset       ? ansiAt(suffixOffset)
+                                                           : std::optional<std::string>("");
+    if (!base || !tail)
+        return std::nullopt;
+    return *base + *tail;
+}
+
+std::uint64_t toFileTime(const struct statx_timestamp& t)
+{
+    constexpr std::int64_t kSecondsFrom1601To1970 = 11644473600;
+    const std::int64_t seconds = t.tv_sec + kSecondsFrom1601To1970;
+    if (seconds < 0)
+        return 0;
+    return static_cast<std::uint64_t>(seconds) * 10000000u + t.tv_nsec / 100;
+}
+
+} // namespace
+
+std::optional<std::vector<std::uint8_t>> encodeShellLink(const ShellLinkData& link)
+{
+    struct Text {
+        std::uint32_t flag;
+        const std::string& value;
+    };
+    // The order of the string data is fixed by the format.
+    const Text texts[] = {
+        {HasName, link.description},
+        {HasWorkingDir, link.workingDirectory},
+        {HasArguments, link.arguments},
+    };
+
+    std::uint32_t flags = HasLinkInfo | IsUnicode;
+    for (const Text& t : texts)
+        if (!t.value.empty())
+            flags |= t.flag;
+
+    ByteWriter w;
+    w.u32(kHeaderSize);
+    w.append(kLinkClsid);
+    w.u32(flags);
+    w.u32(link.fileAttributes);
+    w.u64(link.creationTime);
+    w.u64(link.accessTime);
+    w.u64(link.writeTime);
+    w.u32(link.fileSize);
+    w.u32(static_cast<std::uint32_t>(link.iconIndex));
+    w.u32(link.showCommand);
+    w.u16(link.hotKey);
+    w.u16(0);
+    w.u32(0);
+    w.u32(0);
+
+    w.append(encodeLinkInfo(link.targetPath));
+
+    for (const Text& t : texts) {
+        if (!(flags & t.flag))
+            continue;
+        std::u16string text = utf8ToUtf16(t.value);
+        if (text.size() > 0xFFFF)
+            return std::nullopt;
+        w.u16(static_cast<std::uint16_t>(text.size()));
+        w.unicode(text);
+    }
+
+    w.u32(0); // the terminal block of the extra data
+    return w.take();
+}
+
+std::optional<ShellLinkData> decodeShellLink(std::span<const std::uint8_t> bytes)
+{
+    ByteReader r(bytes);
+    if (r.u32() != kHeaderSize)
+        return std::nullopt;
+    auto clsid = r.take(kLinkClsid.size());
+    if (!r.ok() || !std::equal(clsid.begin(), clsid.end(), kLinkClsid.begin()))
+        return std::nullopt;
+
+    ShellLinkData link;
+    const std::uint32_t flags = r.u32();
+    link.fileAttributes = r.u32();
+    link.creationTime = r.u64();
+    link.accessTime = r.u64();
+    link.writeTime = r.u64();
+    link.fileSize = r.u32();
+    link.iconIndex = static_cast<std::int32_t>(r.u32());
+    link.showCommand = r.u32();
+    link.hotKey = r.u16();
+    r.skip(10);
+
+    if (flags & HasLinkTargetIDList)
+        r.skip(r.u16());
+
+    if (flags & HasLinkInfo) {
+        const std::size_t start = r.pos();
+        const std::uint32_t size = r.u32();
+        if (!r.ok() || size < 4)
+            return std::nullopt;
+        r.skip(size - 4);
+        if (!r.ok())
+            return std::nullopt;
+        auto target = decodeLinkInfo(bytes.subspan(start, size));
+        if (!target)
+            return std::nullopt;
+        link.targetPath = std::move(*target);
+    }
+
+    struct Text {
+        std::uint32_t flag;
+        std::string* value;
+    };
+    std::string relativePath;
+    std::string iconLocation;
+    const Text texts[] = {
+        {HasName, &link.description},
+        {HasRelativePath, &relativePath},
+        {HasWorkingDir, &link.workingDirectory},
+        {HasArguments, &link.arguments},
+        {HasIconLocation, &iconLocation},
+    };
+    for (const Text& t : texts) {
+        if (!(flags & t.flag))
+            continue;
+        const std::uint16_t count = r.u16();
+        if (flags & IsUnicode) {
+            *t.value = utf16ToUtf8(r.unicode(count));
+        } else {
+            auto chars = r.take(count);
+            t.value->assign(chars.begin(), chars.end());
+        }
+        // Some writers count a terminating NUL as part of the string.
+        if (auto nul = t.value->find('\0'); nul != std::string::npos)
+            t.value->resize(nul);
+    }
+    if (!r.ok())
+        return std::nullopt;
+    return link;
+}
+
+void describeTarget(const std::filesystem::path& hostTarget, ShellLinkData& link)
+{
+    link.fileAttributes = 0;
+    link.creationTime = link.accessTime = link.writeTime = 0;
+    link.fileSize = 0;
+
+    struct statx st {};
+    if (::statx(AT_FDCWD, hostTarget.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &st) != 0)
+        return;
+
+    const bool folder = S_ISDIR(st.stx_mode);
+    std::uint32_t attributes = folder ? 0x10u /* directory */ : 0x20u /* archive */;
+    if (!(st.stx_mode & S_IWUSR))
+        attributes |= 0x01; // read-only
+    if (hostTarget.filename().native().starts_with('.'))
+        attributes |= 0x02; // hidden, as the machine lists such names
+    link.fileAttributes = attributes;
+
+    link.writeTime = toFileTime(st.stx_mtime);
+    link.accessTime = toFileTime(st.stx_atime);
+    link.creationTime = (st.stx_mask & STATX_BTIME) ? toFileTime(st.stx_btime) : link.writeTime;
+    if (!folder)
+        link.fileSize = static_cast<std::uint32_t>(st.stx_size); // the low 32 bits, as the format keeps
+}
+
+int writeFileAtomically(const std::filesystem::path& file, std::span<const std::uint8_t> bytes)
+{
+    static std::atomic<unsigned> s_counter = 0;
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+
+    // NOTE: the temporary name does not grow with the file's own, so a name near the host's length
+    // limit still gets its temporary file.
+    std::filesystem::path temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = folder / (".lnk-" + std::to_string(::getpid()) + "-" + std::to_string(s_counter++) + ".tmp");
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return errno;
+    }
+    if (fd < 0)
+        return EEXIST;
+
+    auto fail = [&](int error) {
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(temp.c_str());
+        return error;
+    };
+
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(errno);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0)
+        return fail(errno);
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0)
+        return fail(errno);
+    if (::rename(temp.c_str(), file.c_str()) != 0)
+        return fail(errno);
+
+    // The rename is what makes the file; flushing the folder keeps it across a crash. The file is in
+    // place already, so a failure here is not the write's.
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return 0;
+}
+
+std::optional<std::vector<std::uint8_t>> readSmallFile(const std::filesystem::path& file, std::size_t maxBytes)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    std::vector<std::uint8_t> bytes;
+    struct stat st {};
+    const int statError = ::fstat(fd, &st) != 0                                     ? errno
+                          : !S_ISREG(st.st_mode)                                     ? EISDIR
+                          : static_cast<std::uint64_t>(st.st_size) > maxBytes ? EFBIG
+                                                                                     : 0;
+    if (statError) {
+        const int error = statError;
+        ::close(fd);
+        errno = error;
+        return std::nullopt;
+    }
+    std::uint8_t buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 || bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
+            const int error = n < 0 ? errno : EFBIG;
+            ::close(fd);
+            errno = error;
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+std::u16string utf8ToUtf16(std::string_view text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t length = 0;
+        char32_t c = utf8::decode(text, i, length);
+        i += length;
+        if (c == utf8::Invalid)
+            c = kReplacement;
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(c));
+        }
+    }
+    return out;
+}
+
+std::string utf16ToUtf8(std::u16string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = kReplacement;
+        }
+        utf8::append(out, c);
+    }
+    return out;
+}
+
+} // namespace machine

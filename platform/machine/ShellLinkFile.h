@@ -1,0 +1,56 @@
+#pragma once
+
+// The shell link file format (MS-SHLLINK, the ".lnk" file): the header, a LinkInfo naming the target
+// by its local path, and the string data. Plain bytes and host files; no Windows types.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace machine {
+
+// Texts are UTF-8, the ANSI code page of this system. Times are FILETIME values (100 ns since 1601).
+struct ShellLinkData {
+    std::string targetPath; // a Windows path, "C:\Tools\Backup.Agent.exe"
+    std::string description;
+    std::string workingDirectory;
+    std::string arguments;
+    std::uint32_t fileAttributes = 0;
+    std::uint64_t creationTime = 0;
+    std::uint64_t accessTime = 0;
+    std::uint64_t writeTime = 0;
+    std::uint32_t fileSize = 0;
+    std::int32_t iconIndex = 0;
+    std::uint32_t showCommand = 1; // SW_SHOWNORMAL
+    std::uint16_t hotKey = 0;
+
+    bool operator==(const ShellLinkData&) const = default;
+};
+
+// The link file's bytes, or nullopt when a text is too long for the format's 16-bit counts.
+std::optional<std::vector<std::uint8_t>> encodeShellLink(const ShellLinkData& link);
+
+// Reads what encodeShellLink writes and what other writers put in the same fields (ANSI or Unicode
+// strings, an ID list, extra data blocks, which are skipped). nullopt for anything malformed.
+std::optional<ShellLinkData> decodeShellLink(std::span<const std::uint8_t> bytes);
+
+// Copies the attributes, times and size of an existing host file or folder into the header fields;
+// leaves them zero when nothing exists there.
+void describeTarget(const std::filesystem::path& hostTarget, ShellLinkData& link);
+
+// Writes a whole file or nothing: a temporary file beside it, flushed, then renamed over it.
+// Returns 0 or the errno of the step that failed; no temporary file is left behind either way.
+int writeFileAtomically(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
+
+// Reads a whole host file of at most maxBytes; nullopt (errno set) when it cannot.
+std::optional<std::vector<std::uint8_t>> readSmallFile(const std::filesystem::path& file, std::size_t maxBytes);
+
+// UTF-8 and UTF-16; ill-formed sequences become U+FFFD.
+std::u16string utf8ToUtf16(std::string_view text);
+std::string utf16ToUtf8(std::u16string_view text);
+
+} // namespace machine

@@ -1,0 +1,430 @@
+#include "win/ShellLink.h"
+
+#include "machine/MachineRoot.h"
+#include "machine/ShellLinkFile.h"
+#include "TestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using machine::MachineRoot;
+using testing_support::ScopedEnv;
+using testing_support::TestFolder;
+
+namespace {
+
+std::vector<std::uint8_t> bytesOf(const fs::path& file)
+{
+    std::string text = testing_support::readFile(file);
+    return {text.begin(), text.end()};
+}
+
+std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at)
+{
+    return b.at(at) | b.at(at + 1) << 8 | b.at(at + 2) << 16 | std::uint32_t(b.at(at + 3)) << 24;
+}
+
+std::uint16_t le16(const std::vector<std::uint8_t>& b, std::size_t at)
+{
+    return static_cast<std::uint16_t>(b.at(at) | b.at(at + 1) << 8);
+}
+
+std::uint64_t le64(const std::vector<std::uint8_t>& b, std::size_t at)
+{
+    return le32(b, at) | std::uint64_t(le32(b, at + 4)) << 32;
+}
+
+std::u16string wide(std::string_view text) { return machine::utf8ToUtf16(text); }
+
+// Every entry under a folder, relative to it, so a test can see that nothing else appeared.
+std::set<std::string> entriesUnder(const fs::path& folder)
+{
+    std::set<std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        entries.insert(fs::relative(entry.path(), folder).string());
+    return entries;
+}
+
+struct LinkObject {
+    IShellLinkA* link = nullptr;
+    IPersistFile* file = nullptr;
+
+    LinkObject()
+    {
+        EXPECT_EQ(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                   reinterpret_cast<LPVOID*>(&link)),
+                  S_OK);
+        EXPECT_EQ(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)), S_OK);
+    }
+    ~LinkObject()
+    {
+        file->Release();
+        EXPECT_EQ(link->Release(), 0u);
+    }
+};
+
+class ShellLinkTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        MachineRoot::reset();
+        ASSERT_NE(MachineRoot::current(), nullptr) << MachineRoot::error();
+        fs::create_directories(drive() / "Tools");
+    }
+    void TearDown() override { MachineRoot::reset(); }
+
+    fs::path drive() const { return m_tmp / "machine/drive_c"; }
+    fs::path startup() const { return drive() / "WINDOWS/Start Menu/Programs/StartUp"; }
+
+    // The steps the Add command takes for a startup shortcut.
+    static HRESULT createLink(std::string_view linkPath, const char* target, const char* description,
+                              BOOL remember = TRUE)
+    {
+        LinkObject object;
+        object.link->SetPath(target);
+        object.link->SetDescription(description);
+        return object.file->Save(wide(linkPath).c_str(), remember);
+    }
+
+    TestFolder m_tmp;
+    ScopedEnv m_root{"PELLOMARCH_ROOT", (m_tmp / "machine").string()};
+};
+
+const IID kUnknownIid = {0x12345678, 0x1234, 0x1234, {1, 2, 3, 4, 5, 6, 7, 8}};
+
+TEST(ShellLinkComTest, CreateInstanceRefusesWhatItDoesNotServe)
+{
+    LinkObject outer;
+    struct Case {
+        const char* what;
+        const CLSID& clsid;
+        IUnknown* outer;
+        DWORD context;
+        const IID& iid;
+        HRESULT expected;
+    } cases[] = {
+        {"another class", IID_IPersistFile, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, REGDB_E_CLASSNOTREG},
+        {"out of process", CLSID_ShellLink, nullptr, CLSCTX_LOCAL_SERVER, IID_IShellLinkA, REGDB_E_CLASSNOTREG},
+        {"aggregated", CLSID_ShellLink, outer.link, CLSCTX_INPROC_SERVER, IID_IUnknown, CLASS_E_NOAGGREGATION},
+        {"unknown interface", CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, kUnknownIid, E_NOINTERFACE},
+    };
+    for (const Case& c : cases) {
+        void* object = &outer; // must be cleared
+        EXPECT_EQ(CoCreateInstance(c.clsid, c.outer, c.context, c.iid, &object), c.expected) << c.what;
+        EXPECT_EQ(object, nullptr) << c.what;
+    }
+    EXPECT_EQ(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, nullptr), E_POINTER);
+}
+
+TEST(ShellLinkComTest, InterfacesShareOneObjectAndItsCount)
+{
+    IPersistFile* file = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
+                               IID_IPersistFile, reinterpret_cast<LPVOID*>(&file)),
+              S_OK);
+    IShellLinkA* link = nullptr;
+    ASSERT_EQ(file->QueryInterface(IID_IShellLinkA, reinterpret_cast<void**>(&link)), S_OK);
+    IUnknown* viaFile = nullptr;
+    IUnknown* viaLink = nullptr;
+    ASSERT_EQ(file->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&viaFile)), S_OK);
+    ASSERT_EQ(link->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&viaLink)), S_OK);
+    EXPECT_EQ(viaFile, viaLink);
+
+    void* none = link;
+    EXPECT_EQ(file->QueryInterface(kUnknownIid, &none), E_NOINTERFACE);
+    EXPECT_EQ(none, nullptr);
+
+    CLSID clsid {};
+    EXPECT_EQ(file->GetClassID(&clsid), S_OK);
+    EXPECT_TRUE(clsid == CLSID_ShellLink);
+
+    EXPECT_EQ(link->AddRef(), 5u);
+    EXPECT_EQ(viaFile->Release(), 4u);
+    EXPECT_EQ(viaLink->Release(), 3u);
+    EXPECT_EQ(link->Release(), 2u);
+    EXPECT_EQ(link->Release(), 1u);
+    EXPECT_EQ(file->Release(), 0u); // the sanitizer reports a leak or a double free here
+}
+
+TEST(ShellLinkComTest, InitialisationCountsItsCalls)
+{
+    EXPECT_EQ(CoInitialize(nullptr), S_OK);
+    EXPECT_EQ(CoInitialize(nullptr), S_FALSE);
+    CoUninitialize();
+    CoUninitialize();
+    EXPECT_EQ(CoInitialize(nullptr), S_OK);
+    CoUninitialize();
+}
+
+TEST_F(ShellLinkTest, SavesIntoTheStartupFolderThroughItsShortName)
+{
+    const std::string linkPath = "C:\\WINDOWS\\startm~1\\programs\\startup\\Backup.Agent.Lnk";
+    LinkObject object;
+    object.link->SetPath("C:\\Tools\\Backup.Agent.exe");
+    object.link->SetDescription("Backup.Agent.Lnk");
+    EXPECT_EQ(object.file->IsDirty(), S_OK);
+    ASSERT_EQ(object.file->Save(wide(linkPath).c_str(), TRUE), S_OK);
+    EXPECT_EQ(object.file->IsDirty(), S_FALSE);
+
+    EXPECT_EQ(entriesUnder(startup()), std::set<std::string>{"Backup.Agent.Lnk"});
+    auto link = machine::decodeShellLink(bytesOf(startup() / "Backup.Agent.Lnk"));
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->targetPath, "C:\\Tools\\Backup.Agent.exe");
+    EXPECT_EQ(link->description, "Backup.Agent.Lnk");
+
+    LPWSTR current = nullptr;
+    ASSERT_EQ(object.file->GetCurFile(&current), S_OK);
+    EXPECT_EQ(std::u16string(current), wide(linkPath));
+    CoTaskMemFree(current);
+}
+
+TEST_F(ShellLinkTest, SaveWithoutRememberKeepsNoCurrentFile)
+{
+    LinkObject object;
+    object.link->SetPath("C:\\Tools\\x.exe");
+    ASSERT_EQ(object.file->Save(u"C:\\Tools\\x.Lnk", FALSE), S_OK);
+    LPWSTR current = reinterpret_cast<LPWSTR>(&object);
+    EXPECT_EQ(object.file->GetCurFile(&current), S_FALSE);
+    EXPECT_EQ(current, nullptr);
+    EXPECT_TRUE(fs::exists(drive() / "Tools/x.Lnk"));
+}
+
+TEST_F(ShellLinkTest, FailedSaveCreatesNothing)
+{
+    const std::string longest = "C:\\Tools\\" + std::string(250 - 4, 'n') + ".Lnk"; // 259 characters
+    ASSERT_EQ(longest.size(), MAX_PATH - 1);
+    fs::create_directories(drive() / "Tools/Busy.Lnk/inside");
+
+    struct Case {
+        const char* what;
+        std::string path;
+    } cases[] = {
+        {"missing folder", "C:\\Tools\\Missing\\x.Lnk"},
+        {"missing folder of the startup path", "C:\\WINDOWS\\startm~2\\programs\\startup\\x.Lnk"},
+        {"one character too long", "C:\\Tools\\" + std::string(250 - 3, 'n') + ".Lnk"},
+        {"name Windows cannot hold", "C:\\Tools\\a*b.Lnk"},
+        {"drive that does not exist", "Q:\\x.Lnk"},
+        {"empty path", ""},
+        {"folder in the link's place", "C:\\Tools\\Busy.Lnk"},
+    };
+    const auto before = entriesUnder(m_tmp.path());
+    for (const Case& c : cases) {
+        LinkObject object;
+        object.link->SetPath("C:\\Tools\\x.exe");
+        object.link->SetDescription("x.Lnk");
+        EXPECT_TRUE(FAILED(object.file->Save(wide(c.path).c_str(), TRUE))) << c.what;
+        EXPECT_EQ(entriesUnder(m_tmp.path()), before) << c.what;
+        LPWSTR current = nullptr;
+        EXPECT_EQ(object.file->GetCurFile(&current), S_FALSE) << c.what;
+        EXPECT_EQ(object.file->IsDirty(), S_OK) << c.what;
+    }
+
+    EXPECT_EQ(createLink(longest, "C:\\Tools\\x.exe", "x.Lnk"), S_OK);
+    EXPECT_TRUE(fs::exists(drive() / "Tools" / (std::string(250 - 4, 'n') + ".Lnk")));
+}
+
+TEST_F(ShellLinkTest, TextTooLongForTheFormatIsRefused)
+{
+    const std::string description(0x10000, 'd');
+    EXPECT_TRUE(FAILED(createLink("C:\\Tools\\x.Lnk", "C:\\Tools\\x.exe", description.c_str())));
+    EXPECT_TRUE(fs::is_empty(drive() / "Tools"));
+}
+
+TEST_F(ShellLinkTest, ReplacesAnExistingFileWhateverItsCase)
+{
+    testing_support::writeFile(startup() / "backup.agent.lnk", "not a link");
+    ASSERT_EQ(createLink("C:\\WINDOWS\\startm~1\\programs\\startup\\Backup.Agent.Lnk", "C:\\Tools\\Backup.Agent.exe",
+                         "Backup.Agent.Lnk"),
+              S_OK);
+    ASSERT_EQ(entriesUnder(startup()), std::set<std::string>{"backup.agent.lnk"});
+    auto link = machine::decodeShellLink(bytesOf(startup() / "backup.agent.lnk"));
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->targetPath, "C:\\Tools\\Backup.Agent.exe");
+
+    ASSERT_EQ(createLink("C:\\WINDOWS\\startm~1\\programs\\startup\\Backup.Agent.Lnk", "C:\\Tools\\Other.exe",
+                         "Backup.Agent.Lnk"),
+              S_OK);
+    EXPECT_EQ(entriesUnder(startup()).size(), 1u);
+    EXPECT_EQ(machine::decodeShellLink(bytesOf(startup() / "backup.agent.lnk"))->targetPath, "C:\\Tools\\Other.exe");
+}
+
+TEST_F(ShellLinkTest, HeaderDescribesAnExistingTarget)
+{
+    testing_support::writeFile(drive() / "Tools/agent.exe", std::string(1234, 'x'));
+    // 2001-02-03 04:05:06.7 UTC, as a FILETIME
+    const struct timespec times[2] = {{981173106, 700000000}, {981173106, 700000000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (drive() / "Tools/agent.exe").c_str(), times, 0), 0);
+    const std::uint64_t fileTime = (981173106ull + 11644473600ull) * 10000000ull + 7000000ull;
+
+    ASSERT_EQ(createLink("C:\\Tools\\agent.Lnk", "C:\\TOOLS\\AGENT.EXE", "agent.Lnk"), S_OK);
+    const auto b = bytesOf(drive() / "Tools/agent.Lnk");
+
+    EXPECT_EQ(le32(b, 0x00), 0x4Cu); // HeaderSize
+    const std::vector<std::uint8_t> clsid(b.begin() + 4, b.begin() + 20);
+    EXPECT_EQ(clsid, (std::vector<std::uint8_t>{0x01, 0x14, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x00, 0x00,
+                                                0x00, 0x00, 0x00, 0x00, 0x46}));
+    EXPECT_EQ(le32(b, 0x14), 0x86u); // HasLinkInfo | HasName | IsUnicode, and nothing else
+    EXPECT_EQ(le32(b, 0x18), 0x20u); // FILE_ATTRIBUTE_ARCHIVE
+    EXPECT_EQ(le64(b, 0x2C), fileTime); // WriteTime
+    EXPECT_NE(le64(b, 0x1C), 0u);        // CreationTime
+    EXPECT_EQ(le32(b, 0x34), 1234u);     // FileSize
+    EXPECT_EQ(le32(b, 0x38), 0u);        // IconIndex
+    EXPECT_EQ(le32(b, 0x3C), 1u);        // ShowCommand: SW_SHOWNORMAL
+    EXPECT_EQ(le16(b, 0x40), 0u);        // HotKey
+    EXPECT_EQ(le16(b, 0x42) | le32(b, 0x44) | le32(b, 0x48), 0u);
+
+    // LinkInfo: VolumeID and the local base path, exactly as SetPath was given it.
+    const std::size_t info = 0x4C;
+    const std::uint32_t infoSize = le32(b, info);
+    EXPECT_EQ(le32(b, info + 8), 1u); // VolumeIDAndLocalBasePath
+    EXPECT_EQ(le32(b, info + le32(b, info + 12) + 4), 3u); // DRIVE_FIXED
+    const char* basePath = reinterpret_cast<const char*>(b.data() + info + le32(b, info + 16));
+    EXPECT_STREQ(basePath, "C:\\TOOLS\\AGENT.EXE");
+
+    // StringData: NAME_STRING in UTF-16, then the terminal block.
+    const std::size_t name = info + infoSize;
+    ASSERT_EQ(le16(b, name), 9u);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(b.data() + name + 2), 9), u"agent.Lnk");
+    EXPECT_EQ(b.size(), name + 2 + 18 + 4);
+    EXPECT_EQ(le32(b, b.size() - 4), 0u);
+}
+
+TEST_F(ShellLinkTest, HeaderOfAMissingTargetOrAFolder)
+{
+    ASSERT_EQ(createLink("C:\\Tools\\gone.Lnk", "C:\\Tools\\gone.exe", "gone.Lnk"), S_OK);
+    auto gone = machine::decodeShellLink(bytesOf(drive() / "Tools/gone.Lnk"));
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(gone->fileAttributes, 0u);
+    EXPECT_EQ(gone->fileSize, 0u);
+    EXPECT_EQ(gone->writeTime, 0u);
+
+    ASSERT_EQ(createLink("C:\\Tools\\folder.Lnk", "C:\\WINDOWS", "folder.Lnk"), S_OK);
+    auto folder = machine::decodeShellLink(bytesOf(drive() / "Tools/folder.Lnk"));
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(folder->fileAttributes, 0x10u);
+    EXPECT_EQ(folder->fileSize, 0u);
+}
+
+TEST_F(ShellLinkTest, LoadReadsBackWhatSaveWrote)
+{
+    testing_support::writeFile(drive() / "Tools/Märk €.exe", "12345");
+    {
+        LinkObject object;
+        object.link->SetPath("C:\\Tools\\Märk €.exe");
+        object.link->SetDescription("Märk €.Lnk");
+        object.link->SetArguments("/quiet \"x y\"");
+        object.link->SetWorkingDirectory("C:\\Tools");
+        ASSERT_EQ(object.file->Save(u"C:\\Tools\\Märk €.Lnk", TRUE), S_OK);
+    }
+
+    LinkObject object;
+    ASSERT_EQ(object.file->Load(u"c:\\tools\\MÄRK €.LNK", STGM_READ), S_OK);
+    char text[MAX_PATH];
+    WIN32_FIND_DATAA found {};
+    EXPECT_EQ(object.link->GetPath(text, MAX_PATH, &found, 0), S_OK);
+    EXPECT_STREQ(text, "C:\\Tools\\Märk €.exe");
+    EXPECT_STREQ(found.cFileName, "Märk €.exe");
+    EXPECT_EQ(found.nFileSizeLow, 5u);
+    EXPECT_EQ(found.dwFileAttributes, 0x20u);
+    EXPECT_EQ(object.link->GetDescription(text, MAX_PATH), S_OK);
+    EXPECT_STREQ(text, "Märk €.Lnk");
+    EXPECT_EQ(object.link->GetArguments(text, MAX_PATH), S_OK);
+    EXPECT_STREQ(text, "/quiet \"x y\"");
+    EXPECT_EQ(object.link->GetWorkingDirectory(text, MAX_PATH), S_OK);
+    EXPECT_STREQ(text, "C:\\Tools");
+    EXPECT_EQ(object.link->GetPath(text, 5, nullptr, 0), S_OK);
+    EXPECT_STREQ(text, "C:\\T");
+
+    // Saved back without a name, it goes where it came from.
+    object.link->SetDescription("again");
+    ASSERT_EQ(object.file->Save(nullptr, FALSE), S_OK);
+    EXPECT_EQ(machine::decodeShellLink(bytesOf(drive() / "Tools/Märk €.Lnk"))->description, "again");
+    EXPECT_EQ(entriesUnder(drive() / "Tools").size(), 2u);
+}
+
+TEST_F(ShellLinkTest, LoadRefusesWhatIsNotALink)
+{
+    testing_support::writeFile(drive() / "Tools/text.Lnk", "just some text, long enough to be read as a header......");
+    struct Case {
+        const char16_t* path;
+        HRESULT expected;
+    } cases[] = {
+        {u"C:\\Tools\\text.Lnk", E_FAIL},
+        {u"C:\\Tools\\none.Lnk", HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
+        {u"C:\\Tools", HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)},
+    };
+    for (const Case& c : cases) {
+        LinkObject object;
+        EXPECT_EQ(object.file->Load(c.path, STGM_READ), c.expected);
+        LPWSTR current = nullptr;
+        EXPECT_EQ(object.file->GetCurFile(&current), S_FALSE);
+    }
+}
+
+// The reader must stop at every cut and every offset that points outside, without reading past the end.
+TEST(ShellLinkFileTest, DecodeRejectsEveryTruncationAndBadOffset)
+{
+    machine::ShellLinkData data;
+    data.targetPath = "C:\\Tools\\Backup.Agent.exe";
+    data.description = "Backup.Agent.Lnk";
+    data.arguments = "-x";
+    auto bytes = machine::encodeShellLink(data);
+    ASSERT_TRUE(bytes);
+    ASSERT_EQ(machine::decodeShellLink(*bytes), data);
+
+    // Everything but the 4-byte terminal block is needed.
+    for (std::size_t size = 0; size + 4 < bytes->size(); ++size) {
+        std::vector<std::uint8_t> cut(bytes->begin(), bytes->begin() + size);
+        EXPECT_FALSE(machine::decodeShellLink(cut)) << size;
+    }
+
+    const std::size_t info = 0x4C;
+    for (std::size_t field : {info + 0, info + 4, info + 16, info + 28}) {
+        auto bad = *bytes;
+        for (int i = 0; i < 4; ++i)
+            bad[field + i] = 0xFF;
+        EXPECT_FALSE(machine::decodeShellLink(bad)) << field;
+    }
+    // A base path whose terminator is cut off by the end of the LinkInfo.
+    auto unterminated = *bytes;
+    const std::uint32_t infoSize = le32(unterminated, info);
+    unterminated[info + 28] = static_cast<std::uint8_t>(infoSize - 1);
+    unterminated[info + 29] = unterminated[info + 30] = unterminated[info + 31] = 0;
+    unterminated[info + infoSize - 1] = 'x';
+    EXPECT_FALSE(machine::decodeShellLink(unterminated));
+}
+
+// A link written by Wine's shell (an ID list, the short LinkInfo header, an ANSI base path, and a name
+// whose count includes its NUL).
+TEST(ShellLinkFileTest, ReadsALinkThatWineWrote)
+{
+    auto link = machine::decodeShellLink(bytesOf(fs::path(SHELLLINK_TEST_DATA) / "shelllink-wine.lnk"));
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->targetPath, "C:\\Tools\\mark.bat");
+    EXPECT_EQ(link->description, "mark.Lnk");
+    EXPECT_EQ(link->showCommand, 1u);
+}
+
+TEST(ShellLinkFileTest, TextsConvertBetweenUtf8AndUtf16)
+{
+    struct Case {
+        std::string utf8;
+        std::u16string utf16;
+    } cases[] = {
+        {"plain", u"plain"},
+        {"M\xC3\xA4rk \xE2\x82\xAC", u"M\u00E4rk \u20AC"},
+        {"\xF0\x9F\x98\x80", u"\U0001F600"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(machine::utf8ToUtf16(c.utf8), c.utf16) << c.utf8;
+        EXPECT_EQ(machine::utf16ToUtf8(c.utf16), c.utf8) << c.utf8;
+    }
+    EXPECT_EQ(machine::utf8ToUtf16("a\xC3" "b\xFF"), u"a\uFFFDb\uFFFD");
+    EXPECT_EQ(machine::utf16ToUtf8(std::u16string(1, char16_t(0xD800)) + u"x"), "\xEF\xBF\xBDx");
+}
+
+} // namespace
