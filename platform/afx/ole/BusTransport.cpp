@@ -1,0 +1,296 @@
+#include "afx/ole/BusTransport.h"
+
+#include "afx/cmd/CCmdTarget.h"
+#include "afx/doc/CDocument.h"
+#include "afx/ole/AfxOle.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusContext>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusReply>
+#include <QDBusServiceWatcher>
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace afx::ole {
+
+namespace {
+
+constexpr char kNoInterface[] = "Pellomarch.Error.NoInterface";
+constexpr char kUnknownName[] = "Pellomarch.Error.UnknownName";
+constexpr char kClassNotAvailable[] = "Pellomarch.Error.ClassNotAvailable";
+
+QString PathOf(const QString& busName)
+{
+    return QLatin1Char('/') + QString(busName).replace(QLatin1Char('.'), QLatin1Char('/'));
+}
+
+bool ParseGuid(const QString& text, GUID& guid)
+{
+    const QByteArray bytes = text.toLatin1();
+    unsigned d1 = 0, d2 = 0, d3 = 0, d4[8] = {};
+    int consumed = 0;
+    if (std::sscanf(bytes.constData(), "{%8x-%4x-%4x-%2x%2x-%2x%2x%2x%2x%2x%2x}%n", &d1, &d2, &d3, &d4[0], &d4[1],
+                    &d4[2], &d4[3], &d4[4], &d4[5], &d4[6], &d4[7], &consumed) != 11
+        || consumed != bytes.size() || bytes.size() != 38)
+        return false;
+    guid.Data1 = d1;
+    guid.Data2 = static_cast<std::uint16_t>(d2);
+    guid.Data3 = static_cast<std::uint16_t>(d3);
+    for (int i = 0; i < 8; ++i)
+        guid.Data4[i] = static_cast<std::uint8_t>(d4[i]);
+    return true;
+}
+
+// A document that its last client lets go of is closed, as if its user had closed it.
+void FinalRelease(CCmdTarget* target)
+{
+    if (CDocument* document = DYNAMIC_DOWNCAST(CDocument, target))
+        document->OnCloseDocument();
+    else
+        delete target;
+}
+
+} // namespace
+
+// The object a client holds: one reference on its target, dropped by Release or by the client
+// leaving the bus.
+class DispatchObject : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "Pellomarch.Dispatch")
+
+public:
+    DispatchObject(CCmdTarget* target, QDBusConnection connection, QString path, QString client)
+        : m_target(target), m_connection(std::move(connection)), m_path(std::move(path)), m_client(std::move(client)),
+          m_watcher(m_client, m_connection, QDBusServiceWatcher::WatchForUnregistration)
+    {
+        connect(&m_watcher, &QDBusServiceWatcher::serviceUnregistered, this, &DispatchObject::ScheduleDrop);
+        s_objects.push_back(this);
+    }
+
+    ~DispatchObject() override
+    {
+        std::erase(s_objects, this);
+        if (m_exported)
+            m_connection.unregisterObject(m_path);
+    }
+
+    bool Export()
+    {
+        m_exported = m_connection.registerObject(m_path, this, QDBusConnection::ExportScriptableSlots);
+        return m_exported;
+    }
+
+    const QString& path() const { return m_path; }
+
+    static void DeleteAll()
+    {
+        while (!s_objects.empty())
+            delete s_objects.back();
+    }
+
+public Q_SLOTS:
+    Q_SCRIPTABLE void Release()
+    {
+        // The object path is no secret on a shared bus: only its creator may end the object.
+        if (message().service() != m_client) {
+            sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Only the client that created the object can release it"));
+            return;
+        }
+        ScheduleDrop();
+    }
+
+    Q_SCRIPTABLE QDBusObjectPath QueryInterface(const QString& iid)
+    {
+        GUID guid{};
+        if (!ParseGuid(iid, guid) || !FindInterfacePart(m_target->GetInterfaceMap(), guid)) {
+            sendErrorReply(QString::fromLatin1(kNoInterface), QStringLiteral("No such interface: %1").arg(iid));
+            return {};
+        }
+        return QDBusObjectPath(m_path);
+    }
+
+    Q_SCRIPTABLE QList<int> GetIDsOfNames(const QStringList& names)
+    {
+        QList<int> ids;
+        for (const QString& name : names) {
+            const AFX_DISPMAP_ENTRY* entry = FindDispatchEntry(m_target->GetDispatchMap(), name.toUtf8().constData());
+            if (!entry) {
+                sendErrorReply(QString::fromLatin1(kUnknownName), QStringLiteral("Unknown name: %1").arg(name));
+                return {};
+            }
+            ids.append(static_cast<int>(entry->lDispID));
+        }
+        return ids;
+    }
+
+private:
+    // Queued, and outside this object's own calls: the reply goes first, and the release may end
+    // the program.
+    void ScheduleDrop()
+    {
+        if (m_dropping)
+            return;
+        m_dropping = true;
+        QPointer<DispatchObject> self(this);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self] {
+            if (!self)
+                return;
+            CCmdTarget* target = self->m_target;
+            delete self.data();
+            FinalRelease(target);
+        }, Qt::QueuedConnection);
+    }
+
+private:
+    static inline std::vector<DispatchObject*> s_objects;
+
+    CCmdTarget* m_target;
+    QDBusConnection m_connection;
+    QString m_path;
+    QString m_client;
+    QDBusServiceWatcher m_watcher;
+    bool m_exported = false;
+    bool m_dropping = false;
+};
+
+class ClassObject::Adaptor : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "Pellomarch.ClassFactory")
+
+public:
+    Adaptor(COleObjectFactory& factory, bool singleUse, std::function<void()> onServed, QDBusConnection connection,
+            QString busName)
+        : m_factory(factory), m_singleUse(singleUse), m_onServed(std::move(onServed)),
+          m_connection(std::move(connection)), m_busName(std::move(busName)), m_path(PathOf(m_busName))
+    {
+    }
+
+    ~Adaptor() override
+    {
+        if (!QCoreApplication::instance())
+            return;
+        if (m_exported)
+            m_connection.unregisterObject(m_path + QStringLiteral("/ClassFactory"));
+        if (m_named)
+            m_connection.interface()->unregisterService(m_busName);
+    }
+
+    bool Export()
+    {
+        m_exported = m_connection.registerObject(m_path + QStringLiteral("/ClassFactory"), this,
+                                                 QDBusConnection::ExportScriptableSlots);
+        if (!m_exported)
+            return false;
+        // Queued behind a copy that owns the name and has not served yet, as class objects of
+        // several copies wait side by side.
+        const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = m_connection.interface()->registerService(
+            m_busName, QDBusConnectionInterface::QueueService, QDBusConnectionInterface::DontAllowReplacement);
+        m_named = reply.isValid() && reply.value() != QDBusConnectionInterface::ServiceNotRegistered;
+        return m_named;
+    }
+
+public Q_SLOTS:
+    Q_SCRIPTABLE QDBusObjectPath CreateInstance(QString& server)
+    {
+        if (m_served) {
+            sendErrorReply(QString::fromLatin1(kClassNotAvailable), QStringLiteral("The class object has been used"));
+            return {};
+        }
+        CCmdTarget* target = m_factory.OnCreateObject();
+        if (!target) {
+            sendErrorReply(QString::fromLatin1(kClassNotAvailable), QStringLiteral("The object could not be created"));
+            return {};
+        }
+        auto* object = new DispatchObject(target, m_connection, m_path + QLatin1Char('/') + QString::number(++m_objects),
+                                          message().service());
+        if (!object->Export()) {
+            delete object;
+            FinalRelease(target);
+            sendErrorReply(QString::fromLatin1(kClassNotAvailable), QStringLiteral("The object could not be exported"));
+            return {};
+        }
+        if (m_singleUse) {
+            m_served = true;
+            // Not from inside this call: revoking deletes this adaptor.
+            QMetaObject::invokeMethod(QCoreApplication::instance(), m_onServed, Qt::QueuedConnection);
+        }
+        server = m_connection.baseService();
+        return QDBusObjectPath(object->path());
+    }
+
+private:
+    COleObjectFactory& m_factory;
+    bool m_singleUse;
+    std::function<void()> m_onServed;
+    QDBusConnection m_connection;
+    QString m_busName;
+    QString m_path;
+    int m_objects = 0;
+    bool m_exported = false;
+    bool m_named = false;
+    bool m_served = false;
+};
+
+ClassObject::ClassObject(COleObjectFactory& factory)
+    : m_factory(factory)
+{
+}
+
+ClassObject::~ClassObject()
+{
+    delete m_adaptor;
+}
+
+bool ClassObject::Register(const CString& busName)
+{
+    if (m_adaptor)
+        return true;
+    QDBusConnection connection = QDBusConnection::sessionBus();
+    if (!connection.isConnected()) {
+        std::fprintf(stderr, "Pellomarch: automation needs the session bus, which cannot be reached (%s)\n",
+                     qPrintable(connection.lastError().message()));
+        return false;
+    }
+    // Added after the bus connection exists, so it runs before the bus library's own clean-up.
+    static bool s_cleanupAdded = false;
+    if (!s_cleanupAdded) {
+        qAddPostRoutine(&AfxOleTerm);
+        s_cleanupAdded = true;
+    }
+    COleObjectFactory* factory = &m_factory;
+    m_adaptor = new Adaptor(m_factory, m_factory.m_bMultiInstance != FALSE, [factory] { factory->OnServed(); },
+                            connection, QString::fromUtf8(static_cast<LPCTSTR>(busName)));
+    if (!m_adaptor->Export()) {
+        std::fprintf(stderr, "Pellomarch: cannot offer %s on the session bus (%s)\n", static_cast<LPCTSTR>(busName),
+                     qPrintable(connection.lastError().message()));
+        delete m_adaptor;
+        m_adaptor = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void ReleaseAllObjects()
+{
+    DispatchObject::DeleteAll();
+    QDBusConnection connection = QDBusConnection::sessionBus();
+    // A blocking round trip: messages leave in order, so every reply queued before is sent.
+    if (connection.isConnected())
+        connection.interface()->call(QStringLiteral("GetId"));
+}
+
+} // namespace afx::ole
+
+#include "BusTransport.moc"
