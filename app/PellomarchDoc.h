@@ -2,6 +2,10 @@
 
 #include "afx/Afx.h"
 
+// The document's dispatch interface, which automation clients receive; distinct from the
+// document's class identifier.
+extern const IID IID_IPellom;
+
 // The document joins the two panes: it keeps no data, only its views, through which the tree
 // announces categories to the list and the frame hands commands to the inactive view.
 class CPellomarchDoc : public CDocument {

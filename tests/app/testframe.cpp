@@ -28,9 +28,12 @@ BOOL CTestFrame::OnCreateClient(LPCREATESTRUCT /*lpcs*/, CCreateContext* pContex
     return TRUE;
 }
 
-TestWindow::TestWindow()
+TestWindow::TestWindow(const std::function<void(CPellomarchDoc*)>& beforeFrame)
 {
     m_pDoc = static_cast<CPellomarchDoc*>(RUNTIME_CLASS(CPellomarchDoc)->CreateObject());
+    m_pDoc->m_bAutoDelete = FALSE; // the test deletes it, after the frame
+    if (beforeFrame)
+        beforeFrame(m_pDoc);
     CCreateContext context;
     context.m_pCurrentDoc = m_pDoc;
     m_pFrame = new CTestFrame;

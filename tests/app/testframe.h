@@ -5,6 +5,8 @@
 
 #include "afx/Afx.h"
 
+#include <functional>
+
 class CPList;
 class CPTree;
 class CPellomarchDoc;
@@ -23,7 +25,8 @@ protected:
 // The document and its frame; destroying the frame ends the views (the document is deleted last).
 class TestWindow {
 public:
-    TestWindow();
+    // beforeFrame runs once the document exists and before its frame and views are made.
+    explicit TestWindow(const std::function<void(CPellomarchDoc*)>& beforeFrame = {});
     ~TestWindow();
     TestWindow(const TestWindow&) = delete;
     TestWindow& operator=(const TestWindow&) = delete;

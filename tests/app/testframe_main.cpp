@@ -1,5 +1,6 @@
 // Test main of the panes' tests: a QApplication on the offscreen platform.
 
+#include "afx/Afx.h"
 #include "afx/res/ResourceData.h"
 
 #include <QApplication>
@@ -23,6 +24,8 @@ int main(int argc, char** argv)
     afx::res::RegisterModule(&s_module);
 #endif
     QApplication app(argc, argv);
+    // As for a start by the user: documents going away never end the program.
+    AfxOleSetUserCtrl(TRUE);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

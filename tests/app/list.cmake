@@ -1,0 +1,7 @@
+if(TARGET pellomarch_app_testframe)
+  pellomarch_add_test(app_list_tests ${CMAKE_CURRENT_LIST_DIR}/list_test.cpp)
+  target_link_libraries(app_list_tests PRIVATE pellomarch_app_testframe)
+  # Lets a test change the Run key from another process between the listing's count and its reads.
+  target_link_options(app_list_tests PRIVATE
+    "-Wl,--wrap=_Z16RegQueryInfoKeyAP6HKEY__PcPjS2_S2_S2_S2_S2_S2_S2_S2_P8FILETIME")
+endif()
