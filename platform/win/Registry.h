@@ -1,6 +1,8 @@
 #pragma once
 
-// The registry functions of ADVAPI32, over the machine's registry files.
+// The registry functions of ADVAPI32, over the machine's registry file: HKEY_LOCAL_MACHINE is its
+// system.reg, HKEY_CLASSES_ROOT its key Software\Classes. Texts of the A functions are UTF-8.
+// Write access is granted only while the file may be written (see machine::RegistryStore).
 
 #include "win/WinTypes.h"
 
@@ -23,6 +25,18 @@ inline constexpr REGSAM KEY_CREATE_LINK = 0x0020;
 inline constexpr REGSAM KEY_READ = 0x20019;
 inline constexpr REGSAM KEY_WRITE = 0x20006;
 inline constexpr REGSAM KEY_ALL_ACCESS = 0xF003F;
+inline constexpr REGSAM KEY_EXECUTE = KEY_READ;
+inline constexpr REGSAM KEY_WOW64_64KEY = 0x0100;
+inline constexpr REGSAM KEY_WOW64_32KEY = 0x0200;
+inline constexpr DWORD DELETE = 0x00010000;
+inline constexpr DWORD READ_CONTROL = 0x00020000;
+inline constexpr DWORD WRITE_DAC = 0x00040000;
+inline constexpr DWORD WRITE_OWNER = 0x00080000;
+inline constexpr DWORD MAXIMUM_ALLOWED = 0x02000000;
+inline constexpr DWORD GENERIC_ALL = 0x10000000;
+inline constexpr DWORD GENERIC_EXECUTE = 0x20000000;
+inline constexpr DWORD GENERIC_WRITE = 0x40000000;
+inline constexpr DWORD GENERIC_READ = 0x80000000;
 
 inline constexpr DWORD REG_NONE = 0;
 inline constexpr DWORD REG_SZ = 1;
@@ -35,8 +49,16 @@ inline constexpr DWORD REG_MULTI_SZ = 7;
 inline constexpr DWORD REG_QWORD = 11;
 
 inline constexpr DWORD REG_OPTION_NON_VOLATILE = 0;
+inline constexpr DWORD REG_OPTION_VOLATILE = 1;
 inline constexpr DWORD REG_CREATED_NEW_KEY = 1;
 inline constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
+
+// Longest key name component and value name, in characters.
+inline constexpr DWORD MAX_KEY_NAME_LENGTH = 255;
+inline constexpr DWORD MAX_VALUE_NAME_LENGTH = 16383;
+
+inline constexpr LONG ERROR_BAD_PATHNAME = 161;
+inline constexpr LONG ERROR_REGISTRY_IO_FAILED = 1016;
 
 struct SECURITY_ATTRIBUTES;
 struct FILETIME;

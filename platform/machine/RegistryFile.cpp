@@ -1,0 +1,900 @@
+#include "machine/RegistryFile.h"
+
+#include "machine/RegistryText.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <unordered_map>
+
+namespace machine {
+
+namespace text = registry_text;
+
+struct RegistryFile::Body {
+    struct Line {
+        std::string text; // the file's own text; empty for a value that must be written anew
+        int value = -1;
+        bool time = false;
+    };
+    std::vector<Line> lines;
+    std::vector<RegistryValue> values;
+    // Folded name -> position, for keys with many values; built on first lookup.
+    mutable std::unordered_map<std::u16string, std::size_t> byName;
+};
+
+struct RegistryFile::Section {
+    std::u16string path;
+    std::u16string folded;
+    // Offsets in the parsed bytes: the section runs from `begin` to `end`, its body from `bodyBegin`.
+    std::size_t begin = 0, bodyBegin = 0, end = 0, pathBegin = 0, pathEnd = 0;
+    bool edited = false;
+    std::string rawPath; // the escaped path between the brackets, once edited
+    std::string leading; // written before an edited section
+    RegistryTime time;
+    std::u16string className;
+    mutable std::shared_ptr<Body> body;
+    mutable std::string rendered;
+    mutable bool renderedValid = false;
+};
+
+struct RegistryFile::Index {
+    struct Node {
+        std::u16string name;
+        int section = -1;
+        int parent = -1;
+        std::vector<int> children;
+    };
+    std::vector<Node> nodes; // nodes[0] is the root
+    std::unordered_map<std::u16string, int> byPath;
+};
+
+namespace {
+
+constexpr std::uint64_t FileTimeOfUnixEpoch = 116444736000000000ull;
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool startsWith(const char* p, const char* end, std::string_view prefix)
+{
+    return static_cast<std::size_t>(end - p) >= prefix.size() && std::memcmp(p, prefix.data(), prefix.size()) == 0;
+}
+
+// Reads hex digits (at least one, at most maxDigits).
+bool readHex(const char*& p, const char* end, int maxDigits, std::uint64_t& value)
+{
+    value = 0;
+    int count = 0;
+    while (p != end && count < maxDigits && hexValue(*p) >= 0) {
+        value = value * 16 + static_cast<std::uint64_t>(hexValue(*p++));
+        ++count;
+    }
+    return count > 0;
+}
+
+// The rest of a line may hold blanks (and the CR of a CRLF file) only.
+bool readLineEnd(const char*& p, const char* end)
+{
+    while (p != end && (*p == ' ' || *p == '\t' || *p == '\r'))
+        ++p;
+    if (p == end || *p != '\n')
+        return false;
+    ++p;
+    return true;
+}
+
+void skipLine(const char*& p, const char* end)
+{
+    auto newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    p = newline ? newline + 1 : end;
+}
+
+bool isBlankLine(const char* p, const char* end)
+{
+    const char* q = p;
+    return readLineEnd(q, end);
+}
+
+void appendUnits(std::vector<std::uint8_t>& data, std::u16string_view units)
+{
+    for (char16_t c : units) {
+        data.push_back(static_cast<std::uint8_t>(c & 0xFF));
+        data.push_back(static_cast<std::uint8_t>(c >> 8));
+    }
+}
+
+// One value line (with its continuation lines), from its first character through its line end.
+bool readValue(const char*& p, const char* end, RegistryValue* out)
+{
+    if (*p == '@') {
+        ++p;
+    } else {
+        ++p;
+        if (!text::readEscaped(p, end, '"', out ? &out->name : nullptr))
+            return false;
+    }
+    if (p == end || *p != '=')
+        return false;
+    ++p;
+
+    std::uint32_t type;
+    enum { String, Hex, Dword } form;
+    std::uint64_t number;
+    if (startsWith(p, end, "\"")) {
+        p += 1;
+        type = 1;
+        form = String;
+    } else if (startsWith(p, end, "str:\"")) {
+        p += 5;
+        type = 1;
+        form = String;
+    } else if (startsWith(p, end, "str(")) {
+        p += 4;
+        if (!readHex(p, end, 8, number) || !startsWith(p, end, "):\""))
+            return false;
+        p += 3;
+        type = static_cast<std::uint32_t>(number);
+        form = String;
+    } else if (startsWith(p, end, "hex:")) {
+        p += 4;
+        type = 3;
+        form = Hex;
+    } else if (startsWith(p, end, "hex(")) {
+        p += 4;
+        if (!readHex(p, end, 8, number) || !startsWith(p, end, "):"))
+            return false;
+        p += 2;
+        type = static_cast<std::uint32_t>(number);
+        form = Hex;
+    } else if (startsWith(p, end, "dword:")) {
+        p += 6;
+        type = 4;
+        form = Dword;
+    } else {
+        return false;
+    }
+    if (out)
+        out->type = type;
+
+    switch (form) {
+    case String: {
+        if (!out)
+            return text::readEscaped(p, end, '"', nullptr) && readLineEnd(p, end);
+        std::u16string units;
+        if (!text::readEscaped(p, end, '"', &units))
+            return false;
+        units.push_back(0);
+        appendUnits(out->data, units);
+        break;
+    }
+    case Dword: {
+        if (!readHex(p, end, 8, number))
+            return false;
+        if (out)
+            for (int i = 0; i < 4; ++i)
+                out->data.push_back(static_cast<std::uint8_t>(number >> (8 * i)));
+        break;
+    }
+    case Hex: {
+        const char* q = p;
+        while (q != end && (*q == ' ' || *q == '\t' || *q == '\r'))
+            ++q;
+        if (q != end && *q == '\n')
+            break; // no data
+        for (;;) {
+            if (!readHex(p, end, 2, number))
+                return false;
+            if (out)
+                out->data.push_back(static_cast<std::uint8_t>(number));
+            if (p == end || *p != ',')
+                break;
+            ++p;
+            while (p != end && (*p == ' ' || *p == '\t'))
+                ++p;
+            if (p != end && *p == '\\') {
+                ++p;
+                if (p != end && *p == '\r')
+                    ++p;
+                if (p == end || *p != '\n')
+                    return false;
+                ++p;
+                while (p != end && (*p == ' ' || *p == '\t'))
+                    ++p;
+            }
+        }
+        break;
+    }
+    }
+    return readLineEnd(p, end);
+}
+
+std::string fileTimeLine(std::uint64_t fileTime)
+{
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "#time=%x%08x\n", static_cast<unsigned>(fileTime >> 32),
+                  static_cast<unsigned>(fileTime & 0xFFFFFFFFu));
+    return buffer;
+}
+
+// Orders paths as Wine writes its keys: depth first, siblings by their folded names.
+int comparePaths(std::u16string_view a, std::u16string_view b)
+{
+    std::size_t i = 0;
+    for (;; ++i) {
+        bool aEnd = i == a.size() || a[i] == u'\\';
+        bool bEnd = i == b.size() || b[i] == u'\\';
+        if (aEnd && bEnd) {
+            if (i == a.size() && i == b.size())
+                return 0;
+            if (i == a.size())
+                return -1;
+            if (i == b.size())
+                return 1;
+            continue;
+        }
+        if (aEnd)
+            return -1;
+        if (bEnd)
+            return 1;
+        if (a[i] != b[i])
+            return a[i] < b[i] ? -1 : 1;
+    }
+}
+
+bool validPath(std::u16string_view path)
+{
+    if (path.empty() || path.front() == u'\\' || path.back() == u'\\')
+        return false;
+    return path.find(u"\\\\") == std::u16string_view::npos;
+}
+
+std::u16string_view parentOf(std::u16string_view path)
+{
+    auto slash = path.rfind(u'\\');
+    return slash == std::u16string_view::npos ? std::u16string_view() : path.substr(0, slash);
+}
+
+std::shared_ptr<const RegistryFile::Index> buildIndex(const std::vector<std::shared_ptr<RegistryFile::Section>>& sections,
+                                                      bool* duplicate)
+{
+    auto index = std::make_shared<RegistryFile::Index>();
+    index->nodes.emplace_back();
+    index->byPath.reserve(sections.size() * 2);
+    index->byPath.emplace(std::u16string(), 0);
+    std::vector<int> previousNodes{ 0 };
+    std::u16string_view previous;
+    for (std::size_t s = 0; s < sections.size(); ++s) {
+        std::u16string_view folded = sections[s]->folded;
+        std::u16string_view original = sections[s]->path;
+        // Components shared with the previous section keep their nodes.
+        std::size_t depth = 0, start = 0;
+        while (start <= folded.size() && start <= previous.size()) {
+            std::size_t a = std::min(folded.find(u'\\', start), folded.size());
+            std::size_t b = std::min(previous.find(u'\\', start), previous.size());
+            if (a != b || folded.substr(start, a - start) != previous.substr(start, a - start))
+                break;
+            ++depth;
+            start = a + 1;
+        }
+        previousNodes.resize(depth + 1);
+        while (start <= folded.size()) {
+            std::size_t stop = folded.find(u'\\', start);
+            if (stop == std::u16string_view::npos)
+                stop = folded.size();
+            auto [it, inserted] = index->byPath.try_emplace(std::u16string(folded.substr(0, stop)), 0);
+            if (inserted) {
+                it->second = static_cast<int>(index->nodes.size());
+                RegistryFile::Index::Node node;
+                node.name = std::u16string(original.substr(start, stop - start));
+                node.parent = previousNodes.back();
+                index->nodes[static_cast<std::size_t>(node.parent)].children.push_back(it->second);
+                index->nodes.push_back(std::move(node));
+            }
+            previousNodes.push_back(it->second);
+            start = stop + 1;
+        }
+        auto& leaf = index->nodes[static_cast<std::size_t>(previousNodes.back())];
+        if (leaf.section >= 0 && duplicate)
+            *duplicate = true;
+        leaf.section = static_cast<int>(s);
+        previous = folded;
+    }
+    return index;
+}
+
+} // namespace
+
+RegistryTime RegistryTime::now()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    RegistryTime time;
+    time.unixSeconds = ts.tv_sec;
+    time.fileTime = static_cast<std::uint64_t>(ts.tv_sec) * 10000000ull + static_cast<std::uint64_t>(ts.tv_nsec) / 100
+        + FileTimeOfUnixEpoch;
+    return time;
+}
+
+std::optional<RegistryFile> RegistryFile::parse(std::string bytes, std::string* error)
+{
+    RegistryFile file;
+    file.m_source = std::make_shared<const std::string>(std::move(bytes));
+    const std::string& source = *file.m_source;
+    const char* const begin = source.data();
+    const char* const end = begin + source.size();
+    const char* p = begin;
+    const char* failure = nullptr;
+    const char* reason = nullptr;
+    auto fail = [&](const char* at, const char* why) {
+        failure = at;
+        reason = why;
+        return std::optional<RegistryFile>();
+    };
+    auto report = [&]() {
+        if (error) {
+            auto line = 1 + std::count(begin, failure, '\n');
+            *error = "line " + std::to_string(line) + ": " + reason;
+        }
+    };
+
+    if (!startsWith(p, end, "WINE REGISTRY Version 2")) {
+        fail(p, "not a Wine registry file");
+        report();
+        return std::nullopt;
+    }
+    if (source.back() != '\n') {
+        fail(end, "the file ends within a line");
+        report();
+        return std::nullopt;
+    }
+    p += 23;
+    if (!readLineEnd(p, end)) {
+        fail(p, "unexpected text after the header");
+        report();
+        return std::nullopt;
+    }
+
+    Section* current = nullptr;
+    auto close = [&](const char* at) {
+        if (current)
+            current->end = static_cast<std::size_t>(at - begin);
+    };
+    while (p != end) {
+        const char* line = p;
+        char c = *p;
+        if (c == '[') {
+            close(line);
+            auto section = std::make_shared<Section>();
+            section->begin = static_cast<std::size_t>(line - begin);
+            ++p;
+            section->pathBegin = static_cast<std::size_t>(p - begin);
+            if (!text::readEscaped(p, end, ']', &section->path)) {
+                fail(line, "unterminated key name");
+                break;
+            }
+            section->pathEnd = static_cast<std::size_t>(p - 1 - begin);
+            if (!validPath(section->path)) {
+                fail(line, "empty key name");
+                break;
+            }
+            while (p != end && (*p == ' ' || *p == '\t'))
+                ++p;
+            std::int64_t seconds = 0;
+            while (p != end && *p >= '0' && *p <= '9' && seconds < (INT64_MAX - 9) / 10)
+                seconds = seconds * 10 + (*p++ - '0');
+            if (!readLineEnd(p, end)) {
+                fail(line, "unexpected text after the key name");
+                break;
+            }
+            section->time.unixSeconds = seconds;
+            section->bodyBegin = static_cast<std::size_t>(p - begin);
+            section->folded = text::fold(section->path);
+            file.m_sections.push_back(section);
+            current = section.get();
+        } else if (c == '"' || c == '@') {
+            if (!current) {
+                fail(line, "value outside a key");
+                break;
+            }
+            if (!readValue(p, end, nullptr)) {
+                fail(line, "malformed value");
+                break;
+            }
+        } else if (c == '#') {
+            if (current && startsWith(p, end, "#time=")) {
+                p += 6;
+                std::uint64_t time;
+                if (!readHex(p, end, 16, time) || !readLineEnd(p, end)) {
+                    fail(line, "malformed time");
+                    break;
+                }
+                current->time.fileTime = time;
+            } else if (current && startsWith(p, end, "#class=\"")) {
+                p += 8;
+                current->className.clear();
+                if (!text::readEscaped(p, end, '"', &current->className) || !readLineEnd(p, end)) {
+                    fail(line, "malformed class");
+                    break;
+                }
+            } else {
+                skipLine(p, end);
+                if (!text::isValidUtf8(std::string_view(line, static_cast<std::size_t>(p - line)))) {
+                    fail(line, "ill-formed UTF-8");
+                    break;
+                }
+            }
+        } else if (c == ';') {
+            skipLine(p, end);
+        } else if (isBlankLine(p, end)) {
+            skipLine(p, end);
+        } else {
+            fail(line, "unrecognised line");
+            break;
+        }
+        if (!current)
+            file.m_prologueEnd = static_cast<std::size_t>(p - begin);
+    }
+    if (failure) {
+        report();
+        return std::nullopt;
+    }
+    close(end);
+
+    bool duplicate = false;
+    file.m_index = buildIndex(file.m_sections, &duplicate);
+    if (duplicate) {
+        if (error)
+            *error = "a key appears twice";
+        return std::nullopt;
+    }
+    return file;
+}
+
+const RegistryFile::Index& RegistryFile::index() const
+{
+    if (!m_index)
+        m_index = buildIndex(m_sections, nullptr);
+    return *m_index;
+}
+
+int RegistryFile::nodeOf(std::u16string_view path) const
+{
+    const Index& idx = index();
+    auto it = idx.byPath.find(text::fold(path));
+    return it == idx.byPath.end() ? -1 : it->second;
+}
+
+const RegistryFile::Section* RegistryFile::section(std::u16string_view path) const
+{
+    int node = nodeOf(path);
+    if (node < 0)
+        return nullptr;
+    int s = index().nodes[static_cast<std::size_t>(node)].section;
+    return s < 0 ? nullptr : m_sections[static_cast<std::size_t>(s)].get();
+}
+
+const RegistryFile::Body& RegistryFile::body(const Section& section) const
+{
+    if (section.body)
+        return *section.body;
+    auto body = std::make_shared<Body>();
+    const char* const begin = m_source->data();
+    const char* p = begin + section.bodyBegin;
+    const char* const end = begin + section.end;
+    while (p != end) {
+        const char* line = p;
+        Body::Line entry;
+        if (*p == '"' || *p == '@') {
+            RegistryValue value;
+            readValue(p, end, &value); // checked when the file was parsed
+            entry.value = static_cast<int>(body->values.size());
+            body->values.push_back(std::move(value));
+        } else {
+            entry.time = startsWith(p, end, "#time=");
+            skipLine(p, end);
+        }
+        entry.text.assign(line, p);
+        body->lines.push_back(std::move(entry));
+    }
+    section.body = body;
+    return *section.body;
+}
+
+bool RegistryFile::hasKey(std::u16string_view path) const
+{
+    return nodeOf(path) >= 0;
+}
+
+std::optional<RegistryKeyInfo> RegistryFile::keyInfo(std::u16string_view path) const
+{
+    int node = nodeOf(path);
+    if (node < 0)
+        return std::nullopt;
+    const Index::Node& n = index().nodes[static_cast<std::size_t>(node)];
+    RegistryKeyInfo info;
+    info.subkeyCount = n.children.size();
+    if (n.section >= 0) {
+        const Section& s = *m_sections[static_cast<std::size_t>(n.section)];
+        info.className = s.className;
+        info.written = s.time;
+        info.valueCount = body(s).values.size();
+    }
+    return info;
+}
+
+std::vector<std::u16string> RegistryFile::subkeys(std::u16string_view path) const
+{
+    std::vector<std::u16string> names;
+    int node = nodeOf(path);
+    if (node < 0)
+        return names;
+    const Index& idx = index();
+    for (int child : idx.nodes[static_cast<std::size_t>(node)].children)
+        names.push_back(idx.nodes[static_cast<std::size_t>(child)].name);
+    return names;
+}
+
+const std::u16string* RegistryFile::subkey(std::u16string_view path, std::size_t position) const
+{
+    int node = nodeOf(path);
+    if (node < 0)
+        return nullptr;
+    const Index& idx = index();
+    const auto& children = idx.nodes[static_cast<std::size_t>(node)].children;
+    if (position >= children.size())
+        return nullptr;
+    return &idx.nodes[static_cast<std::size_t>(children[position])].name;
+}
+
+std::span<const RegistryValue> RegistryFile::values(std::u16string_view path) const
+{
+    const Section* s = section(path);
+    if (!s)
+        return {};
+    return body(*s).values;
+}
+
+namespace {
+
+std::ptrdiff_t findValue(const RegistryFile::Body& body, std::u16string_view name)
+{
+    constexpr std::size_t IndexFrom = 16;
+    if (body.values.size() < IndexFrom) {
+        for (std::size_t i = 0; i < body.values.size(); ++i)
+            if (text::equalFolded(body.values[i].name, name))
+                return static_cast<std::ptrdiff_t>(i);
+        return -1;
+    }
+    if (body.byName.empty()) {
+        body.byName.reserve(body.values.size());
+        for (std::size_t i = 0; i < body.values.size(); ++i)
+            body.byName.emplace(text::fold(body.values[i].name), i);
+    }
+    auto it = body.byName.find(text::fold(name));
+    return it == body.byName.end() ? -1 : static_cast<std::ptrdiff_t>(it->second);
+}
+
+} // namespace
+
+const RegistryValue* RegistryFile::value(std::u16string_view path, std::u16string_view name) const
+{
+    const Section* s = section(path);
+    if (!s)
+        return nullptr;
+    const Body& b = body(*s);
+    auto i = findValue(b, name);
+    return i < 0 ? nullptr : &b.values[static_cast<std::size_t>(i)];
+}
+
+std::string RegistryFile::format(const RegistryValue& value)
+{
+    std::string out;
+    if (value.name.empty()) {
+        out = "@=";
+    } else {
+        out = "\"";
+        text::appendEscaped(out, value.name, '"', '"', false);
+        out += "\"=";
+    }
+    const auto& data = value.data;
+    bool isText = value.type == 1 || value.type == 2 || value.type == 7;
+    if (isText && data.size() >= 2 && data.size() % 2 == 0 && data[data.size() - 1] == 0 && data[data.size() - 2] == 0) {
+        if (value.type != 1) {
+            char prefix[24];
+            std::snprintf(prefix, sizeof prefix, "str(%x):", value.type);
+            out += prefix;
+        }
+        std::u16string units(data.size() / 2, u'\0');
+        for (std::size_t i = 0; i < units.size(); ++i)
+            units[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+        out += '"';
+        text::appendEscaped(out, units, '"', '"', true);
+        out += "\"\n";
+        return out;
+    }
+    if (value.type == 4 && data.size() == 4) {
+        char number[24];
+        std::snprintf(number, sizeof number, "dword:%08x\n",
+                      static_cast<unsigned>(data[0] | (data[1] << 8) | (data[2] << 16) | (static_cast<unsigned>(data[3]) << 24)));
+        return out + number;
+    }
+    if (value.type == 3) {
+        out += "hex:";
+    } else {
+        char prefix[24];
+        std::snprintf(prefix, sizeof prefix, "hex(%x):", value.type);
+        out += prefix;
+    }
+    // Wine breaks the bytes after the comma that takes a line past 76 columns.
+    std::size_t column = out.size();
+    static const char digits[] = "0123456789abcdef";
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        out += digits[data[i] >> 4];
+        out += digits[data[i] & 0xF];
+        column += 2;
+        if (i + 1 < data.size()) {
+            out += ',';
+            if (++column > 76) {
+                out += "\\\n  ";
+                column = 2;
+            }
+        }
+    }
+    out += '\n';
+    return out;
+}
+
+std::vector<std::string> RegistryFile::valueTexts(std::u16string_view path) const
+{
+    std::vector<std::string> texts;
+    const Section* s = section(path);
+    if (!s)
+        return texts;
+    const Body& b = body(*s);
+    texts.resize(b.values.size());
+    for (const auto& line : b.lines)
+        if (line.value >= 0)
+            texts[static_cast<std::size_t>(line.value)] = line.text.empty() ? format(b.values[static_cast<std::size_t>(line.value)]) : line.text;
+    return texts;
+}
+
+std::vector<std::string_view> RegistryFile::pieces() const
+{
+    std::vector<std::string_view> out;
+    const std::string& source = *m_source;
+    std::size_t runBegin = 0, runEnd = m_prologueEnd;
+    auto flush = [&]() {
+        if (runEnd > runBegin)
+            out.emplace_back(source.data() + runBegin, runEnd - runBegin);
+    };
+    for (const auto& sp : m_sections) {
+        const Section& s = *sp;
+        if (!s.edited) {
+            if (s.begin != runEnd) {
+                flush();
+                runBegin = s.begin;
+            }
+            runEnd = s.end;
+            continue;
+        }
+        flush();
+        runBegin = runEnd = 0;
+        if (!s.renderedValid) {
+            std::string& r = s.rendered;
+            r = s.leading;
+            r += '[';
+            r += s.rawPath;
+            r += "] ";
+            r += std::to_string(s.time.unixSeconds);
+            r += '\n';
+            for (const auto& line : s.body->lines) {
+                if (line.time)
+                    r += fileTimeLine(s.time.fileTime);
+                else if (line.value >= 0 && line.text.empty())
+                    r += format(s.body->values[static_cast<std::size_t>(line.value)]);
+                else
+                    r += line.text;
+            }
+            s.renderedValid = true;
+        }
+        out.emplace_back(s.rendered);
+    }
+    flush();
+    return out;
+}
+
+std::size_t RegistryFile::serializedSize() const
+{
+    std::size_t size = 0;
+    for (auto piece : pieces())
+        size += piece.size();
+    return size;
+}
+
+std::string RegistryFile::serialize() const
+{
+    auto parts = pieces();
+    std::string out;
+    std::size_t size = 0;
+    for (auto piece : parts)
+        size += piece.size();
+    out.reserve(size);
+    for (auto piece : parts)
+        out += piece;
+    return out;
+}
+
+RegistryFile::Section& RegistryFile::editableSection(std::size_t position)
+{
+    auto& slot = m_sections[position];
+    if (slot.use_count() > 1)
+        slot = std::make_shared<Section>(*slot);
+    Section& s = *slot;
+    if (!s.body)
+        body(s);
+    if (s.body.use_count() > 1)
+        s.body = std::make_shared<Body>(*s.body);
+    if (!s.edited) {
+        s.rawPath = m_source->substr(s.pathBegin, s.pathEnd - s.pathBegin);
+        s.edited = true;
+    }
+    s.renderedValid = false;
+    return s;
+}
+
+namespace {
+
+void stamp(RegistryFile::Section& s, RegistryTime time)
+{
+    s.time = time;
+    auto& lines = s.body->lines;
+    if (std::none_of(lines.begin(), lines.end(), [](const auto& line) { return line.time; })) {
+        RegistryFile::Body::Line line;
+        line.time = true;
+        lines.insert(lines.begin(), std::move(line));
+    }
+}
+
+} // namespace
+
+std::size_t RegistryFile::insertSection(std::u16string_view path, std::u16string_view className, RegistryTime time)
+{
+    std::u16string folded = text::fold(path);
+    std::size_t position = 0;
+    while (position < m_sections.size() && comparePaths(m_sections[position]->folded, folded) < 0)
+        ++position;
+
+    auto s = std::make_shared<Section>();
+    s->path = std::u16string(path);
+    s->folded = std::move(folded);
+    s->edited = true;
+    for (std::size_t start = 0; start <= path.size();) {
+        std::size_t stop = std::min(path.find(u'\\', start), path.size());
+        if (start)
+            s->rawPath += "\\\\";
+        text::appendEscaped(s->rawPath, path.substr(start, stop - start), '[', ']', false);
+        start = stop + 1;
+    }
+    s->className = std::u16string(className);
+    s->body = std::make_shared<Body>();
+    s->time = time;
+    Body::Line timeLine;
+    timeLine.time = true;
+    s->body->lines.push_back(std::move(timeLine));
+    if (!className.empty()) {
+        Body::Line line;
+        line.text = "#class=\"";
+        text::appendEscaped(line.text, className, '"', '"', false);
+        line.text += "\"\n";
+        s->body->lines.push_back(std::move(line));
+    }
+    // Sections are separated by a blank line, which belongs to the one before it.
+    if (position < m_sections.size()) {
+        Body::Line blank;
+        blank.text = "\n";
+        s->body->lines.push_back(std::move(blank));
+    } else {
+        s->leading = "\n";
+    }
+    m_sections.insert(m_sections.begin() + static_cast<std::ptrdiff_t>(position), std::move(s));
+    m_index.reset();
+    return position;
+}
+
+bool RegistryFile::setValue(std::u16string_view path, RegistryValue value, RegistryTime time)
+{
+    int node = nodeOf(path);
+    if (node <= 0)
+        return false;
+    int found = index().nodes[static_cast<std::size_t>(node)].section;
+    std::size_t position = found >= 0 ? static_cast<std::size_t>(found) : insertSection(path, u"", time);
+    Section& s = editableSection(position);
+    Body& b = *s.body;
+    auto existing = findValue(b, value.name);
+    if (existing >= 0) {
+        RegistryValue& old = b.values[static_cast<std::size_t>(existing)];
+        old.type = value.type;
+        old.data = std::move(value.data);
+        for (auto& line : b.lines)
+            if (line.value == existing)
+                line.text.clear();
+    } else {
+        Body::Line line;
+        line.value = static_cast<int>(b.values.size());
+        if (!b.byName.empty())
+            b.byName.emplace(text::fold(value.name), b.values.size());
+        b.values.push_back(std::move(value));
+        // After the last value, or after the lines that describe the key.
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < b.lines.size(); ++i)
+            if (b.lines[i].value >= 0 || b.lines[i].time || b.lines[i].text.starts_with('#'))
+                at = i + 1;
+        b.lines.insert(b.lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+    }
+    stamp(s, time);
+    return true;
+}
+
+bool RegistryFile::deleteValue(std::u16string_view path, std::u16string_view name, RegistryTime time)
+{
+    int node = nodeOf(path);
+    if (node <= 0)
+        return false;
+    int found = index().nodes[static_cast<std::size_t>(node)].section;
+    if (found < 0)
+        return false;
+    if (findValue(body(*m_sections[static_cast<std::size_t>(found)]), name) < 0)
+        return false;
+    Section& s = editableSection(static_cast<std::size_t>(found));
+    Body& b = *s.body;
+    int gone = static_cast<int>(findValue(b, name));
+    b.values.erase(b.values.begin() + gone);
+    b.byName.clear();
+    std::erase_if(b.lines, [gone](const auto& line) { return line.value == gone; });
+    for (auto& line : b.lines)
+        if (line.value > gone)
+            --line.value;
+    stamp(s, time);
+    return true;
+}
+
+RegistryFile::CreateResult RegistryFile::createKey(std::u16string_view path, std::u16string_view className, RegistryTime time)
+{
+    if (!validPath(path))
+        return CreateResult::Invalid;
+    if (hasKey(path))
+        return CreateResult::Existed;
+    insertSection(path, className, time);
+    return CreateResult::Created;
+}
+
+RegistryFile::DeleteResult RegistryFile::deleteKey(std::u16string_view path, RegistryTime time)
+{
+    int node = nodeOf(path);
+    if (node < 0)
+        return DeleteResult::Missing;
+    const Index::Node& n = index().nodes[static_cast<std::size_t>(node)];
+    if (node == 0 || !n.children.empty())
+        return DeleteResult::HasSubkeys;
+    const Index::Node& parent = index().nodes[static_cast<std::size_t>(n.parent)];
+    // A parent known only through this key would vanish with it: it keeps a section of its own.
+    bool keepParent = n.parent != 0 && parent.section < 0 && parent.children.size() == 1;
+    m_sections.erase(m_sections.begin() + n.section);
+    m_index.reset();
+    if (keepParent) {
+        std::u16string parentPath(parentOf(path));
+        insertSection(parentPath, u"", time);
+    }
+    return DeleteResult::Deleted;
+}
+
+} // namespace machine

@@ -1,0 +1,284 @@
+#include "machine/RegistryText.h"
+
+#include <clocale>
+#include <cwctype>
+#include <locale.h>
+
+namespace machine::registry_text {
+
+namespace {
+
+// Decodes one UTF-8 character; returns false on an ill-formed sequence, consuming its maximal
+// prefix (at least one byte) so that the caller can replace it and go on.
+bool decodeUtf8(const unsigned char*& p, const unsigned char* end, char32_t& c)
+{
+    unsigned char lead = *p++;
+    if (lead < 0x80) {
+        c = lead;
+        return true;
+    }
+    int need;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        need = 1;
+        c = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        need = 2;
+        c = lead & 0x0F;
+        if (lead == 0xE0)
+            low = 0xA0;
+        else if (lead == 0xED)
+            high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        need = 3;
+        c = lead & 0x07;
+        if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F;
+    } else {
+        return false;
+    }
+    for (int i = 0; i < need; ++i) {
+        if (p == end || *p < low || *p > high)
+            return false;
+        c = (c << 6) | (*p++ & 0x3F);
+        low = 0x80;
+        high = 0xBF;
+    }
+    return true;
+}
+
+void appendUtf16(std::u16string& out, char32_t c)
+{
+    if (c < 0x10000) {
+        out.push_back(static_cast<char16_t>(c));
+    } else {
+        c -= 0x10000;
+        out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    }
+}
+
+bool isHexDigit(char16_t c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+locale_t utf8Locale()
+{
+    static locale_t const locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    return locale;
+}
+
+} // namespace
+
+std::u16string toUtf16(std::string_view utf8)
+{
+    std::u16string out;
+    out.reserve(utf8.size());
+    auto p = reinterpret_cast<const unsigned char*>(utf8.data());
+    auto end = p + utf8.size();
+    while (p != end) {
+        char32_t c;
+        appendUtf16(out, decodeUtf8(p, end, c) ? c : 0xFFFD);
+    }
+    return out;
+}
+
+std::string toUtf8(std::u16string_view utf16)
+{
+    std::string out;
+    out.reserve(utf16.size());
+    for (size_t i = 0; i < utf16.size(); ++i) {
+        char32_t c = utf16[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF)
+            c = 0x10000 + ((c - 0xD800) << 10) + (utf16[++i] - 0xDC00);
+        else if (c >= 0xD800 && c <= 0xDFFF)
+            c = 0xFFFD;
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+bool isValidUtf8(std::string_view text)
+{
+    auto p = reinterpret_cast<const unsigned char*>(text.data());
+    auto end = p + text.size();
+    char32_t c;
+    while (p != end)
+        if (!decodeUtf8(p, end, c))
+            return false;
+    return true;
+}
+
+char16_t fold(char16_t c)
+{
+    if (c < 0x80)
+        return (c >= 'A' && c <= 'Z') ? static_cast<char16_t>(c + 32) : c;
+    if (c >= 0xD800 && c <= 0xDFFF)
+        return c;
+    locale_t locale = utf8Locale();
+    if (!locale)
+        return c;
+    wint_t lower = towlower_l(c, locale);
+    return lower <= 0xFFFF ? static_cast<char16_t>(lower) : c;
+}
+
+std::u16string fold(std::u16string_view text)
+{
+    std::u16string out(text);
+    for (char16_t& c : out)
+        c = fold(c);
+    return out;
+}
+
+bool equalFolded(std::u16string_view a, std::u16string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && fold(a[i]) != fold(b[i]))
+            return false;
+    return true;
+}
+
+void appendEscaped(std::string& out, std::u16string_view text, char delim1, char delim2, bool dropFinalNul)
+{
+    static const char cEscapes[32] = { 0, 0, 0, 0, 0, 0, 0, 'a', 'b', 't', 'n', 'v', 'f', 'r', 0, 0,
+                                       0, 0, 0, 0, 0, 0, 0, 0,   0,   0,   0,   'e', 0, 0,   0,   0 };
+    static const char digits[] = "0123456789abcdef";
+    for (size_t i = 0; i < text.size(); ++i) {
+        char16_t c = text[i];
+        bool hasNext = i + 1 < text.size();
+        char16_t next = hasNext ? text[i + 1] : 0;
+        if (c > 127) {
+            // A hex digit after the escape would be read as part of it: write all four then.
+            bool full = hasNext && next < 128 && isHexDigit(next);
+            out += "\\x";
+            bool started = false;
+            for (int shift = 12; shift >= 0; shift -= 4) {
+                int d = (c >> shift) & 0xF;
+                if (d || started || full || shift == 0) {
+                    out.push_back(digits[d]);
+                    started = true;
+                }
+            }
+        } else if (c < 32) {
+            if (c == 0 && !hasNext && dropFinalNul)
+                continue;
+            out.push_back('\\');
+            if (cEscapes[c]) {
+                out.push_back(cEscapes[c]);
+            } else if (hasNext && next >= '0' && next <= '7') {
+                out.push_back(static_cast<char>('0' + (c >> 6)));
+                out.push_back(static_cast<char>('0' + ((c >> 3) & 7)));
+                out.push_back(static_cast<char>('0' + (c & 7)));
+            } else {
+                if (c >= 8)
+                    out.push_back(static_cast<char>('0' + (c >> 3)));
+                out.push_back(static_cast<char>('0' + (c & 7)));
+            }
+        } else {
+            if (c == '\\' || c == delim1 || c == delim2)
+                out.push_back('\\');
+            out.push_back(static_cast<char>(c));
+        }
+    }
+}
+
+bool readEscaped(const char*& p, const char* end, char delim, std::u16string* out)
+{
+    while (p != end) {
+        char c = *p;
+        if (c == delim) {
+            ++p;
+            return true;
+        }
+        if (c == '\n')
+            return false;
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            auto q = reinterpret_cast<const unsigned char*>(p);
+            char32_t code;
+            if (!decodeUtf8(q, reinterpret_cast<const unsigned char*>(end), code))
+                return false;
+            p = reinterpret_cast<const char*>(q);
+            if (out)
+                appendUtf16(*out, code);
+            continue;
+        }
+        ++p;
+        if (c != '\\') {
+            if (out)
+                out->push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
+            continue;
+        }
+        if (p == end || *p == '\n')
+            return false;
+        char e = *p++;
+        char16_t unit;
+        switch (e) {
+        case 'a': unit = 7; break;
+        case 'b': unit = 8; break;
+        case 't': unit = 9; break;
+        case 'n': unit = 10; break;
+        case 'v': unit = 11; break;
+        case 'f': unit = 12; break;
+        case 'r': unit = 13; break;
+        case 'e': unit = 27; break;
+        case 'x': {
+            int count = 0;
+            unsigned value = 0;
+            while (count < 4 && p != end && hexValue(*p) >= 0) {
+                value = value * 16 + static_cast<unsigned>(hexValue(*p++));
+                ++count;
+            }
+            unit = count ? static_cast<char16_t>(value) : u'x';
+            break;
+        }
+        default:
+            if (e >= '0' && e <= '7') {
+                unsigned value = static_cast<unsigned>(e - '0');
+                for (int count = 1; count < 3 && p != end && *p >= '0' && *p <= '7'; ++count)
+                    value = value * 8 + static_cast<unsigned>(*p++ - '0');
+                unit = static_cast<char16_t>(value);
+            } else if (static_cast<unsigned char>(e) >= 0x80) {
+                // An escaped non-ASCII character stands for itself.
+                --p;
+                continue;
+            } else {
+                unit = static_cast<char16_t>(e);
+            }
+        }
+        if (out)
+            out->push_back(unit);
+    }
+    return false;
+}
+
+} // namespace machine::registry_text
