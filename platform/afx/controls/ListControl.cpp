@@ -1,0 +1,197 @@
+#include "afx/controls/ListControl.h"
+
+#include "afx/controls/Notify.h"
+#include "afx/controls/SelectionDelegate.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+
+#include <cstring>
+
+namespace afx::detail {
+
+ListControl::ListControl(CWnd* pWnd, DWORD style, QWidget* parent)
+    : QTreeView(parent)
+    , m_pWnd(pWnd)
+    , m_model(new ListModel([this](int row, int column, LPARAM lParam) { return requestText(row, column, lParam); }, this))
+    , m_delegate(new SelectionDelegate(this, false, true))
+{
+    setModel(m_model);
+    setItemDelegate(m_delegate);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setIndentation(0);
+    setUniformRowHeights(true);
+    setSortingEnabled(false);
+    setAllColumnsShowFocus(false);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTextElideMode(Qt::ElideRight);
+    header()->setStretchLastSection(false);
+    header()->setSectionsMovable(false);
+    connect(header(), &QHeaderView::sectionClicked, this, &ListControl::notifyColumnClick);
+    applyStyle(style);
+}
+
+void ListControl::applyStyle(DWORD style)
+{
+    m_style = style;
+    setSelectionMode((style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
+                                             : QAbstractItemView::ExtendedSelection);
+    m_delegate->setShowAlways((style & LVS_SHOWSELALWAYS) != 0);
+    header()->setVisible((style & LVS_TYPEMASK) == LVS_REPORT && !(style & LVS_NOCOLUMNHEADER));
+    header()->setSectionsClickable(!(style & LVS_NOSORTHEADER));
+    viewport()->update();
+}
+
+CString ListControl::requestText(int row, int column, LPARAM lParam, int capacity) const
+{
+    if (capacity <= 0)
+        return {};
+    std::vector<char> buffer(static_cast<std::size_t>(capacity), '\0');
+    NMLVDISPINFO info{};
+    info.item.mask = LVIF_TEXT;
+    info.item.iItem = row;
+    info.item.iSubItem = column;
+    info.item.lParam = lParam;
+    info.item.pszText = buffer.data();
+    info.item.cchTextMax = capacity;
+    SendNotify(m_pWnd, LVN_GETDISPINFO, info.hdr);
+    // The owner may also answer by pointing pszText at a text of its own.
+    const char* answer = info.item.pszText;
+    if (!answer || answer == LPSTR_TEXTCALLBACK)
+        return {};
+    return CString(answer, static_cast<int>(strnlen(answer, static_cast<std::size_t>(capacity - 1))));
+}
+
+int ListControl::insertColumn(int position, const LVCOLUMN& column)
+{
+    ListModel::Column c;
+    if ((column.mask & LVCF_TEXT) && column.pszText && column.pszText != LPSTR_TEXTCALLBACK)
+        c.heading = column.pszText;
+    if (column.mask & LVCF_FMT)
+        c.format = column.fmt;
+    c.width = (column.mask & LVCF_WIDTH) ? column.cx : header()->defaultSectionSize();
+    const int at = m_model->insertColumn(position, c);
+    header()->resizeSection(at, std::max(c.width, 0));
+    return at;
+}
+
+bool ListControl::isSelected(int row) const
+{
+    return selectionModel()->isRowSelected(row, {});
+}
+
+int ListControl::selectedCount() const
+{
+    return static_cast<int>(selectionModel()->selectedRows().size());
+}
+
+int ListControl::nextItem(int after, UINT flags) const
+{
+    const int count = m_model->rowCountValue();
+    const int start = std::max(after + 1, 0);
+    if (flags & LVNI_SELECTED) {
+        // From the selection's ranges, so a long list with a few selected rows stays cheap.
+        int best = -1;
+        for (const QItemSelectionRange& range : selectionModel()->selection()) {
+            if (range.bottom() < start)
+                continue;
+            const int candidate = std::max(range.top(), start);
+            if (best < 0 || candidate < best)
+                best = candidate;
+        }
+        if (best >= 0 && (flags & LVNI_FOCUSED) && currentIndex().row() != best)
+            return -1;
+        return best;
+    }
+    if (flags & LVNI_FOCUSED) {
+        const int current = currentIndex().isValid() ? currentIndex().row() : -1;
+        return current >= start ? current : -1;
+    }
+    return start < count ? start : -1;
+}
+
+UINT ListControl::itemState(int row, UINT mask) const
+{
+    UINT state = 0;
+    if (isSelected(row))
+        state |= LVIS_SELECTED;
+    if (currentIndex().isValid() && currentIndex().row() == row)
+        state |= LVIS_FOCUSED;
+    return state & mask;
+}
+
+bool ListControl::setItemState(int row, UINT state, UINT mask)
+{
+    const auto apply = [&](int r) {
+        const QModelIndex cell = m_model->index(r, 0);
+        if (mask & LVIS_SELECTED) {
+            selectionModel()->select(cell, ((state & LVIS_SELECTED) ? QItemSelectionModel::Select
+                                                                   : QItemSelectionModel::Deselect)
+                                               | QItemSelectionModel::Rows);
+        }
+        if ((mask & LVIS_FOCUSED) && (state & LVIS_FOCUSED))
+            selectionModel()->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
+    };
+    // Row -1 stands for every row.
+    if (row == -1) {
+        for (int r = 0; r < m_model->rowCountValue(); ++r)
+            apply(r);
+        return true;
+    }
+    if (!m_model->isRow(row))
+        return false;
+    apply(row);
+    return true;
+}
+
+void ListControl::focusInEvent(QFocusEvent* event)
+{
+    QTreeView::focusInEvent(event);
+    viewport()->update();
+}
+
+void ListControl::focusOutEvent(QFocusEvent* event)
+{
+    QTreeView::focusOutEvent(event);
+    viewport()->update();
+}
+
+void ListControl::mouseReleaseEvent(QMouseEvent* event)
+{
+    QTreeView::mouseReleaseEvent(event);
+    if (event->button() == Qt::RightButton)
+        notifyClick(NM_RCLICK, event->position().toPoint());
+    else if (event->button() == Qt::LeftButton)
+        notifyClick(NM_CLICK, event->position().toPoint());
+}
+
+void ListControl::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QTreeView::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton)
+        notifyClick(NM_DBLCLK, event->position().toPoint());
+}
+
+void ListControl::notifyClick(UINT code, const QPoint& pos)
+{
+    const QModelIndex hit = indexAt(pos);
+    NMITEMACTIVATE info{};
+    info.iItem = hit.isValid() ? hit.row() : -1;
+    info.iSubItem = hit.isValid() ? hit.column() : 0;
+    info.ptAction = {pos.x(), pos.y()};
+    if (hit.isValid())
+        info.lParam = m_model->param(hit.row());
+    SendNotify(m_pWnd, code, info.hdr);
+}
+
+void ListControl::notifyColumnClick(int column)
+{
+    NMLISTVIEW info{};
+    info.iItem = -1;
+    info.iSubItem = column;
+    SendNotify(m_pWnd, LVN_COLUMNCLICK, info.hdr);
+}
+
+} // namespace afx::detail

@@ -1,0 +1,63 @@
+#pragma once
+
+// The report list drawn by Qt: a flat item view over ListModel with the system list's selection
+// (click, Ctrl+click, Shift+click) and its notifications to the owner.
+
+#include "afx/controls/ListModel.h"
+
+#include <QTreeView>
+
+class CWnd;
+
+namespace afx::detail {
+
+class SelectionDelegate;
+
+class ListControl : public QTreeView {
+public:
+    // The longest cell text a display request can return, NUL included.
+    static constexpr int DisplayTextMax = 260;
+
+    ListControl(CWnd* pWnd, DWORD style, QWidget* parent);
+
+    // The window that the control's notifications come from.
+    void setWindow(CWnd* pWnd) { m_pWnd = pWnd; }
+    // Follows the window's style when it was changed after creation.
+    void syncStyle(DWORD style)
+    {
+        if (style != m_style)
+            applyStyle(style);
+    }
+    void applyStyle(DWORD style);
+
+    ListModel& items() { return *m_model; }
+    const ListModel& items() const { return *m_model; }
+
+    // The display request for one cell, text cut to capacity - 1 characters.
+    CString requestText(int row, int column, LPARAM lParam, int capacity = DisplayTextMax) const;
+
+    int insertColumn(int position, const LVCOLUMN& column);
+    int selectedCount() const;
+    // The first row after `after` (-1: from the top) that meets the LVNI_ flags.
+    int nextItem(int after, UINT flags) const;
+    UINT itemState(int row, UINT mask) const;
+    bool setItemState(int row, UINT state, UINT mask);
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void notifyClick(UINT code, const QPoint& pos);
+    void notifyColumnClick(int column);
+    bool isSelected(int row) const;
+
+    CWnd* m_pWnd;
+    DWORD m_style = 0;
+    ListModel* m_model; // owned by the view as its child
+    SelectionDelegate* m_delegate;
+};
+
+} // namespace afx::detail
