@@ -228,12 +228,14 @@ private:
     {
         const machine::MachineRoot* root = machine::MachineRoot::current();
         machine::ResolvedPath target;
-        if (root)
-            target = machine::resolveWindowsPath(m_link.targetPath, *root);
+        if (root && !m_link.targetPath.empty())
+            if (std::optional<std::string> full = machine::absoluteWindowsPath(m_link.targetPath, *root))
+                target = machine::resolveWindowsPath(*full, *root);
         machine::describeTarget(target.exists ? target.host : std::filesystem::path(), m_link);
     }
 
-    // A link file name: at most MAX_PATH - 1 characters, mapped through the machine's drives.
+    // A link file name, made absolute as the file functions do: at most MAX_PATH - 1 characters,
+    // mapped through the machine's drives.
     static HRESULT resolve(const std::u16string& name, machine::ResolvedPath& file)
     {
         if (name.empty())
@@ -243,7 +245,12 @@ private:
         const machine::MachineRoot* root = machine::MachineRoot::current();
         if (!root)
             return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
-        file = machine::resolveWindowsPath(machine::utf16ToUtf8(name), *root);
+        std::optional<std::string> full = machine::absoluteWindowsPath(machine::utf16ToUtf8(name), *root);
+        if (!full)
+            return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+        if (machine::utf8ToUtf16(*full).size() > MAX_PATH - 1)
+            return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
+        file = machine::resolveWindowsPath(*full, *root);
         return fromPathError(file.error);
     }
 

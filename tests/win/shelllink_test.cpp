@@ -227,6 +227,16 @@ TEST_F(ShellLinkTest, FailedSaveCreatesNothing)
     EXPECT_TRUE(fs::exists(drive() / "Tools" / (std::string(250 - 4, 'n') + ".Lnk")));
 }
 
+TEST_F(ShellLinkTest, RelativeNameIsTakenFromTheCurrentFolder)
+{
+    const fs::path before = fs::current_path();
+    fs::current_path(drive() / "Tools");
+    const HRESULT hr = createLink("rel.Lnk", "C:\\Tools\\x.exe", "rel.Lnk");
+    fs::current_path(before);
+    EXPECT_EQ(hr, S_OK);
+    EXPECT_TRUE(fs::exists(drive() / "Tools/rel.Lnk"));
+}
+
 TEST_F(ShellLinkTest, TextTooLongForTheFormatIsRefused)
 {
     const std::string description(0x10000, 'd');

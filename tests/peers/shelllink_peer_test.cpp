@@ -1,0 +1,146 @@
+// Links written by our shell link object, read by programs no one here wrote: lnkinfo (liblnk) and
+// Wine's shell, which must launch the link's target.
+
+#include "win/ShellLink.h"
+
+#include "machine/MachineRoot.h"
+#include "machine/ShellLinkFile.h"
+#include "TestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+
+namespace fs = std::filesystem;
+using machine::MachineRoot;
+using testing_support::ScopedEnv;
+using testing_support::TestFolder;
+
+namespace {
+
+struct Output {
+    int status = -1;
+    std::string text;
+};
+
+Output run(const std::string& command)
+{
+    Output out;
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (!pipe)
+        return out;
+    std::array<char, 4096> buffer;
+    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
+        out.text.append(buffer.data(), n);
+    out.status = ::pclose(pipe);
+    return out;
+}
+
+std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+bool installed(const char* program) { return run(std::string("command -v ") + program).status == 0; }
+
+HRESULT createLink(const std::string& linkPath, const std::string& target, const std::string& description)
+{
+    IShellLinkA* link = nullptr;
+    HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                  reinterpret_cast<LPVOID*>(&link));
+    if (FAILED(hr))
+        return hr;
+    link->SetPath(target.c_str());
+    link->SetDescription(description.c_str());
+    IPersistFile* file = nullptr;
+    hr = link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
+    if (SUCCEEDED(hr)) {
+        hr = file->Save(machine::utf8ToUtf16(linkPath).c_str(), TRUE);
+        file->Release();
+    }
+    link->Release();
+    return hr;
+}
+
+class ShellLinkPeerTest : public testing::Test {
+protected:
+    void SetUp() override { MachineRoot::reset(); }
+    void TearDown() override { MachineRoot::reset(); }
+
+    TestFolder m_tmp;
+};
+
+TEST_F(ShellLinkPeerTest, LnkinfoReadsTheLocalPathAndTheDescription)
+{
+    if (!installed("lnkinfo"))
+        GTEST_SKIP() << "lnkinfo (liblnk-utils) is not installed";
+    ScopedEnv root("PELLOMARCH_ROOT", (m_tmp / "machine").string());
+    ASSERT_NE(MachineRoot::current(), nullptr) << MachineRoot::error();
+    const fs::path drive = m_tmp / "machine/drive_c";
+    const fs::path startup = drive / "WINDOWS/Start Menu/Programs/StartUp";
+    testing_support::writeFile(drive / "Tools/Backup.Agent.exe", std::string(4096, 'x'));
+
+    struct Case {
+        std::string name;
+        std::string target;
+        std::string fileSize;
+    } cases[] = {
+        {"Backup.Agent", "C:\\Tools\\Backup.Agent.exe", "4096 bytes"},
+        {"notes", "C:\\Program Files\\Notes\\notes.exe", "0 bytes"},
+        {"M\xC3\xA4rk \xE2\x82\xAC", "C:\\Tools\\M\xC3\xA4rk \xE2\x82\xAC.exe", "0 bytes"},
+    };
+    for (const Case& c : cases) {
+        const std::string description = c.name + ".Lnk";
+        ASSERT_EQ(createLink("C:\\WINDOWS\\startm~1\\programs\\startup\\" + description, c.target, description), S_OK);
+        Output info = run("lnkinfo " + quoted(startup / description));
+        EXPECT_EQ(info.status, 0) << info.text;
+        EXPECT_NE(info.text.find("Local path\t\t\t: " + c.target + "\n"), std::string::npos) << info.text;
+        EXPECT_NE(info.text.find("Description\t\t\t: " + description + "\n"), std::string::npos) << info.text;
+        EXPECT_NE(info.text.find("File size\t\t\t: " + c.fileSize + "\n"), std::string::npos) << info.text;
+    }
+}
+
+// A prefix made by wineboot, with our links in it; `wine start /wait` on a link runs its target.
+TEST_F(ShellLinkPeerTest, WineStartRunsTheTargetOfOurLink)
+{
+    if (!installed("wine") || !installed("wineboot") || !installed("wineserver"))
+        GTEST_SKIP() << "Wine is not installed";
+    const fs::path prefix = m_tmp / "prefix";
+    ScopedEnv winePrefix("WINEPREFIX", prefix.string());
+    ScopedEnv overrides("WINEDLLOVERRIDES", "mscoree,mshtml=");
+    ScopedEnv debug("WINEDEBUG", "-all");
+    ScopedEnv root("PELLOMARCH_ROOT", prefix.string());
+    struct ServerStop {
+        ~ServerStop() { run("wineserver -k"); }
+    } stop;
+
+    Output boot = run("timeout 180 wineboot -i");
+    ASSERT_TRUE(fs::is_directory(prefix / "drive_c/windows")) << boot.text;
+    ASSERT_NE(MachineRoot::current(), nullptr) << MachineRoot::error();
+
+    // Two targets, one with blanks in its folder and name, as the Add command may be given.
+    struct Case {
+        fs::path script;
+        std::string target;
+        std::string link;
+        std::string marker;
+    } cases[] = {
+        {"Tools/mark.cmd", "C:\\Tools\\mark.cmd", "C:\\Tools\\mark.Lnk", "C:\\Tools\\marker-1.txt"},
+        {"Program Files/Mark Tool/mark it.cmd", "C:\\Program Files\\Mark Tool\\mark it.cmd",
+         "C:\\Program Files\\mark it.Lnk", "C:\\Tools\\marker-2.txt"},
+    };
+    for (const Case& c : cases) {
+        testing_support::writeFile(prefix / "drive_c" / c.script, "@echo ran> " + c.marker + "\r\n");
+        ASSERT_EQ(createLink(c.link, c.target, "mark.Lnk"), S_OK) << c.link;
+    }
+    run("timeout 60 wineserver -w");
+
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        Output start = run("timeout 120 wine start /wait '" + c.link + "' && timeout 60 wineserver -w");
+        EXPECT_EQ(start.status, 0) << start.text;
+        const fs::path marker = prefix / "drive_c/Tools" / ("marker-" + std::to_string(i + 1) + ".txt");
+        ASSERT_TRUE(fs::exists(marker)) << c.link << "\n" << start.text;
+        EXPECT_EQ(testing_support::readFile(marker).substr(0, 3), "ran");
+    }
+}
+
+} // namespace
