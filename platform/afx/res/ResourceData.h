@@ -121,16 +121,17 @@ struct VersionInfo {
     unsigned translationCount;         // number of pairs
 };
 
+// Every member defaults to empty, so a hand-written module names only the tables it has.
 struct Module {
-    unsigned language; // LANGUAGE statement as primary | sub << 10, e.g. 1033
-    const StringEntry* strings; unsigned stringCount;
-    const Menu* menus; unsigned menuCount;
-    const AccelTable* accelerators; unsigned acceleratorCount;
-    const ToolBar* toolbars; unsigned toolbarCount;
-    const FileResource* bitmaps; unsigned bitmapCount;
-    const FileResource* icons; unsigned iconCount;
-    const Dialog* dialogs; unsigned dialogCount;
-    const VersionInfo* versions; unsigned versionCount;
+    unsigned language = 0; // LANGUAGE statement as primary | sub << 10, e.g. 1033
+    const StringEntry* strings = nullptr; unsigned stringCount = 0;
+    const Menu* menus = nullptr; unsigned menuCount = 0;
+    const AccelTable* accelerators = nullptr; unsigned acceleratorCount = 0;
+    const ToolBar* toolbars = nullptr; unsigned toolbarCount = 0;
+    const FileResource* bitmaps = nullptr; unsigned bitmapCount = 0;
+    const FileResource* icons = nullptr; unsigned iconCount = 0;
+    const Dialog* dialogs = nullptr; unsigned dialogCount = 0;
+    const VersionInfo* versions = nullptr; unsigned versionCount = 0;
 };
 
 // The compiled script registers its module during static initialisation (the generated source holds
