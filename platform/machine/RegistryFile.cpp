@@ -257,12 +257,6 @@ bool validPath(std::u16string_view path)
     return path.find(u"\\\\") == std::u16string_view::npos;
 }
 
-std::u16string_view parentOf(std::u16string_view path)
-{
-    auto slash = path.rfind(u'\\');
-    return slash == std::u16string_view::npos ? std::u16string_view() : path.substr(0, slash);
-}
-
 std::shared_ptr<const RegistryFile::Index> buildIndex(const std::vector<std::shared_ptr<RegistryFile::Section>>& sections,
                                                       bool* duplicate)
 {
@@ -888,12 +882,15 @@ RegistryFile::DeleteResult RegistryFile::deleteKey(std::u16string_view path, Reg
     const Index::Node& parent = index().nodes[static_cast<std::size_t>(n.parent)];
     // A parent known only through this key would vanish with it: it keeps a section of its own.
     bool keepParent = n.parent != 0 && parent.section < 0 && parent.children.size() == 1;
+    std::u16string parentPath;
+    for (int up = n.parent; up > 0; up = index().nodes[static_cast<std::size_t>(up)].parent) {
+        const auto& name = index().nodes[static_cast<std::size_t>(up)].name;
+        parentPath = parentPath.empty() ? name : name + u'\\' + parentPath;
+    }
     m_sections.erase(m_sections.begin() + n.section);
     m_index.reset();
-    if (keepParent) {
-        std::u16string parentPath(parentOf(path));
+    if (keepParent)
         insertSection(parentPath, u"", time);
-    }
     return DeleteResult::Deleted;
 }
 

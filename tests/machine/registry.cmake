@@ -1,0 +1,3 @@
+pellomarch_add_test(registry_file_test ${CMAKE_CURRENT_LIST_DIR}/registry_file_test.cpp)
+target_link_libraries(registry_file_test PRIVATE pellomarch_machine GTest::gtest_main)
+target_compile_definitions(registry_file_test PRIVATE PELLOMARCH_REGISTRY_SAMPLE_DIR="${CMAKE_BINARY_DIR}/registry-sample")

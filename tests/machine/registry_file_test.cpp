@@ -1,0 +1,294 @@
+#include "machine/RegistryFile.h"
+
+#include "registry_sample.h"
+#include "TestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using machine::RegistryFile;
+using machine::RegistryTime;
+using machine::RegistryValue;
+
+namespace {
+
+const std::string Header = "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n#arch=win64\n";
+const RegistryTime Stamp{ 1800000000, 0x1dd91b2c30a25bcull };
+
+RegistryFile mustParse(const std::string& bytes)
+{
+    std::string error;
+    auto file = RegistryFile::parse(bytes, &error);
+    if (!file)
+        throw std::runtime_error("parse failed: " + error);
+    return std::move(*file);
+}
+
+std::vector<std::uint8_t> text(std::u16string_view units, bool nul = true)
+{
+    std::vector<std::uint8_t> data;
+    for (char16_t c : units) {
+        data.push_back(static_cast<std::uint8_t>(c & 0xFF));
+        data.push_back(static_cast<std::uint8_t>(c >> 8));
+    }
+    if (nul)
+        data.insert(data.end(), { 0, 0 });
+    return data;
+}
+
+std::vector<std::u16string> namesOf(std::span<const RegistryValue> values)
+{
+    std::vector<std::u16string> names;
+    for (const auto& value : values)
+        names.push_back(value.name);
+    return names;
+}
+
+void forEachKey(const RegistryFile& file, const std::u16string& path, const std::function<void(const std::u16string&)>& visit)
+{
+    visit(path);
+    for (const auto& name : file.subkeys(path))
+        forEachKey(file, path.empty() ? name : path + u"\\" + name, visit);
+}
+
+} // namespace
+
+TEST(RegistryFileOfWine, SavingUnchangedGivesTheSameBytes)
+{
+    std::string bytes = testing_support::readFile(testing_support::wineSampleRegistry());
+    RegistryFile file = mustParse(bytes);
+    EXPECT_EQ(file.serialize(), bytes);
+    EXPECT_EQ(file.serializedSize(), bytes.size());
+}
+
+TEST(RegistryFileOfWine, EveryValueIsFormattedAsWineWroteIt)
+{
+    RegistryFile file = mustParse(testing_support::readFile(testing_support::wineSampleRegistry()));
+    std::size_t checked = 0;
+    forEachKey(file, u"", [&](const std::u16string& path) {
+        auto values = file.values(path);
+        auto texts = file.valueTexts(path);
+        ASSERT_EQ(values.size(), texts.size());
+        for (std::size_t i = 0; i < values.size(); ++i, ++checked)
+            ASSERT_EQ(RegistryFile::format(values[i]), texts[i]);
+    });
+    EXPECT_GT(checked, 10000u);
+}
+
+TEST(RegistryFileOfWine, ChangeRewritesOnlyTheSectionOfItsKey)
+{
+    std::string bytes = testing_support::readFile(testing_support::wineSampleRegistry());
+    RegistryFile file = mustParse(bytes);
+    const std::u16string run = u"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+    ASSERT_TRUE(file.setValue(run, { u"Backup.Agent", 1, text(u"C:\\Tools\\Backup.Agent.exe") }, Stamp));
+
+    std::string header = "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run] ";
+    std::size_t begin = bytes.find("\n" + header) + 1;
+    std::size_t end = bytes.find("\n[", begin) + 1;
+    ASSERT_NE(begin, 0u);
+    std::string section = header + "1800000000\n#time=1dd91b2c30a25bc\n\"Backup.Agent\"=\"C:\\\\Tools\\\\Backup.Agent.exe\"\n\n";
+    EXPECT_EQ(file.serialize(), bytes.substr(0, begin) + section + bytes.substr(end));
+}
+
+TEST(RegistryFile, ReadsEachTypeAndEscape)
+{
+    RegistryFile file = mustParse(Header + "\n[Software\\\\Test] 1700000000\n#time=1da000000000000\n"
+                                           "@=\"default\"\n"
+                                           "\"sz\"=\"C:\\\\Program Files\\\\a \\\"b\\\".exe\"\n"
+                                           "\"expand\"=str(2):\"%SystemRoot%\\\\x\"\n"
+                                           "\"multi\"=str(7):\"one\\0two\\0\"\n"
+                                           "\"bin\"=hex:01,02,ff\n"
+                                           "\"empty\"=hex(0):\n"
+                                           "\"qword\"=hex(b):01,00,00,00,\\\n  00,00,00,80\n"
+                                           "\"dword\"=dword:0000ffff\n"
+                                           "\"esc\"=\"\\n\\r\\t\\a\\e\\x00e9a\\xe9g\\x1234\\101\\0015\\\\\"\n"
+                                           "\"noNul\"=hex(1):61,00,62,00\n"
+                                           "\"utf8\"=\"M\xc3\xbcller\"\n");
+    struct Case {
+        std::u16string name;
+        std::uint32_t type;
+        std::vector<std::uint8_t> data;
+    };
+    const Case cases[] = {
+        { u"", 1, text(u"default") },
+        { u"sz", 1, text(u"C:\\Program Files\\a \"b\".exe") },
+        { u"expand", 2, text(u"%SystemRoot%\\x") },
+        { u"multi", 7, text(std::u16string(u"one\0two\0", 8)) },
+        { u"bin", 3, { 1, 2, 0xff } },
+        { u"empty", 0, {} },
+        { u"qword", 11, { 1, 0, 0, 0, 0, 0, 0, 0x80 } },
+        { u"dword", 4, { 0xff, 0xff, 0, 0 } },
+        { u"esc", 1, text(u"\n\r\t\a\x1b\u00e9a\u00e9g\u1234A\u00015\\") },
+        { u"noNul", 1, text(u"ab", false) },
+        { u"utf8", 1, text(u"M\u00fcller") },
+    };
+    auto values = file.values(u"Software\\Test");
+    ASSERT_EQ(values.size(), std::size(cases));
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(values[i].name, cases[i].name);
+        EXPECT_EQ(values[i].type, cases[i].type);
+        EXPECT_EQ(values[i].data, cases[i].data);
+    }
+    auto info = file.keyInfo(u"Software\\Test");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->written.unixSeconds, 1700000000);
+    EXPECT_EQ(info->written.fileTime, 0x1da000000000000ull);
+}
+
+TEST(RegistryFile, WritesValuesAsWineDoes)
+{
+    // The expected texts are what Wine 8 wrote for these values.
+    struct Case {
+        RegistryValue value;
+        std::string text;
+    };
+    std::vector<std::uint8_t> forty;
+    for (int i = 0; i < 4; ++i)
+        for (std::uint8_t b = 1; b <= 10; ++b)
+            forty.push_back(b);
+    const Case cases[] = {
+        { { u"z1", 1, text(u"\u00e9a\u00e9g\u1234") }, "\"z1\"=\"\\x00e9a\\xe9g\\x1234\"\n" },
+        { { u"z5", 1, text(u"a\u00015") }, "\"z5\"=\"a\\0015\"\n" },
+        { { u"z3", 1, text(u"a\u007fb") }, "\"z3\"=\"a\177b\"\n" },
+        { { u"v4", 1, text(u"\a\x1b\v\f\b\r\n") }, "\"v4\"=\"\\a\\e\\v\\f\\b\\r\\n\"\n" },
+        { { u"v7", 1, text(std::u16string(u"\0\0" u"7\0", 4)) }, "\"v7\"=\"\\0\\0007\\0\"\n" },
+        { { u"v6", 2, text(u"") }, "\"v6\"=str(2):\"\"\n" },
+        { { u"v5", 1, text(u"ab", false) }, "\"v5\"=hex(1):61,00,62,00\n" },
+        { { u"w\"q[]", 1, text(u"x\"y[]") }, "\"w\\\"q[]\"=\"x\\\"y[]\"\n" },
+        { { u"\u00e9name", 1, text(u"x") }, "\"\\xe9name\"=\"x\"\n" },
+        { { u"", 1, text(u"C:\\a.exe") }, "@=\"C:\\\\a.exe\"\n" },
+        { { u"d", 4, { 0xff, 0xff, 0, 0 } }, "\"d\"=dword:0000ffff\n" },
+        { { u"d3", 4, { 1, 2, 3 } }, "\"d3\"=hex(4):01,02,03\n" },
+        { { u"e", 1, {} }, "\"e\"=hex(1):\n" },
+        { { u"LongName123456789012345678901234567890", 3, forty },
+          "\"LongName123456789012345678901234567890\"=hex:01,02,03,04,05,06,07,08,09,0a,01,\\\n"
+          "  02,03,04,05,06,07,08,09,0a,01,02,03,04,05,06,07,08,09,0a,01,02,03,04,05,06,\\\n"
+          "  07,08,09,0a\n" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(RegistryFile::format(c.value), c.text);
+        // And the reader takes the text back to the same value.
+        RegistryFile file = mustParse(Header + "\n[K] 1\n" + c.text);
+        ASSERT_EQ(file.values(u"K").size(), 1u);
+        EXPECT_EQ(file.values(u"K")[0].name, c.value.name);
+        EXPECT_EQ(file.values(u"K")[0].type, c.value.type);
+        EXPECT_EQ(file.values(u"K")[0].data, c.value.data);
+    }
+}
+
+TEST(RegistryFile, NamesCompareWithoutRegardToCase)
+{
+    RegistryFile file = mustParse(Header + "\n[Software\\\\M\\xfcller] 1\n\"Value\"=\"1\"\n\"\\xc9t\\xe9\"=\"2\"\n");
+    EXPECT_TRUE(file.hasKey(u"SOFTWARE\\m\u00dcLLER"));
+    EXPECT_TRUE(file.hasKey(u"software"));
+    EXPECT_FALSE(file.hasKey(u"Software\\Muller"));
+    ASSERT_NE(file.value(u"software\\M\u00fcller", u"VALUE"), nullptr);
+    ASSERT_NE(file.value(u"software\\M\u00fcller", u"\u00e9T\u00c9"), nullptr);
+    EXPECT_EQ(file.value(u"software\\M\u00fcller", u"\u00e9T\u00c9")->data, text(u"2"));
+
+    // Setting a value under another case replaces it and keeps the stored name.
+    ASSERT_TRUE(file.setValue(u"SOFTWARE\\M\u00dcLLER", { u"VALUE", 1, text(u"3") }, Stamp));
+    auto values = file.values(u"Software\\M\u00fcller");
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(values[0].name, u"Value");
+    EXPECT_EQ(values[0].data, text(u"3"));
+}
+
+TEST(RegistryFile, KeepsFileOrderAndAppendsNewValues)
+{
+    std::string bytes = Header + "\n[K] 1\n#time=1\n\"b\"=\"1\"\n\"a\"=\"2\"\n\"c\"=\"3\"\n\n[L] 1\n#time=1\n";
+    RegistryFile file = mustParse(bytes);
+    EXPECT_EQ(namesOf(file.values(u"K")), (std::vector<std::u16string>{ u"b", u"a", u"c" }));
+
+    ASSERT_TRUE(file.setValue(u"K", { u"0", 1, text(u"new") }, Stamp));
+    ASSERT_TRUE(file.setValue(u"K", { u"A", 1, text(u"changed") }, Stamp));
+    EXPECT_EQ(namesOf(file.values(u"K")), (std::vector<std::u16string>{ u"b", u"a", u"c", u"0" }));
+    EXPECT_EQ(file.serialize(), Header + "\n[K] 1800000000\n#time=1dd91b2c30a25bc\n\"b\"=\"1\"\n\"a\"=\"changed\"\n\"c\"=\"3\"\n"
+                                         "\"0\"=\"new\"\n\n[L] 1\n#time=1\n");
+
+    ASSERT_TRUE(file.deleteValue(u"k", u"B", Stamp));
+    EXPECT_FALSE(file.deleteValue(u"K", u"b", Stamp));
+    EXPECT_FALSE(file.deleteValue(u"Missing", u"a", Stamp));
+    RegistryFile again = mustParse(file.serialize());
+    EXPECT_EQ(namesOf(again.values(u"K")), (std::vector<std::u16string>{ u"a", u"c", u"0" }));
+}
+
+TEST(RegistryFile, KeysImpliedBySubkeysExistAndListInFileOrder)
+{
+    RegistryFile file = mustParse(Header + "\n[A\\\\b\\\\C] 1\n\n[A\\\\B\\\\D] 1\n\n[A\\\\Zed] 1\n");
+    EXPECT_TRUE(file.hasKey(u"A"));
+    EXPECT_TRUE(file.hasKey(u"a\\B"));
+    EXPECT_EQ(file.subkeys(u""), std::vector<std::u16string>{ u"A" });
+    EXPECT_EQ(file.subkeys(u"A"), (std::vector<std::u16string>{ u"b", u"Zed" }));
+    EXPECT_EQ(file.subkeys(u"A\\B"), (std::vector<std::u16string>{ u"C", u"D" }));
+    EXPECT_EQ(file.keyInfo(u"A")->subkeyCount, 2u);
+    EXPECT_TRUE(file.values(u"A").empty());
+
+    // A value on an implied key gives it a section of its own, in its sorted place.
+    ASSERT_TRUE(file.setValue(u"A\\B", { u"v", 4, { 1, 0, 0, 0 } }, Stamp));
+    EXPECT_EQ(file.serialize(), Header + "\n[A\\\\B] 1800000000\n#time=1dd91b2c30a25bc\n\"v\"=dword:00000001\n\n"
+                                         "[A\\\\b\\\\C] 1\n\n[A\\\\B\\\\D] 1\n\n[A\\\\Zed] 1\n");
+}
+
+TEST(RegistryFile, NewKeysGoInSortedPlaceWithoutTouchingOtherBytes)
+{
+    std::string bytes = Header + "\n[Software\\\\A] 5\n#time=5\n\"x\"=\"1\"\n\n[Software\\\\C] 5\n#time=5\n";
+    RegistryFile file = mustParse(bytes);
+    EXPECT_EQ(file.createKey(u"software\\a", u"", Stamp), RegistryFile::CreateResult::Existed);
+    EXPECT_EQ(file.createKey(u"Software\\_b", u"", Stamp), RegistryFile::CreateResult::Created);
+    EXPECT_EQ(file.createKey(u"Software\\D\\E", u"Cls", Stamp), RegistryFile::CreateResult::Created);
+    EXPECT_EQ(file.createKey(u"Software\\\\E", u"", Stamp), RegistryFile::CreateResult::Invalid);
+    // Wine sorts by the lower-case form, so `_` comes before letters.
+    EXPECT_EQ(file.serialize(), Header + "\n[Software\\\\_b] 1800000000\n#time=1dd91b2c30a25bc\n\n"
+                                         "[Software\\\\A] 5\n#time=5\n\"x\"=\"1\"\n\n[Software\\\\C] 5\n#time=5\n"
+                                         "\n[Software\\\\D\\\\E] 1800000000\n#time=1dd91b2c30a25bc\n#class=\"Cls\"\n");
+    RegistryFile again = mustParse(file.serialize());
+    EXPECT_EQ(again.keyInfo(u"Software\\D\\E")->className, u"Cls");
+    EXPECT_TRUE(again.hasKey(u"Software\\D"));
+}
+
+TEST(RegistryFile, DeletesOnlyKeysWithoutSubkeysAndKeepsTheirParents)
+{
+    RegistryFile file = mustParse(Header + "\n[A\\\\B\\\\C] 1\n#time=1\n\n[A\\\\D] 1\n#time=1\n");
+    EXPECT_EQ(file.deleteKey(u"A\\B", Stamp), RegistryFile::DeleteResult::HasSubkeys);
+    EXPECT_EQ(file.deleteKey(u"A\\X", Stamp), RegistryFile::DeleteResult::Missing);
+    EXPECT_EQ(file.deleteKey(u"", Stamp), RegistryFile::DeleteResult::HasSubkeys);
+    EXPECT_EQ(file.deleteKey(u"a\\b\\c", Stamp), RegistryFile::DeleteResult::Deleted);
+    EXPECT_FALSE(file.hasKey(u"A\\B\\C"));
+    // B was there only through C; it stays, as an empty key.
+    RegistryFile again = mustParse(file.serialize());
+    EXPECT_TRUE(again.hasKey(u"A\\B"));
+    EXPECT_EQ(again.subkeys(u"A"), (std::vector<std::u16string>{ u"B", u"D" }));
+}
+
+TEST(RegistryFile, RefusesWhatIsNotAWholeWellFormedFile)
+{
+    std::string real = testing_support::readFile(testing_support::wineSampleRegistry());
+    std::size_t continuation = real.find(",\\\n  ");
+    const std::pair<const char*, std::string> cases[] = {
+        { "empty", "" },
+        { "no header", "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software]\n" },
+        { "binary", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0", 20) },
+        { "cut within a line", real.substr(0, real.size() / 2 + 17).substr(0, real.find("\"=", real.size() / 2) + 4) },
+        { "cut after a continuation", real.substr(0, continuation + 3) },
+        { "unterminated text", Header + "[A] 1\n\"v\"=\"open\n" },
+        { "bad hex", Header + "[A] 1\n\"v\"=hex:01,zz\n" },
+        { "bad dword", Header + "[A] 1\n\"v\"=dword:xyz\n" },
+        { "unknown type", Header + "[A] 1\n\"v\"=foo:1\n" },
+        { "text after the value", Header + "[A] 1\n\"v\"=\"1\" junk\n" },
+        { "value outside a key", Header + "\"v\"=\"1\"\n" },
+        { "same key twice", Header + "[Software\\\\A] 1\n\n[SOFTWARE\\\\a] 2\n" },
+        { "empty key name", Header + "[A\\\\\\\\B] 1\n" },
+        { "ill-formed UTF-8", Header + "[A] 1\n\"v\"=\"\xff\"\n" },
+        { "stray line", Header + "[A] 1\nhello\n" },
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        std::string error;
+        EXPECT_FALSE(RegistryFile::parse(bytes, &error));
+        EXPECT_FALSE(error.empty());
+    }
+}
