@@ -1,0 +1,225 @@
+#include "machine/RegistryStore.h"
+
+#include "machine/WineServer.h"
+#include "TestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using machine::RegistryFile;
+using machine::RegistryStore;
+using machine::RegistryTime;
+using machine::RegistryValue;
+using testing_support::readFile;
+using testing_support::TestFolder;
+using testing_support::writeFile;
+
+namespace {
+
+const std::u16string RunKey = u"Software\\Microsoft\\Windows\\CurrentVersion\\RunKey";
+const std::string Initial = "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n#arch=win64\n\n"
+                            "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\RunKey] 1\n#time=1\n\"first\"=\"1\"\n";
+
+RegistryValue dword(std::u16string name, std::uint8_t n)
+{
+    return { std::move(name), 4, { n, 0, 0, 0 } };
+}
+
+RegistryStore::Status addValue(RegistryStore& store, std::u16string name)
+{
+    return store.update([&](RegistryFile& file) { return file.setValue(RunKey, dword(std::move(name), 1), RegistryTime::now()); });
+}
+
+std::vector<std::u16string> valueNames(const std::filesystem::path& file)
+{
+    auto parsed = RegistryFile::parse(readFile(file));
+    std::vector<std::u16string> names;
+    if (parsed)
+        for (const auto& value : parsed->values(RunKey))
+            names.push_back(value.name);
+    return names;
+}
+
+// A process that holds a write lock on a file, as a running Wine server holds its `lock`.
+class LockHolder {
+public:
+    explicit LockHolder(const std::filesystem::path& file)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            throw std::runtime_error("pipe");
+        m_child = ::fork();
+        if (m_child == 0) {
+            int fd = ::open(file.c_str(), O_RDWR | O_CREAT, 0600);
+            struct flock lock{};
+            lock.l_type = F_WRLCK;
+            lock.l_whence = SEEK_SET;
+            if (fd < 0 || ::fcntl(fd, F_SETLK, &lock) != 0)
+                ::_exit(1);
+            char c = 1;
+            (void)!::write(ready[1], &c, 1);
+            ::pause();
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char c = 0;
+        (void)!::read(ready[0], &c, 1);
+        ::close(ready[0]);
+        if (c != 1)
+            throw std::runtime_error("could not take the lock");
+    }
+    ~LockHolder()
+    {
+        ::kill(m_child, SIGKILL);
+        ::waitpid(m_child, nullptr, 0);
+    }
+
+private:
+    pid_t m_child = -1;
+};
+
+} // namespace
+
+TEST(RegistryStore, ChangesOfAnotherWriterAreNeverLost)
+{
+    TestFolder folder;
+    writeFile(folder / "system.reg", Initial);
+    RegistryStore mine(folder / "system.reg"), theirs(folder / "system.reg");
+    RegistryStore::Status status;
+    ASSERT_TRUE(mine.load(status)); // cached from here on
+
+    ASSERT_EQ(addValue(theirs, u"theirs"), RegistryStore::Status::Ok);
+    ASSERT_EQ(addValue(mine, u"mine"), RegistryStore::Status::Ok);
+    EXPECT_EQ(valueNames(folder / "system.reg"), (std::vector<std::u16string>{ u"first", u"theirs", u"mine" }));
+    auto seen = theirs.load(status);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->values(RunKey).size(), 3u);
+}
+
+TEST(RegistryStore, ConcurrentProcessesKeepEveryChange)
+{
+    TestFolder folder;
+    writeFile(folder / "system.reg", Initial);
+    constexpr int Processes = 4, Each = 25;
+    std::vector<pid_t> children;
+    for (int p = 0; p < Processes; ++p) {
+        pid_t child = ::fork();
+        if (child == 0) {
+            RegistryStore store(folder / "system.reg");
+            int failures = 0;
+            for (int i = 0; i < Each; ++i) {
+                std::string name = "p" + std::to_string(p) + "-" + std::to_string(i);
+                failures += addValue(store, std::u16string(name.begin(), name.end())) != RegistryStore::Status::Ok;
+            }
+            ::_exit(failures ? 1 : 0);
+        }
+        children.push_back(child);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(valueNames(folder / "system.reg").size(), 1u + Processes * Each);
+}
+
+TEST(RegistryStore, MalformedFileIsNeitherReadNorWritten)
+{
+    TestFolder folder;
+    const std::string bytes = Initial + "\"broken\"=hex:0";
+    writeFile(folder / "system.reg", bytes);
+    RegistryStore store(folder / "system.reg");
+    RegistryStore::Status status;
+    EXPECT_FALSE(store.load(status));
+    EXPECT_EQ(status, RegistryStore::Status::BadFile);
+    bool called = false;
+    EXPECT_EQ(store.update([&](RegistryFile&) { return called = true; }), RegistryStore::Status::BadFile);
+    EXPECT_FALSE(called);
+    EXPECT_EQ(readFile(folder / "system.reg"), bytes);
+}
+
+TEST(RegistryStore, ReadOnlyFileOrFolderRefusesChanges)
+{
+    for (const char* what : { "file", "folder" }) {
+        SCOPED_TRACE(what);
+        TestFolder folder;
+        writeFile(folder / "system.reg", Initial);
+        auto target = std::string(what) == "file" ? folder / "system.reg" : folder.path();
+        struct stat st{};
+        ::stat(target.c_str(), &st);
+        ::chmod(target.c_str(), st.st_mode & ~0222);
+        RegistryStore store(folder / "system.reg");
+        EXPECT_FALSE(store.writable());
+        EXPECT_EQ(addValue(store, u"x"), RegistryStore::Status::AccessDenied);
+        RegistryStore::Status status;
+        EXPECT_TRUE(store.load(status)); // reading still works
+        ::chmod(target.c_str(), st.st_mode);
+        EXPECT_EQ(readFile(folder / "system.reg"), Initial);
+        EXPECT_TRUE(store.writable());
+    }
+}
+
+TEST(RegistryStore, RunningWineServerRefusesChanges)
+{
+    TestFolder folder;
+    writeFile(folder / "system.reg", Initial);
+    RegistryStore store(folder / "system.reg");
+
+    // The form where the prefix names its server folder under /tmp.
+    std::string named = folder.path().filename().string() + "-server";
+    writeFile(folder / "wineserver", named + "\n");
+    auto files = machine::WineServer::lockFiles(folder.path());
+    ASSERT_FALSE(files.empty());
+    struct stat st{};
+    ::stat(folder.path().c_str(), &st);
+    char leaf[64];
+    std::snprintf(leaf, sizeof leaf, "server-%llx-%llx", static_cast<unsigned long long>(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino));
+    EXPECT_EQ(files[0], std::filesystem::path("/tmp") / named / leaf / "lock");
+    EXPECT_NE(std::find(files.begin(), files.end(),
+                        std::filesystem::path("/tmp/.wine-" + std::to_string(::getuid())) / leaf / "lock"),
+              files.end());
+
+    std::filesystem::create_directories(files[0].parent_path());
+    {
+        EXPECT_TRUE(store.writable()); // a folder without a held lock is a server that ended
+        LockHolder server(files[0]);
+        EXPECT_TRUE(machine::WineServer::isRunning(folder.path()));
+        EXPECT_FALSE(store.writable());
+        EXPECT_EQ(addValue(store, u"x"), RegistryStore::Status::AccessDenied);
+    }
+    EXPECT_TRUE(store.writable());
+    std::filesystem::remove_all(std::filesystem::path("/tmp") / named);
+    EXPECT_EQ(readFile(folder / "system.reg"), Initial);
+}
+
+TEST(RegistryStore, ReplacesTheFileWholeAndKeepsItsMode)
+{
+    TestFolder folder;
+    writeFile(folder / "system.reg", Initial);
+    ::chmod((folder / "system.reg").c_str(), 0640);
+    struct stat before{};
+    ::stat((folder / "system.reg").c_str(), &before);
+    RegistryStore store(folder / "system.reg");
+    ASSERT_EQ(addValue(store, u"x"), RegistryStore::Status::Ok);
+
+    struct stat after{};
+    ::stat((folder / "system.reg").c_str(), &after);
+    EXPECT_NE(after.st_ino, before.st_ino); // renamed into place, not written over
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        entries.push_back(entry.path().filename().string());
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{ "system.reg", "system.reg.pellomarch-lock" }));
+    // A change that changes nothing writes nothing.
+    EXPECT_EQ(store.update([](RegistryFile&) { return false; }), RegistryStore::Status::Ok);
+    struct stat unchanged{};
+    ::stat((folder / "system.reg").c_str(), &unchanged);
+    EXPECT_EQ(unchanged.st_ino, after.st_ino);
+}
