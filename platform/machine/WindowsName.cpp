@@ -7,6 +7,7 @@
 #include <cwctype>
 #include <locale.h>
 #include <numeric>
+#include <unordered_map>
 #include <unordered_set>
 #include <wctype.h>
 
@@ -168,6 +169,8 @@ std::vector<std::string> shortNames(const std::vector<std::string>& names)
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         return folded[a] != folded[b] ? folded[a] < folded[b] : names[a] < names[b];
     });
+    // The next tail to try for each base and extension, so a folder of many alike names stays linear.
+    std::unordered_map<std::string, unsigned> nextTail;
     for (size_t i : order) {
         if (!result[i].empty() || names[i].empty() || names[i] == "." || names[i] == "..")
             continue;
@@ -175,13 +178,18 @@ std::vector<std::string> shortNames(const std::vector<std::string>& names)
         if (parts.base.empty())
             continue;
         std::string extension = parts.extension.substr(0, 3);
-        for (unsigned tail = 1; tail < 1000000; ++tail) {
-            std::string suffix = "~" + std::to_string(tail);
-            std::string candidate = parts.base.substr(0, std::min<size_t>(6, 8 - suffix.size())) + suffix;
-            if (!extension.empty())
-                candidate += "." + extension;
+        unsigned& tail = nextTail.try_emplace(parts.base.substr(0, 6) + "." + extension, 1).first->second;
+        for (; tail < 1000000; ++tail) {
+            std::string suffix = std::to_string(tail);
+            suffix.insert(suffix.begin(), '~');
+            std::string candidate = parts.base.substr(0, std::min<size_t>(6, 8 - suffix.size()));
+            candidate += suffix;
+            if (!extension.empty()) {
+                candidate += '.';
+                candidate += extension;
+            }
             if (taken.insert(candidate).second) {
-                result[i] = candidate;
+                result[i] = std::move(candidate);
                 break;
             }
         }

@@ -1,0 +1,2 @@
+add_executable(findfile_bench ${CMAKE_CURRENT_LIST_DIR}/findfile_bench.cpp)
+target_link_libraries(findfile_bench PRIVATE pellomarch_win benchmark::benchmark)
