@@ -1,0 +1,305 @@
+// The main frame as the start-up builds it: panes, bars, command routing and the update pass,
+// headless.
+
+#include "app/MainFrm.h"
+#include "app/Pellomarch.h"
+#include "app/PellomarchDoc.h"
+#include "list/PList.h"
+#include "tree/PTree.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+extern QTemporaryDir* g_testDir;
+
+namespace {
+
+class Frame : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!AfxGetMainWnd())
+            ASSERT_TRUE(AfxGetApp()->InitInstance());
+    }
+
+    void SetUp() override
+    {
+        ASSERT_NE(frame(), nullptr);
+        ASSERT_NE(splitter(), nullptr);
+        ASSERT_NE(tree(), nullptr);
+        ASSERT_NE(list(), nullptr);
+    }
+
+    static CFrameWnd* frame() { return DYNAMIC_DOWNCAST(CFrameWnd, AfxGetMainWnd()); }
+    static CSplitterWnd* splitter() { return DYNAMIC_DOWNCAST(CSplitterWnd, frame()->GetDlgItem(AFX_IDW_PANE_FIRST)); }
+    static CPTree* tree() { return DYNAMIC_DOWNCAST(CPTree, splitter()->GetPane(0, 0)); }
+    static CPList* list() { return DYNAMIC_DOWNCAST(CPList, splitter()->GetPane(0, 1)); }
+    static CToolBar* toolBar() { return DYNAMIC_DOWNCAST(CToolBar, frame()->GetDlgItem(AFX_IDW_TOOLBAR)); }
+    static CStatusBar* statusBar() { return DYNAMIC_DOWNCAST(CStatusBar, frame()->GetDlgItem(AFX_IDW_STATUS_BAR)); }
+
+    static void Activate(CView* view)
+    {
+        frame()->SetActiveView(view);
+        UpdatePass();
+    }
+
+    static void UpdatePass()
+    {
+        QApplication::processEvents();
+        for (LONG count = 0; AfxGetApp()->OnIdle(count); ++count) {
+        }
+    }
+
+    // Who takes the command, asked as the platform asks whether a handler exists.
+    static CCmdTarget* Handler(UINT id)
+    {
+        AFX_CMDHANDLERINFO info{};
+        return frame()->OnCmdMsg(id, CN_COMMAND, nullptr, &info) ? info.pTarget : nullptr;
+    }
+
+    static int ButtonIndex(UINT id)
+    {
+        for (int i = 0; i < toolBar()->GetCount(); ++i) {
+            if (toolBar()->GetItemID(i) == id)
+                return i;
+        }
+        return -1;
+    }
+
+    // The menu item of a command, found by its text without the mnemonic and the key.
+    static QAction* MenuItem(const QString& menuTitle, const QString& itemText)
+    {
+        auto* window = qobject_cast<QMainWindow*>(frame()->GetWidget());
+        if (!window)
+            return nullptr;
+        for (QAction* top : window->menuBar()->actions()) {
+            if (top->text().remove('&') != menuTitle || !top->menu())
+                continue;
+            Q_EMIT top->menu()->aboutToShow();
+            for (QAction* item : top->menu()->actions()) {
+                if (item->text().remove('&').section('\t', 0, 0) == itemText)
+                    return item;
+            }
+        }
+        return nullptr;
+    }
+
+    // Runs the command the way a key would, answering the modal window it opens (if any) with
+    // answer; returns whether one opened.
+    static bool RunAnswering(UINT id, const std::function<void(QWidget*)>& answer)
+    {
+        bool opened = false;
+        QTimer timer;
+        timer.setInterval(20);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                opened = true;
+                answer(modal);
+            }
+        });
+        timer.start();
+        frame()->SendMessage(WM_COMMAND, id, 0);
+        timer.stop();
+        UpdatePass();
+        return opened;
+    }
+};
+
+TEST_F(Frame, ListIsTheFirstViewAndTheTreeColumnStartsAt192Pixels)
+{
+    EXPECT_EQ(splitter()->GetRowCount(), 1);
+    EXPECT_EQ(splitter()->GetColumnCount(), 2);
+    EXPECT_EQ(tree()->GetDlgCtrlID(), 0xE900);
+    EXPECT_EQ(list()->GetDlgCtrlID(), 0xE901);
+
+    CDocument* doc = frame()->GetActiveDocument();
+    ASSERT_NE(DYNAMIC_DOWNCAST(CPellomarchDoc, doc), nullptr);
+    POSITION pos = doc->GetFirstViewPosition();
+    EXPECT_EQ(doc->GetNextView(pos), list());
+    EXPECT_EQ(doc->GetNextView(pos), tree());
+    EXPECT_EQ(pos, nullptr);
+
+    int width = 0, minimum = 0;
+    splitter()->GetColumnInfo(0, width, minimum);
+    EXPECT_EQ(width, 192);
+
+    // A wider window widens the list only.
+    QWidget* window = frame()->GetWidget();
+    const int listWidth = list()->GetWidget()->width();
+    window->resize(window->width() + 200, window->height());
+    QApplication::processEvents();
+    splitter()->GetColumnInfo(0, width, minimum);
+    EXPECT_EQ(width, 192);
+    EXPECT_EQ(tree()->GetWidget()->width(), 192);
+    EXPECT_GT(list()->GetWidget()->width(), listWidth);
+}
+
+TEST_F(Frame, BarsCarryTheirIdentifiersAndIndicators)
+{
+    ASSERT_NE(toolBar(), nullptr);
+    ASSERT_NE(statusBar(), nullptr);
+    EXPECT_TRUE(toolBar()->IsWindowVisible());
+    EXPECT_TRUE(statusBar()->IsWindowVisible());
+    EXPECT_EQ(toolBar()->GetBarStyle() & 0x34u, 0x34u);
+
+    const UINT panes[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL};
+    ASSERT_EQ(statusBar()->GetCount(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(statusBar()->GetItemID(i), panes[i]);
+    UpdatePass();
+    EXPECT_STREQ(statusBar()->GetPaneText(0), "For Help, press F1");
+}
+
+TEST_F(Frame, AddAndRemoveReachTheListFromEitherPane)
+{
+    for (CView* active : {static_cast<CView*>(tree()), static_cast<CView*>(list())}) {
+        SCOPED_TRACE(active == tree() ? "tree active" : "list active");
+        Activate(active);
+        for (UINT id : {UINT(ID_PROGRAM_ADD), UINT(ID_PROGRAM_REMOVE)}) {
+            EXPECT_EQ(Handler(id), list());
+            ASSERT_GE(ButtonIndex(id), 0);
+            EXPECT_TRUE(toolBar()->IsButtonEnabled(ButtonIndex(id)));
+        }
+        QAction* add = MenuItem("File", "Add");
+        QAction* remove = MenuItem("File", "Remove");
+        ASSERT_NE(add, nullptr);
+        ASSERT_NE(remove, nullptr);
+        EXPECT_TRUE(add->isEnabled());
+        EXPECT_TRUE(remove->isEnabled());
+    }
+}
+
+TEST_F(Frame, CommandsNobodyHandlesAreDisabledInEitherPane)
+{
+    struct Command {
+        UINT id;
+        const char* menu;
+        const char* item;
+        bool onToolBar;
+    };
+    const Command commands[] = {
+        {ID_EDIT_UNDO, "Edit", "Undo", false},
+        {ID_EDIT_CUT, "Edit", "Cut", true},
+        {ID_EDIT_COPY, "Edit", "Copy", true},
+        {ID_EDIT_PASTE, "Edit", "Paste", true},
+        {ID_FILE_PRINT, "File", "Print...", true},
+        {ID_FILE_PRINT_PREVIEW, "File", "Print Preview", false},
+    };
+    for (CView* active : {static_cast<CView*>(tree()), static_cast<CView*>(list())}) {
+        Activate(active);
+        for (const Command& command : commands) {
+            SCOPED_TRACE(command.item);
+            EXPECT_EQ(Handler(command.id), nullptr);
+            QAction* item = MenuItem(command.menu, command.item);
+            ASSERT_NE(item, nullptr);
+            EXPECT_FALSE(item->isEnabled());
+            if (command.onToolBar) {
+                ASSERT_GE(ButtonIndex(command.id), 0);
+                EXPECT_FALSE(toolBar()->IsButtonEnabled(ButtonIndex(command.id)));
+            }
+        }
+    }
+}
+
+TEST_F(Frame, CtrlAInTheTreeOpensTheListsAddDialog)
+{
+    Activate(tree());
+    tree()->SetFocus();
+    UpdatePass();
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        QTimer* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, [&, poll] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                opened = qobject_cast<QFileDialog*>(modal) != nullptr || modal->inherits("QDialog");
+                QTest::keyClick(modal, Qt::Key_Escape);
+                poll->deleteLater();
+            }
+        });
+        poll->start(20);
+    });
+    QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+    QTest::qWait(200);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(list()->m_category, CString("Registry"));
+}
+
+TEST_F(Frame, AddAndRemoveButtonsShowTooltipAndPrompt)
+{
+    auto* bar = qobject_cast<QToolBar*>(toolBar()->GetWidget());
+    ASSERT_NE(bar, nullptr);
+    struct Case {
+        UINT id;
+        const char* tip;
+        const char* prompt;
+    };
+    for (const Case& c : {Case{ID_PROGRAM_ADD, "Add", "Add a new program"},
+                          Case{ID_PROGRAM_REMOVE, "Remove", "Remove an existing program"}}) {
+        SCOPED_TRACE(c.tip);
+        const int index = ButtonIndex(c.id);
+        ASSERT_GE(index, 0);
+        ASSERT_LT(index, bar->actions().size());
+        QAction* action = bar->actions().at(index);
+        EXPECT_EQ(action->toolTip(), c.tip);
+        QWidget* button = bar->widgetForAction(action);
+        ASSERT_NE(button, nullptr);
+        QTest::mouseMove(button);
+        QTest::qWait(50);
+        UpdatePass();
+        EXPECT_STREQ(statusBar()->GetPaneText(0), c.prompt);
+    }
+}
+
+TEST_F(Frame, RecentFileIsGrayedWhileTheListIsEmpty)
+{
+    QAction* recent = MenuItem("File", "Recent File");
+    ASSERT_NE(recent, nullptr);
+    EXPECT_FALSE(recent->isEnabled());
+}
+
+TEST_F(Frame, SaveWritesAnEmptyFileAndTheCaptionStays)
+{
+    CString caption;
+    frame()->GetWindowText(caption);
+    EXPECT_STREQ(caption, "Pellomarch");
+
+    const QString file = g_testDir->filePath("saved.pel");
+    Activate(tree());
+    const bool asked = RunAnswering(ID_FILE_SAVE, [&](QWidget* modal) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            dialog->selectFile(file);
+            dialog->accept();
+        } else {
+            QTest::keyClick(modal, Qt::Key_Escape);
+        }
+    });
+    EXPECT_TRUE(asked);
+    ASSERT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(QFileInfo(file).size(), 0);
+    frame()->GetWindowText(caption);
+    EXPECT_STREQ(caption, "Pellomarch");
+
+    // Now the document has a name: saved again without asking.
+    EXPECT_FALSE(RunAnswering(ID_FILE_SAVE, [](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); }));
+    EXPECT_EQ(QFileInfo(file).size(), 0);
+    frame()->GetWindowText(caption);
+    EXPECT_STREQ(caption, "Pellomarch");
+}
+
+} // namespace

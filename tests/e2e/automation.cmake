@@ -1,0 +1,12 @@
+# Automation over a real session bus (dbus-run-session), with gdbus as a second client.
+find_package(Qt6 QUIET COMPONENTS DBus)
+find_program(DBUS_RUN_SESSION dbus-run-session)
+find_program(GDBUS gdbus)
+if(TARGET pellomarch AND TARGET Qt6::DBus AND DBUS_RUN_SESSION AND GDBUS)
+  add_executable(automation_test ${CMAKE_CURRENT_LIST_DIR}/automation_test.cpp)
+  target_link_libraries(automation_test PRIVATE pellomarch_win Qt6::DBus GTest::gtest)
+  target_compile_definitions(automation_test PRIVATE PELLOMARCH_EXE="$<TARGET_FILE:pellomarch>" GDBUS="${GDBUS}")
+  add_dependencies(automation_test pellomarch)
+  add_test(NAME e2e.automation COMMAND ${CMAKE_CURRENT_LIST_DIR}/with-session-bus.sh $<TARGET_FILE:automation_test>)
+  set_tests_properties(e2e.automation PROPERTIES TIMEOUT 300)
+endif()

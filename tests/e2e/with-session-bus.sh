@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Runs a command on a session bus of its own, with a machine root and a data folder of its own, so
+# that the bus activates the program into the same temporary world as the test.
+set -euo pipefail
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/pellomarch-bus.XXXXXX")
+trap 'rm -rf "$tmp"' EXIT
+export PELLOMARCH_ROOT="$tmp/machine" XDG_DATA_HOME="$tmp/data" HOME="$tmp" QT_QPA_PLATFORM=offscreen
+unset WINEPREFIX DBUS_SESSION_BUS_ADDRESS
+mkdir -p "$XDG_DATA_HOME/dbus-1/services"
+dbus-run-session -- "$@"
