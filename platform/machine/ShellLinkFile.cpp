@@ -169,6 +169,8 @@ std::vector<std::uint8_t> encodeLinkInfo(const std::string& localBasePath)
     w.u32(0x10); // VolumeLabelOffset
     w.ansiz("");
 
+    // NOTE: the ANSI form is in this system's code page, UTF-8. Wine 8 reads only this form, in its
+    // own code page, so it finds a target outside ASCII only where its code page is UTF-8 too.
     const std::size_t basePath = w.size();
     w.ansiz(localBasePath);
     const std::size_t suffix = w.size();
@@ -453,12 +455,14 @@ std::optional<std::vector<std::uint8_t>> readSmallFile(const std::filesystem::pa
         return std::nullopt;
     std::vector<std::uint8_t> bytes;
     struct stat st {};
-    const int statError = ::fstat(fd, &st) != 0                                     ? errno
-                          : !S_ISREG(st.st_mode)                                     ? EISDIR
-                          : static_cast<std::uint64_t>(st.st_size) > maxBytes ? EFBIG
-                                                                                     : 0;
-    if (statError) {
-        const int error = statError;
+    int error = 0;
+    if (::fstat(fd, &st) != 0)
+        error = errno;
+    else if (!S_ISREG(st.st_mode))
+        error = EISDIR;
+    else if (static_cast<std::uint64_t>(st.st_size) > maxBytes)
+        error = EFBIG;
+    if (error) {
         ::close(fd);
         errno = error;
         return std::nullopt;
@@ -469,7 +473,7 @@ std::optional<std::vector<std::uint8_t>> readSmallFile(const std::filesystem::pa
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 || bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
-            const int error = n < 0 ? errno : EFBIG;
+            error = n < 0 ? errno : EFBIG;
             ::close(fd);
             errno = error;
             return std::nullopt;
