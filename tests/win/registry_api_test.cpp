@@ -1,0 +1,352 @@
+#include "win/Registry.h"
+
+#include "machine/MachineRoot.h"
+#include "machine/RegistryStore.h"
+#include "TestFolder.h"
+#include "win/FileApi.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sys/stat.h>
+
+using testing_support::readFile;
+using testing_support::ScopedEnv;
+using testing_support::TestFolder;
+using testing_support::writeFile;
+
+namespace {
+
+const char RunKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+const std::string Long128(128, 'L');
+const std::string Long127(127, 'F');
+
+const std::string Initial = "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n#arch=win64\n\n"
+                            "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run] 1700000000\n#time=1da000000000000\n"
+                            "@=\"C:\\\\default.exe\"\n"
+                            "\"Notes\"=\"C:\\\\Program Files\\\\Notes\\\\notes.exe\"\n"
+                            "\"Counter\"=dword:0000002a\n"
+                            "\"Raw\"=hex:41,42,00,43\n"
+                            "\"NoNul\"=hex(1):61,00,62,00\n"
+                            "\"M\\xfcller\"=\"C:\\\\M\\xfcller.exe\"\n"
+                            "\"" + Long128 + "\"=\"long\"\n"
+                            "\"" + Long127 + "\"=\"fits\"\n"
+                            "\n[Software\\\\Other] 1700000000\n#time=1da000000000000\n\"keep\"=\"me\"\n";
+
+class RegistryApi : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        writeFile(m_folder / "system.reg", Initial);
+        machine::MachineRoot::reset();
+    }
+    void TearDown() override
+    {
+        machine::MachineRoot::reset();
+        if (m_readOnly)
+            ::chmod((m_folder / "system.reg").c_str(), 0644);
+    }
+
+    HKEY open(const char* path = RunKey, REGSAM access = KEY_ALL_ACCESS)
+    {
+        HKEY key = nullptr;
+        EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, access, &key), ERROR_SUCCESS);
+        return key;
+    }
+    std::string file() { return readFile(m_folder / "system.reg"); }
+    std::string runSection()
+    {
+        std::string bytes = file();
+        auto begin = bytes.find("[Software\\\\Microsoft");
+        return bytes.substr(begin, bytes.find("\n[", begin) - begin);
+    }
+    // The value's data as RegQueryValueExA gives it, through the two calls the listing makes.
+    LONG query(HKEY key, const char* name, std::string& data, DWORD* type = nullptr)
+    {
+        DWORD size = 0;
+        if (LONG result = RegQueryValueExA(key, name, nullptr, type, nullptr, &size))
+            return result;
+        data.assign(size, '\x7f');
+        return RegQueryValueExA(key, name, nullptr, type, reinterpret_cast<BYTE*>(data.data()), &size);
+    }
+    LONG set(HKEY key, const char* name, const std::string& data, DWORD type = REG_SZ)
+    {
+        return RegSetValueExA(key, name, 0, type, reinterpret_cast<const BYTE*>(data.data()), static_cast<DWORD>(data.size()));
+    }
+
+    TestFolder m_folder;
+    ScopedEnv m_root{ "PELLOMARCH_ROOT", m_folder.path().string() };
+    bool m_readOnly = false;
+};
+
+} // namespace
+
+TEST_F(RegistryApi, ListsTheRunKeyAsTheListingReadsIt)
+{
+    HKEY key = open();
+    DWORD count = 0;
+    ASSERT_EQ(RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr, nullptr,
+                               nullptr, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(count, 8u);
+    const std::pair<LONG, std::string> expected[] = {
+        { 0, "" }, { 0, "Notes" }, { 0, "Counter" }, { 0, "Raw" }, { 0, "NoNul" }, { 0, "M\xc3\xbcller" },
+        { ERROR_MORE_DATA, "" }, // 128 characters do not fit 128 bytes with the NUL; nothing is written
+        { 0, Long127 }, { ERROR_NO_MORE_ITEMS, "" },
+    };
+    for (DWORD i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        char name[128];
+        name[0] = '\0';
+        std::memset(name + 1, 'X', sizeof name - 1);
+        DWORD length = sizeof name;
+        EXPECT_EQ(RegEnumValueA(key, i, name, &length, nullptr, nullptr, nullptr, nullptr), expected[i].first);
+        EXPECT_EQ(std::string(name), expected[i].second);
+        if (expected[i].first == ERROR_SUCCESS)
+            EXPECT_EQ(length, expected[i].second.size());
+        else
+            EXPECT_EQ(length, sizeof name);
+    }
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+}
+
+TEST_F(RegistryApi, QueryGivesSizesAndDataAsWindowsDoes)
+{
+    HKEY key = open();
+    struct Case {
+        const char* name;
+        DWORD type;
+        std::string data;
+    };
+    const Case cases[] = {
+        { nullptr, REG_SZ, std::string("C:\\default.exe", 15) },
+        { "", REG_SZ, std::string("C:\\default.exe", 15) },
+        { "notes", REG_SZ, std::string("C:\\Program Files\\Notes\\notes.exe", 33) },
+        { "Counter", REG_DWORD, std::string("\x2a\0\0\0", 4) },
+        { "Raw", REG_BINARY, std::string("AB\0C", 4) },
+        { "NoNul", REG_SZ, "ab" }, // stored without its NUL: none is added
+        { "M\xc3\x9cLLER", REG_SZ, std::string("C:\\M\xc3\xbcller.exe", 15) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name ? c.name : "(null)");
+        std::string data;
+        DWORD type = 0;
+        ASSERT_EQ(query(key, c.name, data, &type), ERROR_SUCCESS);
+        EXPECT_EQ(type, c.type);
+        EXPECT_EQ(data, c.data);
+
+        std::string small(c.data.size() - 1, '\0');
+        DWORD size = static_cast<DWORD>(small.size());
+        EXPECT_EQ(RegQueryValueExA(key, c.name, nullptr, nullptr, reinterpret_cast<BYTE*>(small.data()), &size),
+                  ERROR_MORE_DATA);
+        EXPECT_EQ(size, c.data.size());
+    }
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueExA(key, "Missing", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+    BYTE byte;
+    EXPECT_EQ(RegQueryValueExA(key, "Notes", nullptr, nullptr, &byte, nullptr), ERROR_INVALID_PARAMETER);
+
+    DWORD values = 0, maxName = 0, maxData = 0;
+    FILETIME written{};
+    ASSERT_EQ(RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, &maxName, &maxData,
+                               nullptr, &written),
+              ERROR_SUCCESS);
+    EXPECT_EQ(maxName, 128u);
+    EXPECT_EQ(maxData, 33u);
+    EXPECT_EQ((std::uint64_t(written.dwHighDateTime) << 32) | written.dwLowDateTime, 0x1da000000000000ull);
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryApi, SetStoresExactlyTheBytesGivenAtTheEndOfTheKey)
+{
+    HKEY key = open();
+    const std::string path = "C:\\Tools\\Backup.Agent.exe";
+    ASSERT_EQ(set(key, "Backup.Agent", std::string(path.c_str(), path.size() + 1)), ERROR_SUCCESS);
+    ASSERT_EQ(set(key, "Short", "abc"), ERROR_SUCCESS); // no NUL given, none stored
+    ASSERT_EQ(set(key, "\xc3\x9cnic\xc3\xb6" "de", std::string("C:\\\xc3\xa9t\xc3\xa9.exe", 13)), ERROR_SUCCESS);
+    ASSERT_EQ(set(key, "NOTES", std::string("C:\\new.exe", 11)), ERROR_SUCCESS); // replaced in place
+
+    std::string section = runSection();
+    EXPECT_NE(section.find("\"Notes\"=\"C:\\\\new.exe\"\n\"Counter\""), std::string::npos);
+    EXPECT_TRUE(section.ends_with("\"" + Long127 + "\"=\"fits\"\n"
+                                  "\"Backup.Agent\"=\"C:\\\\Tools\\\\Backup.Agent.exe\"\n"
+                                  "\"Short\"=hex(1):61,00,62,00,63,00\n"
+                                  "\"\\xdcnic\\x00f6de\"=\"C:\\\\\\xe9t\\xe9.exe\"\n"))
+        << section;
+    EXPECT_NE(file().find("\n[Software\\\\Other] 1700000000\n#time=1da000000000000\n\"keep\"=\"me\"\n"), std::string::npos);
+
+    std::string data;
+    ASSERT_EQ(query(key, "Backup.Agent", data), ERROR_SUCCESS);
+    EXPECT_EQ(data, std::string(path.c_str(), path.size() + 1));
+    ASSERT_EQ(query(key, "Short", data), ERROR_SUCCESS);
+    EXPECT_EQ(data, "abc");
+    ASSERT_EQ(query(key, "\xc3\xbcNIC\xc3\x96" "DE", data), ERROR_SUCCESS);
+    EXPECT_EQ(data, std::string("C:\\\xc3\xa9t\xc3\xa9.exe", 13));
+    DWORD count = 0;
+    RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(count, 11u);
+
+    EXPECT_EQ(RegDeleteValueA(key, "backup.agent"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValueA(key, "Backup.Agent"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(query(key, "Backup.Agent", data), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegSetValueExA(key, std::string(16384, 'n').c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(""), 1),
+              ERROR_INVALID_PARAMETER);
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryApi, WritesNeedWriteRightsAndAWritableFile)
+{
+    HKEY reader = open(RunKey, KEY_READ);
+    EXPECT_EQ(set(reader, "x", "y"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegDeleteValueA(reader, "Notes"), ERROR_ACCESS_DENIED);
+    HKEY created = nullptr;
+    EXPECT_EQ(RegCreateKeyExA(reader, "Sub", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &created, nullptr), ERROR_ACCESS_DENIED);
+    HKEY writer = open(RunKey, KEY_SET_VALUE);
+    std::string data;
+    EXPECT_EQ(query(writer, "Notes", data), ERROR_ACCESS_DENIED);
+    RegCloseKey(reader);
+    RegCloseKey(writer);
+    EXPECT_EQ(file(), Initial);
+
+    ::chmod((m_folder / "system.reg").c_str(), 0444);
+    m_readOnly = true;
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, RunKey, 0, KEY_ALL_ACCESS, &key), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(key, nullptr);
+    key = open(RunKey, KEY_READ);
+    EXPECT_EQ(query(key, "Notes", data), ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(file(), Initial);
+}
+
+TEST_F(RegistryApi, MissingKeysAndInvalidHandles)
+{
+    HKEY key = reinterpret_cast<HKEY>(1);
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Missing", 0, KEY_ALL_ACCESS, &key), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(key, nullptr);
+
+    HKEY closed = open();
+    ASSERT_EQ(RegCloseKey(closed), ERROR_SUCCESS);
+    for (HKEY bad : { closed, static_cast<HKEY>(nullptr), reinterpret_cast<HKEY>(0x1234), HKEY_CURRENT_USER }) {
+        char name[16];
+        DWORD length = sizeof name, size = 0, count = 0;
+        HKEY out = nullptr;
+        EXPECT_EQ(RegOpenKeyExA(bad, "x", 0, KEY_READ, &out), ERROR_INVALID_HANDLE);
+        EXPECT_EQ(RegQueryInfoKeyA(bad, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr, nullptr,
+                                   nullptr, nullptr),
+                  ERROR_INVALID_HANDLE);
+        EXPECT_EQ(RegEnumValueA(bad, 0, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_INVALID_HANDLE);
+        EXPECT_EQ(RegQueryValueExA(bad, "x", nullptr, nullptr, nullptr, &size), ERROR_INVALID_HANDLE);
+        EXPECT_EQ(set(bad, "x", "y"), ERROR_INVALID_HANDLE);
+        EXPECT_EQ(RegDeleteValueA(bad, "x"), ERROR_INVALID_HANDLE);
+        EXPECT_EQ(RegDeleteKeyA(bad, "x"), ERROR_INVALID_HANDLE);
+        EXPECT_EQ(RegEnumKeyExA(bad, 0, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_INVALID_HANDLE);
+        EXPECT_EQ(RegCloseKey(bad), ERROR_INVALID_HANDLE);
+    }
+    EXPECT_EQ(file(), Initial);
+}
+
+TEST_F(RegistryApi, MalformedFileFailsToOpenAndStaysAsItWas)
+{
+    const std::string broken = Initial.substr(0, Initial.size() - 5);
+    writeFile(m_folder / "system.reg", broken);
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, RunKey, 0, KEY_ALL_ACCESS, &key), ERROR_BADDB);
+    EXPECT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "Pellomarch.Document", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr),
+              ERROR_BADDB);
+    EXPECT_EQ(set(HKEY_CLASSES_ROOT, "", "x"), ERROR_BADDB);
+    EXPECT_EQ(file(), broken);
+}
+
+TEST_F(RegistryApi, ClassesRootIsTheMachinesSoftwareClasses)
+{
+    HKEY key = nullptr;
+    DWORD disposition = 0;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "Pellomarch.Document", 0, nullptr, REG_OPTION_NON_VOLATILE,
+                              KEY_ALL_ACCESS, nullptr, &key, &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueExA(key, nullptr, nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+    ASSERT_EQ(set(key, nullptr, std::string("Pellom Document", 16)), ERROR_SUCCESS);
+    RegCloseKey(key);
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "pellomarch.document", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
+    RegCloseKey(key);
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "CLSID\\{5B4E2F37-1F0C-4E4B-9A51-2D6F0C7A9B11}\\LocalServer32", 0,
+                              nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
+    RegCloseKey(key);
+    EXPECT_NE(file().find("\n[Software\\\\Classes\\\\Pellomarch.Document] "), std::string::npos);
+    EXPECT_NE(file().find("\n@=\"Pellom Document\"\n"), std::string::npos);
+
+    std::string data;
+    key = open("Software\\Classes\\Pellomarch.Document", KEY_READ);
+    EXPECT_EQ(query(key, "", data), ERROR_SUCCESS);
+    EXPECT_EQ(data, std::string("Pellom Document", 16));
+    RegCloseKey(key);
+
+    std::vector<std::string> names;
+    char name[64];
+    for (DWORD i = 0;; ++i) {
+        DWORD length = sizeof name;
+        LONG result = RegEnumKeyExA(HKEY_CLASSES_ROOT, i, name, &length, nullptr, nullptr, nullptr, nullptr);
+        if (result == ERROR_NO_MORE_ITEMS)
+            break;
+        ASSERT_EQ(result, ERROR_SUCCESS);
+        names.push_back(name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{ "CLSID", "Pellomarch.Document" }));
+    DWORD tooShort = 5;
+    EXPECT_EQ(RegEnumKeyExA(HKEY_CLASSES_ROOT, 1, name, &tooShort, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
+
+    EXPECT_EQ(RegDeleteKeyA(HKEY_CLASSES_ROOT, "CLSID"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegDeleteKeyA(HKEY_CLASSES_ROOT, "CLSID\\{5B4E2F37-1F0C-4E4B-9A51-2D6F0C7A9B11}\\LocalServer32"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteKeyA(HKEY_CLASSES_ROOT, "CLSID\\{5B4E2F37-1F0C-4E4B-9A51-2D6F0C7A9B11}\\LocalServer32"),
+              ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, std::string(256, 'k').c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
+              ERROR_INVALID_PARAMETER);
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, std::string(255, 'k').c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_NE(file().find("\"Notes\"=\"C:\\\\Program Files\\\\Notes\\\\notes.exe\"\n"), std::string::npos);
+}
+
+TEST_F(RegistryApi, SeesWhatAnotherProcessChangedBetweenCalls)
+{
+    HKEY key = open();
+    HKEY sub = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(key, "Sub", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr), ERROR_SUCCESS);
+
+    machine::RegistryStore other(m_folder / "system.reg");
+    ASSERT_EQ(other.update([](machine::RegistryFile& f) {
+        machine::RegistryTime now = machine::RegistryTime::now();
+        return f.setValue(u"Software\\Microsoft\\Windows\\CurrentVersion\\Run", { u"Other", 1, { 'o', 0, 0, 0 } }, now)
+            && f.deleteKey(u"Software\\Microsoft\\Windows\\CurrentVersion\\Run\\Sub", now)
+                   == machine::RegistryFile::DeleteResult::Deleted;
+    }),
+              machine::RegistryStore::Status::Ok);
+
+    DWORD count = 0;
+    RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(count, 9u);
+    char name[16];
+    DWORD length = sizeof name;
+    ASSERT_EQ(RegEnumValueA(key, 8, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    EXPECT_STREQ(name, "Other");
+    ASSERT_EQ(set(key, "Mine", std::string("m", 2)), ERROR_SUCCESS);
+
+    // The other process deleted the key under the handle.
+    EXPECT_EQ(set(sub, "x", "y"), ERROR_KEY_DELETED);
+    length = sizeof name;
+    EXPECT_EQ(RegEnumValueA(sub, 0, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_KEY_DELETED);
+    RegCloseKey(sub);
+    RegCloseKey(key);
+    EXPECT_NE(runSection().find("\"Other\"=\"o\"\n\"Mine\"=\"m\"\n"), std::string::npos);
+}
