@@ -9,4 +9,5 @@ target_link_libraries(tools_rc_compiler_test PRIVATE pellorc_lib GTest::gtest_ma
 add_dependencies(tools_rc_compiler_test pellorc)
 target_compile_definitions(tools_rc_compiler_test PRIVATE
   PELLORC_PATH="$<TARGET_FILE:pellorc>"
-  AFX_INCLUDE_DIR="${PELLOMARCH_PLATFORM_DIR}/afx")
+  AFX_INCLUDE_DIR="${PELLOMARCH_PLATFORM_DIR}/afx"
+  PELLOMARCH_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")

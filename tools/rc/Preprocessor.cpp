@@ -14,7 +14,9 @@ namespace rc {
 namespace {
 
 constexpr int maxIncludeDepth = 64;
-constexpr std::size_t maxTokens = 4'000'000;
+// Far beyond any real script; a bound, so that self-multiplying macros end in an error.
+constexpr std::size_t maxTokens = 1'000'000;
+constexpr std::size_t maxExpansions = 250'000;
 
 [[noreturn]] void fail(const Location& where, const std::string& message) { throw CompileError(where, message); }
 
@@ -265,16 +267,18 @@ void Preprocessor::expand(const std::vector<Token>& in, std::vector<Token>& out,
         if (t.kind == Token::Kind::Identifier) {
             auto macro = m_macros.find(t.text);
             if (macro != m_macros.end()
-                && std::find(m_expanding.begin(), m_expanding.end(), t.text) == m_expanding.end()) {
+                && std::find(m_expanding.begin(), m_expanding.end(), &macro->first) == m_expanding.end()) {
                 const Location& site = useSite ? *useSite : t.where;
-                m_expanding.push_back(t.text);
+                if (++m_expansions > maxExpansions)
+                    fail(site, "macro expansion is too large");
+                m_expanding.push_back(&macro->first);
                 expand(macro->second, out, &site);
                 m_expanding.pop_back();
                 continue;
             }
         }
         if (out.size() >= maxTokens)
-            fail(t.where, "macro expansion is too large");
+            fail(useSite ? *useSite : t.where, "macro expansion is too large");
         out.push_back(t);
         if (useSite)
             out.back().where = *useSite;

@@ -45,8 +45,9 @@ private:
     std::vector<std::filesystem::path> m_files;
     std::set<std::filesystem::path> m_onceFiles;
     std::map<std::string, std::vector<Token>> m_macros;
-    std::vector<std::string> m_expanding;
+    std::vector<const std::string*> m_expanding; // names of the macros being expanded, innermost last
     std::vector<Token> m_out;
+    std::size_t m_expansions = 0;
     unsigned m_codePage;
     int m_includeDepth = 0;
 };
