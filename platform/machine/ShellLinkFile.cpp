@@ -2,6 +2,7 @@
 
 #include "machine/Utf8.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
