@@ -89,6 +89,9 @@ public:
     bool Export()
     {
         m_exported = m_connection.registerObject(m_path, this, QDBusConnection::ExportScriptableSlots);
+        // A client that left before the watcher was in place would hold the object for ever.
+        if (m_exported && !m_connection.interface()->isServiceRegistered(m_client).value())
+            ScheduleDrop();
         return m_exported;
     }
 
