@@ -1,3 +1,4 @@
+include(${CMAKE_CURRENT_LIST_DIR}/testframe.cmake)
 if(TARGET pellomarch_app_testframe)
   pellomarch_add_test(app_list_tests ${CMAKE_CURRENT_LIST_DIR}/list_test.cpp)
   target_link_libraries(app_list_tests PRIVATE pellomarch_app_testframe)

@@ -1,3 +1,4 @@
+include_guard(GLOBAL)
 # What the panes' tests share: the side-by-side test frame, temporary machine roots, the box
 # answerer, and a main that makes a QApplication.
 find_package(Qt6 QUIET COMPONENTS Test)

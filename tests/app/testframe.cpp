@@ -2,28 +2,21 @@
 
 #include "app/PellomarchDoc.h"
 #include "list/PList.h"
-#include "tree/PTree.h"
 #include "testframe_support.h"
+#include "tree/PTree.h"
 
 #include <stdexcept>
 
-CPList* CTestFrame::List() const
+// The list first, then the tree, so that the document's views stand in the main frame's order.
+BOOL CTestFrame::CreatePanes(CCreateContext* pContext)
 {
-    return static_cast<CPList*>(m_wndSplitter.GetPane(0, 1));
-}
-
-CPTree* CTestFrame::Tree() const
-{
-    return static_cast<CPTree*>(m_wndSplitter.GetPane(0, 0));
-}
-
-BOOL CTestFrame::OnCreateClient(LPCREATESTRUCT /*lpcs*/, CCreateContext* pContext)
-{
-    if (!m_wndSplitter.CreateStatic(this, 1, 2, WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST))
+    m_pList = static_cast<CPList*>(RUNTIME_CLASS(CPList)->CreateObject());
+    if (!m_pList->Create(nullptr, nullptr, AFX_WS_DEFAULT_VIEW, RECT{192, 0, 640, 400}, this, AFX_IDW_PANE_FIRST + 1,
+                         pContext))
         return FALSE;
-    if (!m_wndSplitter.CreateView(0, 1, RUNTIME_CLASS(CPList), SIZE{0, 0}, pContext))
-        return FALSE;
-    if (!m_wndSplitter.CreateView(0, 0, RUNTIME_CLASS(CPTree), SIZE{192, 0}, pContext))
+    m_pTree = static_cast<CPTree*>(RUNTIME_CLASS(CPTree)->CreateObject());
+    if (!m_pTree->Create(nullptr, nullptr, AFX_WS_DEFAULT_VIEW, RECT{0, 0, 192, 400}, this, AFX_IDW_PANE_FIRST,
+                         pContext))
         return FALSE;
     return TRUE;
 }
@@ -31,23 +24,26 @@ BOOL CTestFrame::OnCreateClient(LPCREATESTRUCT /*lpcs*/, CCreateContext* pContex
 TestWindow::TestWindow(const std::function<void(CPellomarchDoc*)>& beforeFrame)
 {
     m_pDoc = static_cast<CPellomarchDoc*>(RUNTIME_CLASS(CPellomarchDoc)->CreateObject());
-    m_pDoc->m_bAutoDelete = FALSE; // the test deletes it, after the frame
+    m_pDoc->m_bAutoDelete = FALSE; // the test deletes it, after the window
     if (beforeFrame)
         beforeFrame(m_pDoc);
     CCreateContext context;
     context.m_pCurrentDoc = m_pDoc;
     m_pFrame = new CTestFrame;
-    if (!m_pFrame->Create(nullptr, "Pellomarch", WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault, nullptr, nullptr, 0,
-                          &context))
-        throw std::runtime_error("the test frame could not be created");
-    m_pFrame->InitialUpdateFrame(m_pDoc, TRUE);
+    if (!m_pFrame->CreateEx(0, nullptr, "Pellomarch", WS_OVERLAPPEDWINDOW, RECT{0, 0, 640, 400}, nullptr, 0)
+        || !m_pFrame->CreatePanes(&context))
+        throw std::runtime_error("the test window could not be created");
+    m_pFrame->ShowWindow(SW_SHOW);
+    // The platform's first update of every view.
+    m_pDoc->UpdateAllViews(nullptr, 0, nullptr);
     testing_support::pumpEvents();
 }
 
 void TestWindow::DestroyFrame()
 {
     if (m_pFrame) {
-        m_pFrame->DestroyWindow(); // PostNcDestroy deletes the frame
+        m_pFrame->DestroyWindow(); // the views delete themselves
+        delete m_pFrame;
         m_pFrame = nullptr;
         testing_support::pumpEvents();
     }

@@ -1,7 +1,7 @@
 #pragma once
 
-// A frame that puts the category tree and the program list side by side over one document, as
-// the main window does, for the tests of the panes.
+// A window that puts the category tree and the program list side by side over one document, as
+// the main frame does, for the tests of the panes.
 
 #include "afx/Afx.h"
 
@@ -11,21 +11,21 @@ class CPList;
 class CPTree;
 class CPellomarchDoc;
 
-class CTestFrame : public CFrameWnd {
+class CTestFrame : public CWnd {
 public:
-    CSplitterWnd m_wndSplitter;
+    BOOL CreatePanes(CCreateContext* pContext);
+    CPList* List() const { return m_pList; }
+    CPTree* Tree() const { return m_pTree; }
 
-    CPList* List() const;
-    CPTree* Tree() const;
-
-protected:
-    BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
+private:
+    CPList* m_pList = nullptr;
+    CPTree* m_pTree = nullptr;
 };
 
-// The document and its frame; destroying the frame ends the views (the document is deleted last).
+// The document and its window; destroying the window ends the views (the document goes last).
 class TestWindow {
 public:
-    // beforeFrame runs once the document exists and before its frame and views are made.
+    // beforeFrame runs once the document exists and before its window and views are made.
     explicit TestWindow(const std::function<void(CPellomarchDoc*)>& beforeFrame = {});
     ~TestWindow();
     TestWindow(const TestWindow&) = delete;
@@ -35,7 +35,7 @@ public:
     CTestFrame* Frame() const { return m_pFrame; }
     CPList* List() const { return m_pFrame->List(); }
     CPTree* Tree() const { return m_pFrame->Tree(); }
-    // Destroys the frame and its views now; the document stays until the end.
+    // Destroys the window and its views now; the document stays until the end.
     void DestroyFrame();
 
 private:

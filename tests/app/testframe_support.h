@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+class QTimer;
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -65,7 +67,7 @@ private:
 
     QString m_button;
     std::vector<SeenBox> m_seen;
-    class QTimer* m_timer;
+    QTimer* m_timer;
 };
 
 // Runs the event loop until nothing is pending (posted events, deferred deletes, timers at 0).

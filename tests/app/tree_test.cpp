@@ -83,7 +83,7 @@ protected:
         QModelIndex found;
         for (int r = 0; r < m_view->model()->rowCount(); ++r) {
             QModelIndex root = m_view->model()->index(r, 0);
-            if (root.data().toString() == QString::fromUtf8(text)) {
+            if (root.data().toString() == QString::fromUtf8(static_cast<LPCSTR>(text))) {
                 found = root;
                 break;
             }
