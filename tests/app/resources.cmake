@@ -1,0 +1,7 @@
+# The program's compiled resources against the lists they must hold. No windows: the tables are
+# read through afx::res alone.
+if(TARGET pellomarch_res)
+  pellomarch_add_test(app_resources_test ${CMAKE_CURRENT_LIST_DIR}/resources_test.cpp)
+  target_include_directories(app_resources_test PRIVATE ${CMAKE_SOURCE_DIR}/res ${PELLOMARCH_PLATFORM_DIR}/afx)
+  target_link_libraries(app_resources_test PRIVATE pellomarch_res pellomarch_resdata GTest::gtest_main)
+endif()
