@@ -1,0 +1,149 @@
+// Our registry functions against Wine's own: each side reads what the other wrote, and Wine's
+// running server keeps us from writing.
+
+#include "win/Registry.h"
+
+#include "machine/MachineRoot.h"
+#include "machine/WineServer.h"
+#include "TestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+using testing_support::readFile;
+using testing_support::ScopedEnv;
+using testing_support::TestFolder;
+
+namespace {
+
+const char RunKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+class RegistryWithWine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(wine("wineboot -i"), 0);
+        ASSERT_EQ(wine("wineserver -w"), 0);
+        ASSERT_TRUE(std::filesystem::exists(m_prefix / "system.reg"));
+        machine::MachineRoot::reset();
+    }
+    void TearDown() override
+    {
+        wine("wineserver -k");
+        machine::MachineRoot::reset();
+    }
+
+    std::string environment() const
+    {
+        return "WINEPREFIX='" + m_prefix.path().string() + "' WINEDLLOVERRIDES='mscoree,mshtml=' WINEDEBUG=-all ";
+    }
+    int wine(const std::string& command, std::string* output = nullptr) const
+    {
+        std::string line = environment() + command + " 2>/dev/null";
+        if (!output)
+            return std::system((line + " >/dev/null").c_str());
+        FILE* pipe = ::popen(line.c_str(), "r");
+        if (!pipe)
+            return -1;
+        std::array<char, 4096> buffer;
+        output->clear();
+        while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
+            output->append(buffer.data(), n);
+        return ::pclose(pipe);
+    }
+    // The file without the section of the Run key.
+    std::string outsideRun() const
+    {
+        std::string bytes = readFile(m_prefix / "system.reg");
+        auto begin = bytes.find("\n[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run]");
+        auto end = bytes.find("\n[", begin + 1);
+        return bytes.substr(0, begin) + bytes.substr(end);
+    }
+
+    TestFolder m_prefix;
+    ScopedEnv m_root{ "PELLOMARCH_ROOT", m_prefix.path().string() };
+};
+
+} // namespace
+
+TEST_F(RegistryWithWine, WineReadsTheValueWeAdded)
+{
+    std::string before = outsideRun();
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, RunKey, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    const char path[] = "C:\\Program Files\\Backup \"Agent\"\\agent.exe";
+    ASSERT_EQ(RegSetValueExA(key, "Backup.Agent", 0, REG_SZ, reinterpret_cast<const BYTE*>(path), sizeof path), ERROR_SUCCESS);
+    const char unicode[] = "C:\\\xc3\xa9t\xc3\xa9\\caf\xc3\xa9.exe";
+    ASSERT_EQ(RegSetValueExA(key, "Caf\xc3\xa9", 0, REG_SZ, reinterpret_cast<const BYTE*>(unicode), sizeof unicode),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    EXPECT_EQ(outsideRun(), before);
+
+    std::string output;
+    ASSERT_EQ(wine("wine reg query 'HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run'", &output), 0);
+    EXPECT_NE(output.find("Backup.Agent    REG_SZ    C:\\Program Files\\Backup \"Agent\"\\agent.exe"), std::string::npos)
+        << output;
+    // Wine's console writes é in its OEM code page (0x82) unless the locale is UTF-8.
+    bool oem = output.find("Caf\x82    REG_SZ    C:\\\x82t\x82\\caf\x82.exe") != std::string::npos;
+    bool utf8 = output.find(std::string("Caf\xc3\xa9    REG_SZ    ") + unicode) != std::string::npos;
+    EXPECT_TRUE(oem || utf8) << output;
+}
+
+TEST_F(RegistryWithWine, WeListTheValueWineAdded)
+{
+    ASSERT_EQ(wine("wine reg add 'HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run' /v FromWine /t REG_SZ "
+                   "/d 'C:\\windows\\notepad.exe' /f"),
+              0);
+    ASSERT_EQ(wine("wineserver -w"), 0); // the server writes the registry as it ends
+
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, RunKey, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    std::vector<std::string> names;
+    char name[128];
+    for (DWORD i = 0;; ++i) {
+        DWORD length = sizeof name;
+        LONG result = RegEnumValueA(key, i, name, &length, nullptr, nullptr, nullptr, nullptr);
+        if (result == ERROR_NO_MORE_ITEMS)
+            break;
+        ASSERT_EQ(result, ERROR_SUCCESS);
+        names.push_back(name);
+    }
+    EXPECT_NE(std::find(names.begin(), names.end(), "FromWine"), names.end());
+    char data[64];
+    DWORD size = sizeof data;
+    ASSERT_EQ(RegQueryValueExA(key, "FromWine", nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size), ERROR_SUCCESS);
+    EXPECT_EQ(std::string(data, size), std::string("C:\\windows\\notepad.exe", 23));
+
+    // Our change leaves Wine's bytes of every other key as they were.
+    std::string before = outsideRun();
+    ASSERT_EQ(RegDeleteValueA(key, "FromWine"), ERROR_SUCCESS);
+    EXPECT_EQ(outsideRun(), before);
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryWithWine, RunningServerKeepsUsFromWriting)
+{
+    ASSERT_EQ(wine("wineserver -p"), 0);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!machine::WineServer::isRunning(m_prefix.path()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(machine::WineServer::isRunning(m_prefix.path()));
+
+    std::string before = readFile(m_prefix / "system.reg");
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, RunKey, 0, KEY_ALL_ACCESS, &key), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegSetValueExA(HKEY_CLASSES_ROOT, "", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2), ERROR_ACCESS_DENIED);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, RunKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(readFile(m_prefix / "system.reg"), before);
+
+    ASSERT_EQ(wine("wineserver -k"), 0);
+    ASSERT_EQ(wine("wineserver -w"), 0);
+    EXPECT_FALSE(machine::WineServer::isRunning(m_prefix.path()));
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, RunKey, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+}
