@@ -1,0 +1,25 @@
+#pragma once
+
+// The Qt window of a modal dialog. Escape and the close box become the IDCANCEL command of the
+// dialog's message map, as the system's dialog manager turns them into it.
+
+#include <QDialog>
+
+#include <functional>
+
+namespace afx::detail {
+
+class DialogWindow : public QDialog {
+public:
+    using CommandSink = std::function<void(int id)>;
+
+    DialogWindow(QWidget* owner, CommandSink sink);
+
+    void reject() override;
+    void accept() override;
+
+private:
+    CommandSink m_sink;
+};
+
+} // namespace afx::detail
