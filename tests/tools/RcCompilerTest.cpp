@@ -140,6 +140,14 @@ TEST_F(RcCompiler, SkippedLinesMayHoldAnything)
     EXPECT_EQ(s.strings.at(7), "y");
 }
 
+TEST_F(RcCompiler, SourceForms)
+{
+    // A byte-order mark, CRLF line ends, a splice before CRLF, and keywords in lower case.
+    rc::Script s = compile("\xEF\xBB\xBF#define TWO \\\r\n 2\r\nstringtable\r\nbegin\r\n TWO \"two\"\r\nend\r\n").script;
+    ASSERT_EQ(s.strings.size(), 1u);
+    EXPECT_EQ(s.strings.at(2), "two");
+}
+
 TEST_F(RcCompiler, QuotedIncludesLookBesideTheirFileFirst)
 {
     write("v.h", "#define V 1\n");

@@ -160,7 +160,7 @@ TEST(RcModule, PlainDialogAndTheImpliedStylesOfEveryControl)
         {"EDIT", "", 1001, 25, 26, 27, 28, child | tabstop | 0x80, 0}, // NOT WS_BORDER
         {"STATIC", "#300", 1002, 29, 30, 0, 0, child | 0x3, 0},
         {"BUTTON", "Custom", 12, 31, 32, 33, 34, child | tabstop | 0x3, 0},
-        {"msctls_progress32", "", 13, 35, 36, 37, 38, child | border, 0x200},
+        {"msctls_progress32", "", int(ID_SECOND), 35, 36, 37, 38, child | border, 0x200},
     };
     ASSERT_EQ(d->count, std::size(expected));
     for (unsigned i = 0; i < d->count; ++i) {

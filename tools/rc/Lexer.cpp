@@ -97,6 +97,8 @@ Lexer::Lexer(std::string text, std::string fileName, unsigned codePage)
     , m_fileName(std::move(fileName))
     , m_codePage(codePage)
 {
+    if (m_text.rfind("\xEF\xBB\xBF", 0) == 0) // editors mark UTF-8 files so
+        m_pos = 3;
 }
 
 char Lexer::peek(std::size_t ahead) const

@@ -67,6 +67,7 @@ private:
     unsigned resourceId(std::int64_t value, const Location& where) const;
     unsigned word(std::int64_t value, const Location& where, const char* what) const;
     int signedWord(std::int64_t value, const Location& where, const char* what) const;
+    int controlId(std::int64_t value, const Location& where) const;
 
     // Statements
     void skipMemoryOptions();
@@ -180,6 +181,14 @@ unsigned Parser::word(std::int64_t value, const Location& where, const char* wha
     if (value < 0 || value > 0xFFFF)
         failAt(where, std::string(what) + " " + std::to_string(value) + " is out of range (0 to 65535)");
     return static_cast<unsigned>(value);
+}
+
+// Identifiers of controls are words; -1 and the like are written for IDC_STATIC, 40000 for a command.
+int Parser::controlId(std::int64_t value, const Location& where) const
+{
+    if (value < -32768 || value > 0xFFFF)
+        failAt(where, "control identifier " + std::to_string(value) + " is out of range");
+    return static_cast<int>(value);
 }
 
 int Parser::signedWord(std::int64_t value, const Location& where, const char* what) const
@@ -661,7 +670,7 @@ ControlDef Parser::control(const std::string& keyword, bool ex)
         c.text = textOrId();
         expectComma();
         Location idWhere = here();
-        c.id = signedWord(expression(), idWhere, "control identifier");
+        c.id = controlId(expression(), idWhere);
         expectComma();
         if (peek().kind == Token::Kind::String || peek().kind == Token::Kind::Identifier) {
             c.windowClass = m_tokens[m_pos++].text;
@@ -694,7 +703,7 @@ ControlDef Parser::control(const std::string& keyword, bool ex)
             expectComma();
         }
         Location idWhere = here();
-        c.id = signedWord(expression(), idWhere, "control identifier");
+        c.id = controlId(expression(), idWhere);
         expectComma();
         rect(keyword == "ICON");
         tail(k.implied);
