@@ -3,17 +3,128 @@
 #include "list/PList.h"
 #include "list/RunKey.h"
 
-void CPList::OnAdd()
+#include "win/FileApi.h"
+#include "win/Registry.h"
+#include "win/ShellLink.h"
+#include "win/StringApi.h"
+
+#include <cstring>
+
+// The Add command's own key handle and write outcome; Remove shares g_hRunKey with the listing.
+static HKEY g_hAddKey;
+static LONG g_addResult;
+
+static const char s_runKeyPath[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+static const char s_question[] = "You are about to remove these programs permenantly. Do you wish to continue?";
+
+// Longest link file path the command writes, in characters.
+static const int s_maxLinkPath = 255;
+
+static BOOL HasStartupDir(LPCSTR startupDir)
 {
+    return startupDir != NULL && startupDir[0] != '\0';
 }
 
-void CPList::OnRemove()
+void CPList::OnAdd()
 {
+    if (std::strcmp(m_category, "Registry") == 0) {
+        CFileDialog dialog(TRUE, NULL, NULL, 0, NULL, NULL);
+        dialog.m_ofn.lpstrInitialDir = "c:\\";
+        dialog.m_ofn.lpstrTitle = "Add Program to Registry";
+        if (dialog.DoModal() != IDOK)
+            return;
+        CString name = dialog.GetFileTitle();
+        LPCSTR path = dialog.m_ofn.lpstrFile;
+
+        g_addResult = RegOpenKeyExA(HKEY_LOCAL_MACHINE, s_runKeyPath, 0, KEY_ALL_ACCESS, &g_hAddKey);
+        if (g_addResult != ERROR_SUCCESS) {
+            MessageBox("Error opening the registry", NULL, MB_OK);
+            return;
+        }
+        g_addResult = RegSetValueExA(g_hAddKey, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(path),
+                                     static_cast<DWORD>(std::strlen(path) + 1));
+        if (g_addResult != ERROR_SUCCESS) {
+            MessageBox("Error saving data", NULL, MB_OK);
+            RegCloseKey(g_hAddKey);
+            return;
+        }
+        MessageBox("Program was successfully added.", NULL, MB_OK);
+        RegCloseKey(g_hAddKey);
+        ShowCategory("Registry");
+    } else if (std::strcmp(m_category, "Startup") == 0) {
+        CFileDialog dialog(TRUE, NULL, NULL, 0, NULL, NULL);
+        dialog.m_ofn.lpstrInitialDir = "c:\\";
+        dialog.m_ofn.lpstrTitle = "Add Program to Startup";
+        if (dialog.DoModal() != IDOK)
+            return;
+        CString name = dialog.GetFileTitle();
+        if (name.IsEmpty())
+            return;
+        CreateStartupShortcut(dialog.m_ofn.lpstrFile, name);
+        ShowCategory("Startup");
+    }
 }
 
 HRESULT CPList::CreateStartupShortcut(LPCSTR target, CString name)
 {
-    (void)target;
-    (void)name;
-    return S_OK;
+    name += ".Lnk";
+    // NOTE: without a startup folder the link path would be relative to wherever the process is.
+    if (!HasStartupDir(m_startupDir))
+        return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+    CString linkPath = CString(m_startupDir) + name;
+
+    IShellLinkA* pLink = NULL;
+    HRESULT hr = CoCreateInstance(CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                  reinterpret_cast<LPVOID*>(&pLink));
+    if (FAILED(hr))
+        return hr;
+    pLink->SetPath(target);
+    pLink->SetDescription(name);
+
+    IPersistFile* pFile = NULL;
+    hr = pLink->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&pFile));
+    if (SUCCEEDED(hr)) {
+        // A path too long for the buffer, or longer than a link path may be, writes no link: a cut
+        // or unterminated path would save somewhere else.
+        WCHAR wideLinkPath[MAX_PATH];
+        int length = MultiByteToWideChar(CP_ACP, 0, linkPath, -1, wideLinkPath, MAX_PATH);
+        if (length == 0 || length - 1 > s_maxLinkPath)
+            hr = HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
+        else
+            hr = pFile->Save(wideLinkPath, TRUE);
+        pFile->Release();
+    }
+    pLink->Release();
+    return hr;
+}
+
+void CPList::OnRemove()
+{
+    CListCtrl& list = GetListCtrl();
+    if (std::strcmp(m_category, "Registry") == 0 && list.GetSelectedCount() > 0) {
+        if (MessageBox(s_question, NULL, MB_YESNO) != IDYES)
+            return;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, s_runKeyPath, 0, KEY_ALL_ACCESS, &g_hRunKey) != ERROR_SUCCESS) {
+            MessageBox("Error opening the registry", NULL, MB_OK);
+            return;
+        }
+        for (int item = list.GetNextItem(-1, LVNI_SELECTED); item != -1; item = list.GetNextItem(item, LVNI_SELECTED)) {
+            if (RegDeleteValueA(g_hRunKey, list.GetItemText(item, 0)) != ERROR_SUCCESS)
+                MessageBox("Error", NULL, MB_OK);
+        }
+        RegCloseKey(g_hRunKey);
+        ShowCategory("Registry");
+    } else if (std::strcmp(m_category, "Startup") == 0 && list.GetSelectedCount() > 0) {
+        // NOTE: without a startup folder every path below would be relative to the process.
+        if (!HasStartupDir(m_startupDir))
+            return;
+        if (MessageBox(s_question, NULL, MB_YESNO) != IDYES)
+            return;
+        for (int item = list.GetNextItem(-1, LVNI_SELECTED); item != -1; item = list.GetNextItem(item, LVNI_SELECTED)) {
+            CString path = CString(m_startupDir) + list.GetItemText(item, 0);
+            if (DeleteFileA(path) != 1)
+                MessageBox("Error 01", NULL, MB_OK);
+        }
+        ShowCategory("Startup");
+    }
 }
