@@ -85,11 +85,16 @@ public:
 
     // Set by the entry point before InitInstance.
     void SetCommandLine(int argc, char** argv);
+    // The entry point's last step, while the toolkit still exists: the windows, documents and
+    // templates go.
+    void ShutDown();
     const std::vector<CString>& GetArguments() const { return m_args; }
 
     DECLARE_MESSAGE_MAP()
 
 private:
+    void ResolveNames();
+
     std::vector<CDocTemplate*> m_templates;
     std::vector<CString> m_args; // argv[1..]
     CString m_strAppName;

@@ -12,6 +12,9 @@ class CWnd;
 
 using AFX_PMSG = void (CCmdTarget::*)();
 
+// Marks message handlers in class declarations; it expands to nothing.
+#define afx_msg
+
 // The handler's signature, so that the dispatcher can call it with the right arguments.
 enum AfxSig : UINT {
     AfxSig_end = 0,

@@ -14,6 +14,7 @@ class CDocument;
 class CView;
 class CCreateContext;
 struct CRuntimeClass;
+class QKeyEvent;
 
 namespace afx::detail {
 class FrameImpl;
@@ -70,9 +71,15 @@ public:
     // Whether the command is enabled now, as the update pass decides it (accelerators ask this).
     BOOL IsCommandEnabled(UINT nID);
 
+    // The frame's accelerators for a key press: TRUE when the key is one of them (its command has
+    // run if it is enabled; a disabled command's key does nothing).
+    BOOL TranslateAccelerator(const QKeyEvent* event);
+
     // Help.
     BOOL IsInHelpMode() const { return m_bHelpMode; }
     void ExitHelpMode();
+    // The help context of what a click in help mode landed on.
+    DWORD HelpContextAt(QWidget* pWidget);
     UINT m_nIDHelp = 0;
 
     // Standard handlers, which the frame's message map binds.

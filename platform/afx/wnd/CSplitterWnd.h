@@ -46,6 +46,7 @@ public:
 protected:
     QWidget* CreateWidget(const CREATESTRUCT& cs, QWidget* pParentWidget) override;
     void OnChildCreated(CWnd* pChild) override;
+    void OnChildDestroyed(CWnd* pChild) override;
     QWidget* GetChildParentWidget() const override;
 
 private:

@@ -3,6 +3,8 @@
 // A window that shows a document. It joins the document of its creation context in OnCreate,
 // routes commands to itself and then to its document, and is refreshed through OnUpdate.
 
+#include "afx/afxres.h"
+#include "afx/cmd/CCmdUI.h"
 #include "afx/wnd/CWnd.h"
 
 class CDC;
