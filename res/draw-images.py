@@ -3,7 +3,8 @@
 
 Each drawing is a text file with one character per pixel, top row first, in the standard 16-colour
 palette; '_' is transparent (icons only). Run it from anywhere after changing a drawing, and commit
-the drawings and the images together.
+the drawings and the images together; with --check it only tells whether the images in the tree
+are what the drawings give.
 """
 
 import pathlib
@@ -72,15 +73,15 @@ def info_header(width, height, image_size):
     return struct.pack("<IiiHHIIiiII", 40, width, height, 1, 4, 0, image_size, 0, 0, 16, 0)
 
 
-def write_bitmap(path, rows):
+def bitmap_bytes(rows):
     width, height = len(rows[0]), len(rows)
     pixels = pixel_rows_4bit(rows)
     offset = 14 + 40 + 16 * 4
     header = struct.pack("<2sIHHI", b"BM", offset + len(pixels), 0, 0, offset)
-    path.write_bytes(header + info_header(width, height, len(pixels)) + palette_bytes() + pixels)
+    return header + info_header(width, height, len(pixels)) + palette_bytes() + pixels
 
 
-def write_icon(path, images):
+def icon_bytes(images):
     """images: drawings in the order they go into the file."""
     entries, bodies = b"", b""
     offset = 6 + 16 * len(images)
@@ -92,16 +93,30 @@ def write_icon(path, images):
         entries += struct.pack("<BBBBHHII", width % 256, height % 256, 16, 0, 1, 4, len(body), offset)
         bodies += body
         offset += len(body)
-    path.write_bytes(struct.pack("<HHH", 0, 1, len(images)) + entries + bodies)
+    return struct.pack("<HHH", 0, 1, len(images)) + entries + bodies
 
 
 def main():
+    check = sys.argv[1:] == ["--check"]
+    if sys.argv[1:] and not check:
+        sys.exit("usage: draw-images.py [--check]")
     buttons = [read_drawing(f"toolbar-{i}-{name}.txt", BUTTON_WIDTH, BUTTON_HEIGHT, False)
                for i, name in enumerate(TOOLBAR, 1)]
     strip = ["".join(button[y] for button in buttons) for y in range(BUTTON_HEIGHT)]
-    write_bitmap(HERE / "Toolbar.bmp", strip)
+    images = {"Toolbar.bmp": bitmap_bytes(strip)}
     for name, file in (("pellomarch", "Pellomarch.ico"), ("pellomarchdoc", "PellomarchDoc.ico")):
-        write_icon(HERE / file, [read_drawing(f"{name}-{size}.txt", size, size, True) for size in (32, 16)])
+        images[file] = icon_bytes([read_drawing(f"{name}-{size}.txt", size, size, True) for size in (32, 16)])
+
+    stale = []
+    for file, data in images.items():
+        path = HERE / file
+        if check:
+            if not path.exists() or path.read_bytes() != data:
+                stale.append(file)
+        else:
+            path.write_bytes(data)
+    if stale:
+        sys.exit("not drawn from pixels/ as they stand: " + ", ".join(stale))
 
 
 if __name__ == "__main__":
