@@ -10,7 +10,6 @@
 #include <cctype>
 #include <fstream>
 #include <iterator>
-#include <limits>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -82,7 +81,7 @@ private:
     void dialog(unsigned id, bool ex);
     ControlDef control(const std::string& keyword, bool ex);
     void versionInfo(unsigned id);
-    void versionBlock(VersionDef& version, bool top);
+    void versionBlock(VersionDef& version);
 
     template <typename List> void checkUnique(const List& list, unsigned id, const char* type, const Location& where) const;
 
@@ -554,13 +553,11 @@ void Parser::dialog(unsigned id, bool ex)
     if (ex && acceptPunct(","))
         expression(); // help context
 
-    bool hasStyle = false;
     std::uint32_t style = WS_POPUP | WS_BORDER | WS_SYSMENU;
     bool hasCaption = false;
     for (;;) {
         if (acceptKeyword("STYLE")) {
             style = styleList(0);
-            hasStyle = true;
         } else if (acceptKeyword("EXSTYLE")) {
             d.exStyle = styleList(0);
         } else if (acceptKeyword("CAPTION")) {
@@ -598,7 +595,6 @@ void Parser::dialog(unsigned id, bool ex)
             break;
         }
     }
-    (void)hasStyle;
     d.style = style | (hasCaption ? WS_CAPTION : 0) | (d.hasFont ? DS_SETFONT : 0);
 
     expectBegin();
@@ -739,14 +735,13 @@ void Parser::versionInfo(unsigned id)
     while (!acceptEnd()) {
         if (atEnd())
             fail("END expected at the end of VERSIONINFO");
-        versionBlock(v, true);
+        versionBlock(v);
     }
     m_script.versions.push_back(std::move(v));
 }
 
-void Parser::versionBlock(VersionDef& v, bool top)
+void Parser::versionBlock(VersionDef& v)
 {
-    (void)top;
     if (!acceptKeyword("BLOCK"))
         fail("BLOCK expected");
     std::string kind = expectString("block name");
