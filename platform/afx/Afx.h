@@ -17,6 +17,8 @@
 #include "afx/exceptions/CException.h"
 #include "afx/exceptions/CMemoryException.h"
 
+#include "afx/wnd/CRect.h"
+#include "afx/wnd/CSize.h"
 #include "afx/wnd/CWnd.h"
 #include "afx/wnd/CDC.h"
 #include "afx/wnd/CView.h"

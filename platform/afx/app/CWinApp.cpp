@@ -441,20 +441,36 @@ void CWinApp::OnUpdateRecentFileMenu(CCmdUI* pCmdUI)
     pCmdUI->Enable(!names.empty());
 }
 
-int AfxWinMain(int argc, char** argv)
+BOOL AfxWinInit(int argc, char** argv)
 {
-    QApplication qapp(argc, argv);
+    static int s_argc = 0;
+    if (!qApp) {
+        // QApplication keeps a reference to argc for its whole life.
+        s_argc = argc;
+        new QApplication(s_argc, argv);
+    }
     CWinApp* pApp = AfxGetApp();
     if (!pApp) {
         std::fputs("No application object.\n", stderr);
-        return 1;
+        return FALSE;
     }
     pApp->SetCommandLine(argc, argv);
+    return TRUE;
+}
+
+int AfxWinMain(int argc, char** argv)
+{
+    const bool ownToolkit = !qApp;
+    if (!AfxWinInit(argc, argv))
+        return 1;
+    CWinApp* pApp = AfxGetApp();
     int code = 0;
     if (pApp->InitApplication() && pApp->InitInstance())
         code = pApp->Run();
     else
         code = pApp->ExitInstance();
     pApp->ShutDown();
+    if (ownToolkit)
+        delete qApp;
     return code;
 }

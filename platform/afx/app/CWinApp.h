@@ -112,5 +112,8 @@ LPCTSTR AfxGetAppName();
 // Ends the message loop with nExitCode once control returns to it.
 void AfxPostQuitMessage(int nExitCode);
 
-// The entry point's work: sets up the toolkit, then InitInstance and Run of the one application.
+// The entry point's set-up: makes the toolkit's application object unless there is one and hands
+// the command line to the one CWinApp. Nothing of the program runs yet.
+BOOL AfxWinInit(int argc, char** argv);
+// The entry point's work: AfxWinInit, then InitInstance and Run of the one application.
 int AfxWinMain(int argc, char** argv);

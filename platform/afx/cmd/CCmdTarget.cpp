@@ -21,6 +21,11 @@ void CCmdTarget::EnableAutomation()
     m_bAutomation = TRUE;
 }
 
+void CCmdTarget::OnFinalRelease()
+{
+    delete this;
+}
+
 const AFX_DISPMAP* CCmdTarget::GetDispatchMap() const
 {
     return nullptr;

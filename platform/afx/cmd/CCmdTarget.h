@@ -26,6 +26,9 @@ public:
     virtual const AFX_DISPMAP* GetDispatchMap() const;
     virtual const AFX_INTERFACEMAP* GetInterfaceMap() const;
 
+    // The last reference of an automation client went away: the object ends its own life.
+    virtual void OnFinalRelease();
+
     static const AFX_MSGMAP* GetThisMessageMap();
 
     // Calls a handler found in a message map with the arguments its signature takes.

@@ -247,6 +247,11 @@ BOOL CDocument::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* 
     return m_pDocTemplate && m_pDocTemplate->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
+void CDocument::OnFinalRelease()
+{
+    OnCloseDocument();
+}
+
 void CDocument::OnFileClose()
 {
     if (SaveModified())

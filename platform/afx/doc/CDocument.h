@@ -54,6 +54,8 @@ public:
     virtual void ReportSaveLoadException(LPCTSTR lpszPathName, BOOL bSaving);
 
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+    // A document that its last client released closes, with its frame.
+    void OnFinalRelease() override;
 
     void OnFileClose();
     void OnFileSave();

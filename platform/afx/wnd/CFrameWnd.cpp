@@ -15,6 +15,8 @@
 #include "afx/wnd/WndBridge.h"
 
 #include <QApplication>
+#include <cstdio>
+#include <ctime>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -81,6 +83,8 @@ FrameWindow::FrameWindow(CFrameWnd* frame, QWidget* parent)
 // leaving them brings the idle text back.
 bool FrameWindow::event(QEvent* event)
 {
+    if (event->type() == QEvent::Paint)
+        reportFirstPaint();
     if (event->type() == QEvent::StatusTip) {
         QtCallbackScope scope;
         const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
@@ -93,6 +97,19 @@ bool FrameWindow::event(QEvent* event)
         return true;
     }
     return QMainWindow::event(event);
+}
+
+// For the start-up benchmark: the moment the first frame first paints, once per process.
+void FrameWindow::reportFirstPaint()
+{
+    static bool reported = false;
+    if (reported || !qEnvironmentVariableIsSet("PELLOMARCH_FIRST_PAINT"))
+        return;
+    reported = true;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    std::printf("first-paint %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+    std::fflush(stdout);
 }
 
 UINT CommandOf(const QAction* action)

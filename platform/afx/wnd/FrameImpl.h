@@ -25,6 +25,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    static void reportFirstPaint();
+
     CFrameWnd* m_frame;
 };
 
