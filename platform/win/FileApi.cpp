@@ -1,6 +1,7 @@
 #include "win/FileApi.h"
 
 #include "machine/Drives.h"
+#include "machine/FolderListing.h"
 #include "machine/MachineRoot.h"
 #include "machine/PathMapping.h"
 #include "machine/WindowsDirectory.h"
@@ -22,11 +23,12 @@ using machine::PathError;
 using machine::ResolvedPath;
 
 struct Search {
-    DIR* dir = nullptr;
+    std::vector<std::vector<machine::ListedEntry>> runs;
+    size_t run = 0;
+    size_t entry = 0;
     std::u32string pattern; // folded; empty when every name matches
     int dotsLeft = 0;       // "." and ".." still to deliver
     std::filesystem::path folder;
-    bool done = false;
 };
 
 std::mutex s_searchesMutex;
@@ -93,37 +95,30 @@ FILETIME fileTime(const timespec& time)
     return {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
 }
 
-DWORD attributes(const struct stat& info, std::string_view name)
+DWORD attributes(std::string_view name, bool folder, bool readOnly)
 {
     DWORD result = 0;
-    if (S_ISDIR(info.st_mode))
+    if (folder)
         result |= FILE_ATTRIBUTE_DIRECTORY;
     if (!name.empty() && name[0] == '.' && name != "." && name != "..")
         result |= FILE_ATTRIBUTE_HIDDEN;
-    if (!S_ISDIR(info.st_mode)) {
-        if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+    if (!folder) {
+        if (readOnly)
             result |= FILE_ATTRIBUTE_READONLY;
         result |= FILE_ATTRIBUTE_ARCHIVE;
     }
     return result;
 }
 
+DWORD attributes(const struct stat& info, std::string_view name)
+{
+    return attributes(name, S_ISDIR(info.st_mode), (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0);
+}
+
 // Follows a link to what it names; a dangling link is shown as itself.
 bool statAt(int folder, const char* name, struct stat& info)
 {
     return ::fstatat(folder, name, &info, 0) == 0 || ::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
-bool plainWindowsName(const char* name, size_t& length)
-{
-    size_t i = 0;
-    for (; name[i]; ++i) {
-        unsigned char c = static_cast<unsigned char>(name[i]);
-        if (c < 0x20 || c >= 0x80 || std::strchr("\\:*?\"<>|", c))
-            return false;
-    }
-    length = i;
-    return true;
 }
 
 // Fills the record of one entry; false when its Windows name does not fit cFileName.
@@ -156,32 +151,24 @@ bool next(Search& search, WIN32_FIND_DATAA& data)
             if (fill(data, dots, info))
                 return true;
     }
-    if (search.done)
-        return false;
-    std::string converted;
-    while (const dirent* entry = ::readdir(search.dir)) {
-        const char* name = entry->d_name;
-        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+    while (search.run < search.runs.size()) {
+        const std::vector<machine::ListedEntry>& run = search.runs[search.run];
+        if (search.entry == run.size()) {
+            ++search.run;
+            search.entry = 0;
             continue;
-        size_t length;
-        std::string_view windows;
-        if (plainWindowsName(name, length)) {
-            windows = std::string_view(name, length);
-        } else {
-            converted = machine::hostNameToWindows(name);
-            windows = converted;
         }
-        if (windows.size() >= MAX_PATH)
-            continue;
-        if (!search.pattern.empty() && !machine::matchesPattern(machine::foldedName(windows), search.pattern))
-            continue;
-        struct stat info {};
-        if (!statAt(::dirfd(search.dir), name, info))
-            continue; // gone since it was listed
-        if (fill(data, windows, info))
-            return true;
+        const machine::ListedEntry& entry = run[search.entry++];
+        std::memset(&data, 0, sizeof data);
+        data.dwFileAttributes = attributes(entry.windowsName, entry.folder, entry.readOnly);
+        data.ftCreationTime = fileTime(entry.changed);
+        data.ftLastAccessTime = fileTime(entry.accessed);
+        data.ftLastWriteTime = fileTime(entry.written);
+        data.nFileSizeHigh = static_cast<DWORD>(entry.size >> 32);
+        data.nFileSizeLow = static_cast<DWORD>(entry.size);
+        std::memcpy(data.cFileName, entry.windowsName.data(), entry.windowsName.size());
+        return true;
     }
-    search.done = true;
     return false;
 }
 
@@ -254,7 +241,6 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData)
             SetLastError(ERROR_FILE_NOT_FOUND);
             return INVALID_HANDLE_VALUE;
         }
-        search->done = true;
     } else {
         std::string folderPath = last.size() == path.size() ? std::string(".")
                                                             : std::string(path.substr(0, path.size() - last.size()));
@@ -266,20 +252,20 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData)
             SetLastError(pathError(*folder));
             return INVALID_HANDLE_VALUE;
         }
-        search->dir = folder->exists ? ::opendir(folder->host.c_str()) : nullptr;
-        if (!search->dir) {
-            SetLastError(folder->exists && errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
-            return INVALID_HANDLE_VALUE;
-        }
         std::u32string pattern = machine::foldedName(last);
         if (pattern != U"*" && pattern != U"*.*")
             search->pattern = std::move(pattern);
+        auto runs = folder->exists ? machine::listFolder(folder->host, search->pattern, MAX_PATH) : std::nullopt;
+        if (!runs) {
+            SetLastError(folder->exists && errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
+            return INVALID_HANDLE_VALUE;
+        }
+        search->runs = std::move(*runs);
         // Windows gives "." and ".." in every folder but a drive's root.
         std::optional<std::filesystem::path> drive = machine::driveFolder(*machine::MachineRoot::current(), absolute[0]);
         search->dotsLeft = drive && *drive == folder->host ? 0 : 2;
         search->folder = folder->host;
         if (!next(*search, *lpFindFileData)) {
-            ::closedir(search->dir);
             SetLastError(ERROR_FILE_NOT_FOUND);
             return INVALID_HANDLE_VALUE;
         }
@@ -322,8 +308,6 @@ BOOL FindClose(HANDLE hFindFile)
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    if (search->dir)
-        ::closedir(search->dir);
     delete search;
     return TRUE;
 }

@@ -140,6 +140,42 @@ TEST_F(FileApiTest, EntriesInDirectoryOrderWithTheirAttributes)
     EXPECT_EQ(search(std::string(Startup) + "*"), expected);
 }
 
+TEST_F(FileApiTest, LargeFolderKeepsDirectoryOrder)
+{
+    // Enough entries for the listing to be shared out in many runs.
+    fs::path folder = driveC() / "large";
+    for (int i = 0; i < 3000; ++i) {
+        std::string name = "entry " + std::to_string(i) + (i % 7 == 0 ? ".txt" : ".Lnk");
+        if (i % 100 == 0)
+            fs::create_directories(folder / name);
+        else
+            writeFile(folder / name, std::string(static_cast<size_t>(i % 13), 'x'));
+    }
+    std::vector<Entry> expected = {{".", FILE_ATTRIBUTE_DIRECTORY}, {"..", FILE_ATTRIBUTE_DIRECTORY}};
+    std::vector<Entry> texts;
+    for (const std::string& name : readdirOrder(folder)) {
+        Entry entry{name, fs::is_directory(folder / name) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE};
+        expected.push_back(entry);
+        if (name.ends_with(".txt"))
+            texts.push_back(entry);
+    }
+    EXPECT_EQ(search("C:\\large\\*.*"), expected);
+    EXPECT_EQ(search("C:\\large\\*.TXT"), texts);
+
+    WIN32_FIND_DATAA data;
+    HANDLE handle = FindFirstFileA("C:\\large\\entry 2998.Lnk", &data);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(data.nFileSizeLow, 2998u % 13);
+    FindClose(handle);
+    size_t sized = 0;
+    handle = FindFirstFileA("C:\\large\\*", &data);
+    do
+        sized += std::string(data.cFileName) == "entry 2998.Lnk" && data.nFileSizeLow == 2998u % 13;
+    while (FindNextFileA(handle, &data));
+    FindClose(handle);
+    EXPECT_EQ(sized, 1u);
+}
+
 TEST_F(FileApiTest, PatternsMissingFoldersAndNoMatch)
 {
     for (const char* name : {"a.txt", "b.TXT", "c.lnk", "abc"})
