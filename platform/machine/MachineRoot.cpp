@@ -223,6 +223,11 @@ std::optional<MachineRoot> open(std::string& error)
             error = describe(folder, "cannot be opened", errno);
             return std::nullopt;
         }
+        // A link to nothing stays a link: creating the root would put a folder in its place.
+        if (::lstat(folder.c_str(), &info) == 0) {
+            error = describe(folder, "is a link that leads nowhere", ENOENT);
+            return std::nullopt;
+        }
         if (!create(folder, error))
             return std::nullopt;
     } else if (!S_ISDIR(info.st_mode)) {

@@ -123,13 +123,24 @@ TEST_F(MachineRootTest, EmptyFolderBecomesANewRoot)
 TEST_F(MachineRootTest, UnusableRootGivesNullAndAReason)
 {
     testing_support::writeFile(m_tmp / "file", "x");
-    for (auto folder : {m_tmp / "file", m_tmp / "file/root"}) {
-        ScopedEnv root("PELLOMARCH_ROOT", folder.string());
+    std::filesystem::create_symlink(m_tmp / "nowhere", m_tmp / "dangling");
+    struct Case {
+        std::filesystem::path folder;
+        const char* reason;
+    } cases[] = {
+        {m_tmp / "file", "Not a directory"},
+        {m_tmp / "file/root", "Not a directory"},
+        {m_tmp / "dangling", "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv root("PELLOMARCH_ROOT", c.folder.string());
         MachineRoot::reset();
         EXPECT_EQ(MachineRoot::current(), nullptr);
-        EXPECT_NE(MachineRoot::error().find(folder.string()), std::string::npos) << MachineRoot::error();
-        EXPECT_NE(MachineRoot::error().find("Not a directory"), std::string::npos) << MachineRoot::error();
+        EXPECT_NE(MachineRoot::error().find(c.folder.string()), std::string::npos) << MachineRoot::error();
+        EXPECT_NE(MachineRoot::error().find(c.reason), std::string::npos) << MachineRoot::error();
     }
+    EXPECT_TRUE(std::filesystem::is_symlink(m_tmp / "dangling"));
+    EXPECT_FALSE(std::filesystem::exists(m_tmp / "nowhere"));
 }
 
 TEST_F(MachineRootTest, ConcurrentCreationGivesOneWholeRoot)
