@@ -1,0 +1,170 @@
+#include "controls_support.h"
+
+#include "win/FileApi.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+using controls_test::ModalHand;
+namespace fs = std::filesystem;
+
+// Files on drive C of the tests' machine.
+class FileDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_driveC = GetUnixFileNameA("C:\\");
+        ASSERT_FALSE(m_driveC.empty());
+        m_tools = fs::path(m_driveC) / "Tools";
+        fs::create_directories(m_tools / "Sub");
+        for (const char* name : {"Backup.Agent.exe", "tool", ".profile"})
+            std::ofstream(m_tools / name) << "x";
+        std::ofstream(m_tools / "Sub" / "inner.exe") << "x";
+    }
+
+    void TearDown() override { fs::remove_all(m_tools); }
+
+    // Runs an open dialog starting in "c:\" and types `text` into its file name box, then Return.
+    int runTyping(CFileDialog& dlg, const QString& text, QString* shownFolder = nullptr)
+    {
+        dlg.m_ofn.lpstrInitialDir = "c:\\";
+        dlg.m_ofn.lpstrTitle = "Add Program to Registry";
+        ModalHand hand([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            if (shownFolder)
+                *shownFolder = dialog->directory().absolutePath();
+            EXPECT_EQ(dialog->windowTitle(), "Add Program to Registry");
+            QLineEdit* edit = nullptr;
+            for (QLineEdit* e : dialog->findChildren<QLineEdit*>())
+                if (e->isVisible())
+                    edit = e;
+            ASSERT_NE(edit, nullptr);
+            edit->setFocus();
+            edit->setText(text);
+            QTest::keyClick(edit, Qt::Key_Return);
+            // A name that the dialog does not take leaves it open: cancel it then.
+            QTimer::singleShot(200, dialog, [dialog] {
+                if (dialog->isVisible())
+                    dialog->reject();
+            });
+        });
+        return dlg.DoModal();
+    }
+
+    std::string m_driveC;
+    fs::path m_tools;
+};
+
+TEST_F(FileDialogTest, StartsInTheInitialFolderAndTakesTypedWindowsPaths)
+{
+    struct Case {
+        QString typed;
+        const char* path;
+        const char* name;
+        const char* title;
+        const char* ext;
+    };
+    const Case cases[] = {
+        {"Tools\\Backup.Agent.exe", "C:\\Tools\\Backup.Agent.exe", "Backup.Agent.exe", "Backup.Agent", "exe"},
+        {"C:\\Tools\\tool", "C:\\Tools\\tool", "tool", "tool", ""},
+        {"c:\\tools\\.profile", "C:\\Tools\\.profile", ".profile", "", "profile"},
+        {"\\Tools\\Sub\\inner.exe", "C:\\Tools\\Sub\\inner.exe", "inner.exe", "inner", "exe"},
+    };
+    for (const Case& c : cases) {
+        CFileDialog dlg(TRUE, nullptr, nullptr, 0, nullptr, nullptr);
+        QString shown;
+        ASSERT_EQ(runTyping(dlg, c.typed, &shown), IDOK) << c.typed.toStdString();
+        EXPECT_EQ(QFileInfo(shown).canonicalFilePath(), QFileInfo(QString::fromStdString(m_driveC)).canonicalFilePath());
+        EXPECT_EQ(dlg.GetPathName(), c.path);
+        EXPECT_STREQ(dlg.m_ofn.lpstrFile, c.path);
+        EXPECT_EQ(dlg.GetFileName(), c.name);
+        EXPECT_EQ(dlg.GetFileTitle(), c.title);
+        EXPECT_EQ(dlg.GetFileExt(), c.ext);
+    }
+}
+
+TEST_F(FileDialogTest, TakesTypedHostPathsAbsoluteAndRelative)
+{
+    const std::pair<QString, const char*> cases[] = {
+        {QString::fromStdString((m_tools / "Backup.Agent.exe").string()), "C:\\Tools\\Backup.Agent.exe"},
+        {"Tools/Sub/inner.exe", "C:\\Tools\\Sub\\inner.exe"},
+        {"Tools/new.exe", "C:\\Tools\\new.exe"}, // no checks asked for: a new name is taken as it is
+    };
+    for (const auto& [typed, path] : cases) {
+        CFileDialog dlg(TRUE, nullptr, nullptr, 0, nullptr, nullptr);
+        ASSERT_EQ(runTyping(dlg, typed), IDOK) << typed.toStdString();
+        EXPECT_EQ(dlg.GetPathName(), path);
+    }
+}
+
+TEST_F(FileDialogTest, CancelLeavesTheBufferAlone)
+{
+    CFileDialog dlg(TRUE, nullptr, nullptr, 0, nullptr, nullptr);
+    std::strcpy(dlg.m_ofn.lpstrFile, "");
+    ModalHand hand([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+    dlg.m_ofn.lpstrInitialDir = "c:\\";
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_STREQ(dlg.m_ofn.lpstrFile, "");
+}
+
+TEST_F(FileDialogTest, APathTooLongForTheBufferCancels)
+{
+    // Four folders of 60 characters and a file of 30: more than the 260 characters with the NUL.
+    fs::path deep = m_tools;
+    for (char c : {'a', 'b', 'c', 'd'})
+        deep /= std::string(60, c);
+    fs::create_directories(deep);
+    const fs::path file = deep / (std::string(30, 'f') + ".exe");
+    std::ofstream(file) << "x";
+
+    char own[MAX_PATH] = "untouched";
+    CFileDialog dlg(TRUE, nullptr, nullptr, 0, nullptr, nullptr);
+    dlg.m_ofn.lpstrFile = own;
+    EXPECT_EQ(runTyping(dlg, QString::fromStdString(file.string())), IDCANCEL);
+    EXPECT_STREQ(own, "untouched");
+
+    // A bigger buffer takes it.
+    std::string big(1024, '\0');
+    CFileDialog roomy(TRUE, nullptr, nullptr, 0, nullptr, nullptr);
+    roomy.m_ofn.lpstrFile = big.data();
+    roomy.m_ofn.nMaxFile = static_cast<DWORD>(big.size());
+    ASSERT_EQ(runTyping(roomy, QString::fromStdString(file.string())), IDOK);
+    EXPECT_GT(std::strlen(big.c_str()), 260u);
+}
+
+TEST_F(FileDialogTest, AFolderTypedOpensThatFolder)
+{
+    CFileDialog dlg(TRUE, nullptr, nullptr, 0, nullptr, nullptr);
+    dlg.m_ofn.lpstrInitialDir = "c:\\";
+    QString after;
+    ModalHand hand([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        QLineEdit* edit = nullptr;
+        for (QLineEdit* e : dialog->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                edit = e;
+        ASSERT_NE(edit, nullptr);
+        edit->setText("Tools\\Sub");
+        QTest::keyClick(edit, Qt::Key_Return);
+        after = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(QFileInfo(after).canonicalFilePath(), QFileInfo(QString::fromStdString((m_tools / "Sub").string())).canonicalFilePath());
+}
+
+} // namespace

@@ -1,0 +1,96 @@
+// A failing allocation, injected through this binary's own global operator new, must reach the
+// program as the library's CMemoryException*.
+
+#include "afx/exceptions/CMemoryException.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+std::atomic<int> g_failures{0};
+}
+
+void* operator new(std::size_t size)
+{
+    for (;;) {
+        if (g_failures.load() > 0) {
+            --g_failures;
+        } else if (void* p = std::malloc(size ? size : 1)) {
+            return p;
+        }
+        std::new_handler handler = std::get_new_handler();
+        if (!handler)
+            throw std::bad_alloc();
+        handler();
+    }
+}
+
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace {
+
+struct Record {
+    char name[64];
+};
+
+// What the program does when it makes a row's record.
+bool makeRecord(Record*& out)
+{
+    try {
+        out = new Record;
+    } catch (CMemoryException* e) {
+        e->Delete();
+        return false;
+    }
+    return true;
+}
+
+TEST(CMemoryException, AFailingNewThrowsItAndDeleteKeepsItUsable)
+{
+    Record* r = nullptr;
+    g_failures = 1;
+    EXPECT_FALSE(makeRecord(r));
+    EXPECT_EQ(r, nullptr);
+    // The next allocation works again, and a second failure throws a live object once more.
+    ASSERT_TRUE(makeRecord(r));
+    delete r;
+    g_failures = 1;
+    try {
+        r = new Record;
+        FAIL() << "no exception";
+    } catch (CMemoryException* e) {
+        char text[8];
+        EXPECT_TRUE(e->GetErrorMessage(text, sizeof text));
+        EXPECT_STREQ(text, "Out of ");
+        EXPECT_TRUE(e->IsKindOf(RUNTIME_CLASS(CException)));
+        e->Delete();
+    }
+    EXPECT_EQ(g_failures.load(), 0);
+}
+
+TEST(CMemoryException, DeleteFreesOnlyWhatWasMadeForTheThrow)
+{
+    // Leak checking fails this test when Delete() keeps a heap object alive.
+    CException* heap = new CMemoryException;
+    heap->Delete();
+    CMemoryException onStack(FALSE);
+    onStack.Delete();
+    char text[32];
+    EXPECT_TRUE(onStack.GetErrorMessage(text, sizeof text));
+    EXPECT_STREQ(text, "Out of memory.");
+    EXPECT_FALSE(CException().GetErrorMessage(text, sizeof text));
+    EXPECT_STREQ(text, "");
+}
+
+} // namespace
