@@ -50,14 +50,7 @@ void describe(int folder, Chunk& chunk, const std::u32string& pattern, size_t na
         if (::fstatat(folder, host.c_str(), &info, 0) != 0
             && ::fstatat(folder, host.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
             continue; // gone since it was listed
-        ListedEntry& entry = chunk.entries.emplace_back();
-        entry.windowsName = std::move(windows);
-        entry.folder = S_ISDIR(info.st_mode);
-        entry.readOnly = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-        entry.size = entry.folder ? 0 : static_cast<unsigned long long>(info.st_size);
-        entry.changed = info.st_ctim;
-        entry.accessed = info.st_atim;
-        entry.written = info.st_mtim;
+        chunk.entries.push_back(describeEntry(std::move(windows), info));
     }
     chunk.names = {};
 }
@@ -101,6 +94,19 @@ private:
 };
 
 } // namespace
+
+ListedEntry describeEntry(std::string windowsName, const struct stat& info)
+{
+    ListedEntry entry;
+    entry.windowsName = std::move(windowsName);
+    entry.folder = S_ISDIR(info.st_mode);
+    entry.readOnly = (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    entry.size = entry.folder ? 0 : static_cast<unsigned long long>(info.st_size);
+    entry.changed = info.st_ctim;
+    entry.accessed = info.st_atim;
+    entry.written = info.st_mtim;
+    return entry;
+}
 
 std::optional<std::vector<std::vector<ListedEntry>>> listFolder(const std::filesystem::path& folder,
                                                                 const std::u32string& pattern, size_t nameLimit)

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+struct stat;
+
 namespace machine {
 
 struct ListedEntry {
@@ -19,6 +21,8 @@ struct ListedEntry {
     timespec accessed {};
     timespec written {};
 };
+
+ListedEntry describeEntry(std::string windowsName, const struct stat& info);
 
 // Every entry but "." and ".." in the host's directory order whose Windows name is shorter than
 // `nameLimit` bytes and matches `foldedPattern` (empty: every name); links are described by what

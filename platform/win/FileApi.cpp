@@ -10,8 +10,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,48 +93,44 @@ FILETIME fileTime(const timespec& time)
     return {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
 }
 
-DWORD attributes(std::string_view name, bool folder, bool readOnly)
+DWORD attributes(const machine::ListedEntry& entry)
 {
+    const std::string& name = entry.windowsName;
     DWORD result = 0;
-    if (folder)
+    if (entry.folder)
         result |= FILE_ATTRIBUTE_DIRECTORY;
     if (!name.empty() && name[0] == '.' && name != "." && name != "..")
         result |= FILE_ATTRIBUTE_HIDDEN;
-    if (!folder) {
-        if (readOnly)
+    if (!entry.folder) {
+        if (entry.readOnly)
             result |= FILE_ATTRIBUTE_READONLY;
         result |= FILE_ATTRIBUTE_ARCHIVE;
     }
     return result;
 }
 
-DWORD attributes(const struct stat& info, std::string_view name)
-{
-    return attributes(name, S_ISDIR(info.st_mode), (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0);
-}
-
 // Follows a link to what it names; a dangling link is shown as itself.
-bool statAt(int folder, const char* name, struct stat& info)
+std::optional<machine::ListedEntry> describe(const std::filesystem::path& path, std::string windowsName)
 {
-    return ::fstatat(folder, name, &info, 0) == 0 || ::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 && ::lstat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    return machine::describeEntry(std::move(windowsName), info);
 }
 
 // Fills the record of one entry; false when its Windows name does not fit cFileName.
-bool fill(WIN32_FIND_DATAA& data, std::string_view windowsName, const struct stat& info)
+bool fill(WIN32_FIND_DATAA& data, const machine::ListedEntry& entry)
 {
-    if (windowsName.size() >= MAX_PATH)
+    if (entry.windowsName.size() >= MAX_PATH)
         return false;
     std::memset(&data, 0, sizeof data);
-    data.dwFileAttributes = attributes(info, windowsName);
-    data.ftCreationTime = fileTime(info.st_ctim);
-    data.ftLastAccessTime = fileTime(info.st_atim);
-    data.ftLastWriteTime = fileTime(info.st_mtim);
-    if (!S_ISDIR(info.st_mode)) {
-        unsigned long long size = static_cast<unsigned long long>(info.st_size);
-        data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
-        data.nFileSizeLow = static_cast<DWORD>(size);
-    }
-    std::memcpy(data.cFileName, windowsName.data(), windowsName.size());
+    data.dwFileAttributes = attributes(entry);
+    data.ftCreationTime = fileTime(entry.changed);
+    data.ftLastAccessTime = fileTime(entry.accessed);
+    data.ftLastWriteTime = fileTime(entry.written);
+    data.nFileSizeHigh = static_cast<DWORD>(entry.size >> 32);
+    data.nFileSizeLow = static_cast<DWORD>(entry.size);
+    std::memcpy(data.cFileName, entry.windowsName.data(), entry.windowsName.size());
     return true;
 }
 
@@ -144,30 +138,19 @@ bool next(Search& search, WIN32_FIND_DATAA& data)
 {
     while (search.dotsLeft > 0) {
         const char* dots = search.dotsLeft-- == 2 ? "." : "..";
-        struct stat info {};
-        if (::stat((search.folder / dots).c_str(), &info) != 0)
-            info.st_mode = S_IFDIR;
-        if (search.pattern.empty() || machine::matchesPattern(machine::foldedName(dots), search.pattern))
-            if (fill(data, dots, info))
-                return true;
+        if (!search.pattern.empty() && !machine::matchesPattern(machine::foldedName(dots), search.pattern))
+            continue;
+        machine::ListedEntry entry = describe(search.folder / dots, dots).value_or(machine::ListedEntry{dots, true});
+        entry.folder = true;
+        if (fill(data, entry))
+            return true;
     }
     while (search.run < search.runs.size()) {
         const std::vector<machine::ListedEntry>& run = search.runs[search.run];
-        if (search.entry == run.size()) {
-            ++search.run;
-            search.entry = 0;
-            continue;
-        }
-        const machine::ListedEntry& entry = run[search.entry++];
-        std::memset(&data, 0, sizeof data);
-        data.dwFileAttributes = attributes(entry.windowsName, entry.folder, entry.readOnly);
-        data.ftCreationTime = fileTime(entry.changed);
-        data.ftLastAccessTime = fileTime(entry.accessed);
-        data.ftLastWriteTime = fileTime(entry.written);
-        data.nFileSizeHigh = static_cast<DWORD>(entry.size >> 32);
-        data.nFileSizeLow = static_cast<DWORD>(entry.size);
-        std::memcpy(data.cFileName, entry.windowsName.data(), entry.windowsName.size());
-        return true;
+        if (search.entry < run.size())
+            return fill(data, run[search.entry++]);
+        ++search.run;
+        search.entry = 0;
     }
     return false;
 }
@@ -227,17 +210,16 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData)
     auto search = std::make_unique<Search>();
     if (!machine::hasWildcard(last)) {
         // A name without wildcards finds that one entry, under the name it has on disk.
-        std::string absolute;
-        std::optional<ResolvedPath> resolved = resolve(lpFileName, &absolute);
+        std::optional<ResolvedPath> resolved = resolve(lpFileName);
         if (!resolved)
             return INVALID_HANDLE_VALUE;
         if (!resolved->exists) {
             SetLastError(pathError(*resolved));
             return INVALID_HANDLE_VALUE;
         }
-        struct stat info {};
-        std::string name = machine::hostNameToWindows(resolved->host.filename().string());
-        if (!statAt(AT_FDCWD, resolved->host.c_str(), info) || !fill(*lpFindFileData, name, info)) {
+        std::optional<machine::ListedEntry> entry
+            = describe(resolved->host, machine::hostNameToWindows(resolved->host.filename().string()));
+        if (!entry || !fill(*lpFindFileData, *entry)) {
             SetLastError(ERROR_FILE_NOT_FOUND);
             return INVALID_HANDLE_VALUE;
         }
@@ -333,12 +315,14 @@ DWORD GetFileAttributesA(LPCSTR lpFileName)
     std::optional<ResolvedPath> resolved = resolve(lpFileName);
     if (!resolved)
         return INVALID_FILE_ATTRIBUTES;
-    struct stat info {};
-    if (!resolved->exists || !statAt(AT_FDCWD, resolved->host.c_str(), info)) {
+    std::optional<machine::ListedEntry> entry;
+    if (resolved->exists)
+        entry = describe(resolved->host, machine::hostNameToWindows(resolved->host.filename().string()));
+    if (!entry) {
         SetLastError(pathError(*resolved));
         return INVALID_FILE_ATTRIBUTES;
     }
-    return attributes(info, machine::hostNameToWindows(resolved->host.filename().string()));
+    return attributes(*entry);
 }
 
 DWORD GetShortPathNameA(LPCSTR lpszLongPath, LPSTR lpszShortPath, DWORD cchBuffer)
