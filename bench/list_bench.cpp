@@ -31,19 +31,7 @@ const char* const kRunKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 std::filesystem::path g_prefix;
 std::string g_baseRegistry;
 
-class CBenchFrame : public CFrameWnd {
-public:
-    CSplitterWnd m_wndSplitter;
-    CPList* List() const { return static_cast<CPList*>(m_wndSplitter.GetPane(0, 0)); }
-
-protected:
-    BOOL OnCreateClient(LPCREATESTRUCT, CCreateContext* pContext) override
-    {
-        return m_wndSplitter.CreateStatic(this, 1, 1)
-               && m_wndSplitter.CreateView(0, 0, RUNTIME_CLASS(CPList), SIZE{0, 0}, pContext);
-    }
-};
-
+// A top-level window holding one program list over a document.
 struct Window {
     Window()
     {
@@ -51,20 +39,24 @@ struct Window {
         pDoc->m_bAutoDelete = FALSE;
         CCreateContext context;
         context.m_pCurrentDoc = pDoc;
-        pFrame = new CBenchFrame;
-        if (!pFrame->Create(nullptr, "Pellomarch", WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault, nullptr, nullptr, 0,
-                            &context))
-            throw std::runtime_error("no frame");
-        pFrame->InitialUpdateFrame(pDoc, TRUE);
+        pFrame = new CWnd;
+        pList = static_cast<CPList*>(RUNTIME_CLASS(CPList)->CreateObject());
+        if (!pFrame->CreateEx(0, nullptr, "Pellomarch", WS_OVERLAPPEDWINDOW, RECT{0, 0, 640, 400}, nullptr, 0)
+            || !pList->Create(nullptr, nullptr, AFX_WS_DEFAULT_VIEW, RECT{0, 0, 640, 400}, pFrame, AFX_IDW_PANE_FIRST,
+                              &context))
+            throw std::runtime_error("no window");
+        pFrame->ShowWindow(SW_SHOW);
     }
     ~Window()
     {
         pFrame->DestroyWindow();
+        delete pFrame;
         delete pDoc;
     }
-    CPList* List() const { return pFrame->List(); }
+    CPList* List() const { return pList; }
     CPellomarchDoc* pDoc;
-    CBenchFrame* pFrame;
+    CWnd* pFrame;
+    CPList* pList;
 };
 
 std::string ReadFile(const std::filesystem::path& file)

@@ -165,15 +165,17 @@ TEST(DocTest, TheClassesAreCreatedByTheirNames)
 {
     struct Case {
         const char* name;
+        const CRuntimeClass* cls;
         const CRuntimeClass* base;
     };
     const Case cases[] = {
-        {"CPellomarchDoc", RUNTIME_CLASS(CDocument)},
-        {"CPellomarchView", RUNTIME_CLASS(CView)},
-        {"CPList", RUNTIME_CLASS(CListView)},
-        {"CPTree", RUNTIME_CLASS(CTreeView)},
+        {"CPellomarchDoc", RUNTIME_CLASS(CPellomarchDoc), RUNTIME_CLASS(CDocument)},
+        {"CPellomarchView", RUNTIME_CLASS(CPellomarchView), RUNTIME_CLASS(CView)},
+        {"CPList", RUNTIME_CLASS(CPList), RUNTIME_CLASS(CListView)},
+        {"CPTree", RUNTIME_CLASS(CPTree), RUNTIME_CLASS(CTreeView)},
     };
     for (const Case& c : cases) {
+        EXPECT_EQ(CRuntimeClass::FromName(c.name), c.cls) << c.name;
         CObject* pObject = CRuntimeClass::CreateObject(c.name);
         ASSERT_NE(pObject, nullptr) << c.name;
         EXPECT_STREQ(pObject->GetRuntimeClass()->m_lpszClassName, c.name);

@@ -2,6 +2,9 @@ include(${CMAKE_CURRENT_LIST_DIR}/testframe.cmake)
 if(TARGET pellomarch_app_testframe)
   pellomarch_add_test(app_list_tests ${CMAKE_CURRENT_LIST_DIR}/list_test.cpp)
   target_link_libraries(app_list_tests PRIVATE pellomarch_app_testframe)
+  if(TARGET pellomarch_res)
+    target_link_libraries(app_list_tests PRIVATE pellomarch_res) # an object library: linked where it is used
+  endif()
   # Lets a test change the Run key from another process between the listing's count and its reads.
   target_link_options(app_list_tests PRIVATE
     "-Wl,--wrap=_Z16RegQueryInfoKeyAP6HKEY__PcPjS2_S2_S2_S2_S2_S2_S2_S2_P8FILETIME")

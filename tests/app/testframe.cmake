@@ -11,7 +11,7 @@ if(TARGET pellomarch_core AND TARGET Qt6::Test)
   target_link_libraries(pellomarch_app_testframe PUBLIC pellomarch_core pellomarch_machine Qt6::Widgets Qt6::Test
                         GTest::gtest)
   if(TARGET pellomarch_res)
-    target_link_libraries(pellomarch_app_testframe PUBLIC pellomarch_res)
+    # Each test links pellomarch_res itself: its module registers from an object file.
     target_compile_definitions(pellomarch_app_testframe PRIVATE PELLOMARCH_TEST_HAVE_RES)
   endif()
 endif()

@@ -164,6 +164,8 @@ TEST_F(TreeTest, EachSelectionChangeIsAnnouncedOnceToTheOtherViews)
     CPTree* pTree = m_window->Tree();
     CTreeCtrl& tree = pTree->GetTreeCtrl();
     std::vector<HTREEITEM> roots = Roots(tree);
+    ASSERT_TRUE(tree.SelectItem(roots[0]));
+    pumpEvents();
     m_spy->m_seen.clear();
 
     Click(roots[1]);
@@ -221,6 +223,9 @@ TEST_F(TreeTest, TheFirstFocusSelectsAndAnnouncesTheFirstCategory)
     Open();
     // The frame may already have given the tree the focus when it was first shown.
     if (AnnouncedTexts().empty()) {
+        QWidget* top = m_window->Frame()->GetWidget();
+        top->activateWindow();
+        QApplication::setActiveWindow(top);
         m_window->Tree()->SetFocus();
         pumpEvents();
     }
