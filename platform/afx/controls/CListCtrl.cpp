@@ -11,9 +11,9 @@ IMPLEMENT_DYNAMIC(CListCtrl, CWnd)
 
 namespace afx::detail {
 
-QWidget* CreateListWidget(CWnd* pWnd, const CREATESTRUCT& cs, QWidget* pParentWidget)
+QWidget* CreateListWidget(const CREATESTRUCT& cs, QWidget* pParentWidget)
 {
-    return new ListControl(pWnd, static_cast<DWORD>(cs.style), pParentWidget);
+    return new ListControl(static_cast<DWORD>(cs.style), pParentWidget);
 }
 
 } // namespace afx::detail
@@ -22,12 +22,7 @@ using afx::detail::ListControl;
 
 CListCtrl::CListCtrl() = default;
 
-CListCtrl::~CListCtrl()
-{
-    if (!m_pViewWnd)
-        if (ListControl* list = control())
-            list->setWindow(nullptr);
-}
+CListCtrl::~CListCtrl() = default;
 
 BOOL CListCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
 {
@@ -36,7 +31,7 @@ BOOL CListCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT n
 
 QWidget* CListCtrl::CreateWidget(const CREATESTRUCT& cs, QWidget* pParentWidget)
 {
-    return afx::detail::CreateListWidget(this, cs, pParentWidget);
+    return afx::detail::CreateListWidget(cs, pParentWidget);
 }
 
 ListControl* CListCtrl::control() const

@@ -69,5 +69,5 @@ private:
 
 namespace afx::detail {
 // The widget of a list control window; also what CListView makes for itself.
-QWidget* CreateListWidget(CWnd* pWnd, const CREATESTRUCT& cs, QWidget* pParentWidget);
+QWidget* CreateListWidget(const CREATESTRUCT& cs, QWidget* pParentWidget);
 }

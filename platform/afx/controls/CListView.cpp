@@ -10,11 +10,7 @@ CListView::CListView()
     m_listCtrl.m_pViewWnd = this;
 }
 
-CListView::~CListView()
-{
-    if (auto* list = m_listCtrl.control())
-        list->setWindow(nullptr);
-}
+CListView::~CListView() = default;
 
 CListCtrl& CListView::GetListCtrl() const
 {
@@ -23,5 +19,5 @@ CListCtrl& CListView::GetListCtrl() const
 
 QWidget* CListView::CreateWidget(const CREATESTRUCT& cs, QWidget* pParentWidget)
 {
-    return afx::detail::CreateListWidget(this, cs, pParentWidget);
+    return afx::detail::CreateListWidget(cs, pParentWidget);
 }

@@ -6,9 +6,9 @@ IMPLEMENT_DYNAMIC(CTreeCtrl, CWnd)
 
 namespace afx::detail {
 
-QWidget* CreateTreeWidget(CWnd* pWnd, const CREATESTRUCT& cs, QWidget* pParentWidget)
+QWidget* CreateTreeWidget(const CREATESTRUCT& cs, QWidget* pParentWidget)
 {
-    return new TreeControl(pWnd, static_cast<DWORD>(cs.style), pParentWidget);
+    return new TreeControl(static_cast<DWORD>(cs.style), pParentWidget);
 }
 
 } // namespace afx::detail
@@ -17,12 +17,7 @@ using afx::detail::TreeControl;
 
 CTreeCtrl::CTreeCtrl() = default;
 
-CTreeCtrl::~CTreeCtrl()
-{
-    if (!m_pViewWnd)
-        if (TreeControl* tree = control())
-            tree->setWindow(nullptr);
-}
+CTreeCtrl::~CTreeCtrl() = default;
 
 BOOL CTreeCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
 {
@@ -31,7 +26,7 @@ BOOL CTreeCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT n
 
 QWidget* CTreeCtrl::CreateWidget(const CREATESTRUCT& cs, QWidget* pParentWidget)
 {
-    return afx::detail::CreateTreeWidget(this, cs, pParentWidget);
+    return afx::detail::CreateTreeWidget(cs, pParentWidget);
 }
 
 TreeControl* CTreeCtrl::control() const

@@ -75,5 +75,5 @@ private:
 
 namespace afx::detail {
 // The widget of a tree control window; also what CTreeView makes for itself.
-QWidget* CreateTreeWidget(CWnd* pWnd, const CREATESTRUCT& cs, QWidget* pParentWidget);
+QWidget* CreateTreeWidget(const CREATESTRUCT& cs, QWidget* pParentWidget);
 }

@@ -10,11 +10,7 @@ CTreeView::CTreeView()
     m_treeCtrl.m_pViewWnd = this;
 }
 
-CTreeView::~CTreeView()
-{
-    if (auto* tree = m_treeCtrl.control())
-        tree->setWindow(nullptr);
-}
+CTreeView::~CTreeView() = default;
 
 CTreeCtrl& CTreeView::GetTreeCtrl() const
 {
@@ -23,5 +19,5 @@ CTreeCtrl& CTreeView::GetTreeCtrl() const
 
 QWidget* CTreeView::CreateWidget(const CREATESTRUCT& cs, QWidget* pParentWidget)
 {
-    return afx::detail::CreateTreeWidget(this, cs, pParentWidget);
+    return afx::detail::CreateTreeWidget(cs, pParentWidget);
 }

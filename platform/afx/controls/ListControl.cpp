@@ -2,6 +2,7 @@
 
 #include "afx/controls/Notify.h"
 #include "afx/controls/SelectionDelegate.h"
+#include "afx/wnd/CWnd.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -10,9 +11,8 @@
 
 namespace afx::detail {
 
-ListControl::ListControl(CWnd* pWnd, DWORD style, QWidget* parent)
+ListControl::ListControl(DWORD style, QWidget* parent)
     : QTreeView(parent)
-    , m_pWnd(pWnd)
     , m_model(new ListModel([this](int row, int column, LPARAM lParam) { return requestText(row, column, lParam); }, this))
     , m_delegate(new SelectionDelegate(this, false, true))
 {
@@ -56,7 +56,7 @@ CString ListControl::requestText(int row, int column, LPARAM lParam, int capacit
     info.item.lParam = lParam;
     info.item.pszText = buffer.data();
     info.item.cchTextMax = capacity;
-    SendNotify(m_pWnd, LVN_GETDISPINFO, info.hdr);
+    SendNotify(CWnd::FromWidget(this), LVN_GETDISPINFO, info.hdr);
     // The owner may also answer by pointing pszText at a text of its own.
     const char* answer = info.item.pszText;
     if (!answer || answer == LPSTR_TEXTCALLBACK)
@@ -183,7 +183,7 @@ void ListControl::notifyClick(UINT code, const QPoint& pos)
     info.ptAction = {pos.x(), pos.y()};
     if (hit.isValid())
         info.lParam = m_model->param(hit.row());
-    SendNotify(m_pWnd, code, info.hdr);
+    SendNotify(CWnd::FromWidget(this), code, info.hdr);
 }
 
 void ListControl::notifyColumnClick(int column)
@@ -191,7 +191,7 @@ void ListControl::notifyColumnClick(int column)
     NMLISTVIEW info{};
     info.iItem = -1;
     info.iSubItem = column;
-    SendNotify(m_pWnd, LVN_COLUMNCLICK, info.hdr);
+    SendNotify(CWnd::FromWidget(this), LVN_COLUMNCLICK, info.hdr);
 }
 
 } // namespace afx::detail

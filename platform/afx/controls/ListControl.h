@@ -7,8 +7,6 @@
 
 #include <QTreeView>
 
-class CWnd;
-
 namespace afx::detail {
 
 class SelectionDelegate;
@@ -18,10 +16,10 @@ public:
     // The longest cell text a display request can return, NUL included.
     static constexpr int DisplayTextMax = 260;
 
-    ListControl(CWnd* pWnd, DWORD style, QWidget* parent);
+    // Notifications come from the window this widget is bound to, looked up each time, so none
+    // reaches a window that is gone.
+    ListControl(DWORD style, QWidget* parent);
 
-    // The window that the control's notifications come from.
-    void setWindow(CWnd* pWnd) { m_pWnd = pWnd; }
     // Follows the window's style when it was changed after creation.
     void syncStyle(DWORD style)
     {
@@ -54,7 +52,6 @@ private:
     void notifyColumnClick(int column);
     bool isSelected(int row) const;
 
-    CWnd* m_pWnd;
     DWORD m_style = 0;
     ListModel* m_model; // owned by the view as its child
     SelectionDelegate* m_delegate;

@@ -3,6 +3,7 @@
 #include "afx/controls/Notify.h"
 #include "afx/controls/QtText.h"
 #include "afx/controls/SelectionDelegate.h"
+#include "afx/wnd/CWnd.h"
 
 #include <QCursor>
 #include <QHeaderView>
@@ -40,9 +41,8 @@ int compareNoCase(const CString& a, const CString& b)
 
 } // namespace
 
-TreeControl::TreeControl(CWnd* pWnd, DWORD style, QWidget* parent)
+TreeControl::TreeControl(DWORD style, QWidget* parent)
     : QTreeWidget(parent)
-    , m_pWnd(pWnd)
     , m_delegate(new SelectionDelegate(this, false, false))
 {
     setItemDelegate(m_delegate);
@@ -61,7 +61,6 @@ TreeControl::~TreeControl()
 {
     // Deleting the items below must not be announced to a window that is going away.
     blockSignals(true);
-    m_pWnd = nullptr;
 }
 
 void TreeControl::applyStyle(DWORD style)
@@ -310,7 +309,7 @@ void TreeControl::onSelectionChanged()
     info.itemNew = describe(item);
     const QPoint cursor = viewport()->mapFromGlobal(QCursor::pos());
     info.ptDrag = {cursor.x(), cursor.y()};
-    SendNotify(m_pWnd, TVN_SELCHANGED, info.hdr);
+    SendNotify(CWnd::FromWidget(this), TVN_SELCHANGED, info.hdr);
 }
 
 void TreeControl::focusInEvent(QFocusEvent* event)
@@ -377,7 +376,7 @@ QItemSelectionModel::SelectionFlags TreeControl::selectionCommand(const QModelIn
 void TreeControl::notifySimple(UINT code)
 {
     NMHDR hdr{};
-    SendNotify(m_pWnd, code, hdr);
+    SendNotify(CWnd::FromWidget(this), code, hdr);
 }
 
 void TreeControl::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const

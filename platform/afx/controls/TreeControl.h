@@ -11,18 +11,16 @@
 
 #include <unordered_set>
 
-class CWnd;
-
 namespace afx::detail {
 
 class SelectionDelegate;
 
 class TreeControl : public QTreeWidget {
 public:
-    TreeControl(CWnd* pWnd, DWORD style, QWidget* parent);
+    // Notifications come from the window this widget is bound to, looked up each time.
+    TreeControl(DWORD style, QWidget* parent);
     ~TreeControl() override;
 
-    void setWindow(CWnd* pWnd) { m_pWnd = pWnd; }
     void syncStyle(DWORD style)
     {
         if (style != m_style)
@@ -66,7 +64,6 @@ private:
     TVITEM describe(QTreeWidgetItem* item) const;
     void notifySimple(UINT code);
 
-    CWnd* m_pWnd;
     DWORD m_style = 0;
     SelectionDelegate* m_delegate;
     std::unordered_set<const QTreeWidgetItem*> m_live;
