@@ -44,6 +44,7 @@ namespace {
 
 CWinApp* s_app = nullptr;
 int s_exitCode = 0;
+bool s_running = false; // inside Run's message loop
 
 inline constexpr UINT HELP_CONTEXT = 0x0001;
 
@@ -64,11 +65,18 @@ LPCTSTR AfxGetAppName()
     return s_app ? s_app->m_pszAppName : nullptr;
 }
 
+// Only the message loop of Run is ended: outside it (a program that never got that far, or a
+// test driving windows itself) asking Qt to exit would make every later modal loop return at once.
 void AfxPostQuitMessage(int nExitCode)
 {
     s_exitCode = nExitCode;
-    if (qApp)
-        QMetaObject::invokeMethod(qApp, [nExitCode] { QCoreApplication::exit(nExitCode); }, Qt::QueuedConnection);
+    if (qApp && s_running)
+        QMetaObject::invokeMethod(
+            qApp, [nExitCode] {
+                if (s_running)
+                    QCoreApplication::exit(nExitCode);
+            },
+            Qt::QueuedConnection);
 }
 
 CWinApp::CWinApp(LPCTSTR lpszAppName)
@@ -182,7 +190,9 @@ int CWinApp::Run()
     // Started without a window (for automation) the loop runs until the program asks to quit.
     QApplication::setQuitOnLastWindowClosed(false);
     afx::detail::SetIdlePending();
+    s_running = true;
     const int code = QApplication::exec();
+    s_running = false;
     s_exitCode = code;
     return ExitInstance();
 }

@@ -200,8 +200,12 @@ bool FrameImpl::loadAccelerators(unsigned id)
 
 void FrameImpl::updateMenu(QMenu* menu)
 {
-    for (QAction* a : menu->actions()) {
-        if (a->isSeparator() || a->menu() || !CommandOf(a))
+    // Guarded: the recent-file item adds and removes its siblings while it is updated.
+    QList<QPointer<QAction>> actions;
+    for (QAction* a : menu->actions())
+        actions << a;
+    for (QAction* a : actions) {
+        if (!a || a->isSeparator() || a->menu() || !CommandOf(a))
             continue;
         ActionCmdUI ui(a);
         ui.m_pOther = nullptr;

@@ -1,0 +1,162 @@
+// Documents and their files, the recent-file list across a restart, and the profile file.
+
+#include "core_support.h"
+
+#include "sample/resource.h"
+#include "win/FileApi.h"
+#include "win/Profile.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+using namespace coretest;
+
+namespace {
+
+std::filesystem::path windowsDir()
+{
+    return Root() / "drive_c" / "WINDOWS";
+}
+
+std::string readHost(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<QString> fileMenuTexts(CFrameWnd* frame)
+{
+    std::vector<QString> texts;
+    auto* window = qobject_cast<QMainWindow*>(frame->GetWidget());
+    QMenu* file = window->menuBar()->actions().front()->menu();
+    for (QAction* a : file->actions()) {
+        const UINT id = a->data().toUInt();
+        if (id >= ID_FILE_MRU_FILE1 && id <= ID_FILE_MRU_LAST)
+            texts.push_back(a->text() + (a->isEnabled() ? "" : " (grayed)"));
+    }
+    return texts;
+}
+
+} // namespace
+
+TEST(Document, SaveWritesWhatSerializeWritesAndOpenReadsItBack)
+{
+    Started s;
+    s.doc->m_payload = "hello";
+    ASSERT_TRUE(s.doc->DoSave("C:\\saved.smp"));
+    const std::string expected = std::string("PELLO") + char(5) + "hello" + std::string("\x04\x03\x02\x01", 4);
+    EXPECT_EQ(readHost(Root() / "drive_c" / "saved.smp"), expected);
+    EXPECT_FALSE(std::filesystem::exists(Root() / "drive_c" / "saved.smp.$$$"));
+    EXPECT_EQ(s.doc->GetPathName(), "C:\\saved.smp");
+    EXPECT_EQ(s.doc->GetTitle(), "saved.smp");
+    EXPECT_EQ(s.frame->GetWidget()->windowTitle(), QStringLiteral("saved.smp - Sample"));
+
+    // Saving again without a name writes the same file without asking.
+    s.doc->m_payload = "again";
+    ASSERT_TRUE(s.doc->DoFileSave());
+    EXPECT_EQ(readHost(Root() / "drive_c" / "saved.smp").substr(6, 5), "again");
+
+    ASSERT_TRUE(s.doc->OnOpenDocument("C:\\saved.smp"));
+    EXPECT_EQ(s.doc->m_loaded, "PELLO|again|16909060");
+}
+
+TEST(Document, AFailedSaveIsReportedAndLeavesTheOldFile)
+{
+    Started s;
+    ASSERT_TRUE(s.doc->DoSave("C:\\keep.smp"));
+    const std::string before = readHost(Root() / "drive_c" / "keep.smp");
+    std::string text;
+    AnswerNextBox("OK", &text);
+    EXPECT_FALSE(s.doc->DoSave("C:\\no\\such\\folder\\x.smp"));
+    EXPECT_EQ(text, "Failed to save document.");
+    EXPECT_EQ(s.doc->GetPathName(), "C:\\keep.smp");
+    EXPECT_EQ(readHost(Root() / "drive_c" / "keep.smp"), before);
+}
+
+TEST(Document, ATruncatedFileFailsToOpenAndSaysSo)
+{
+    Started s;
+    std::ofstream(Root() / "drive_c" / "short.smp", std::ios::binary) << "PEL";
+    std::string text;
+    AnswerNextBox("OK", &text);
+    EXPECT_FALSE(s.doc->OnOpenDocument("C:\\short.smp"));
+    EXPECT_EQ(text, "Failed to open document.");
+}
+
+TEST(RecentFiles, SurviveARestartNewestFirst)
+{
+    {
+        Started s("RESTART.INI");
+        s.app.LoadStdProfileSettings(4);
+        for (const char* name : {"C:\\a.smp", "C:\\b.smp", "C:\\c.smp", "C:\\d.smp", "C:\\e.smp", "c:\\C.SMP"})
+            s.app.AddToRecentFileList(name);
+        ASSERT_EQ(s.app.m_pRecentFileList->GetCount(), 4);
+    }
+
+    Started again("RESTART.INI");
+    again.app.LoadStdProfileSettings(4);
+    const CRecentFileList& list = *again.app.m_pRecentFileList;
+    ASSERT_EQ(list.GetCount(), 4);
+    EXPECT_EQ(list[0], "c:\\C.SMP"); // the same file, moved to the front under its newest spelling
+    EXPECT_EQ(list[1], "C:\\e.smp");
+    EXPECT_EQ(list[2], "C:\\d.smp");
+    EXPECT_EQ(list[3], "C:\\b.smp");
+
+    const std::string file = readHost(windowsDir() / again.app.m_pszProfileName);
+    EXPECT_NE(file.find("[Recent File List]\r\nFile1=c:\\C.SMP\r\nFile2=C:\\e.smp\r\n"), std::string::npos) << file;
+}
+
+TEST(RecentFiles, MenuShowsTheListAndDropsAFileThatCannotBeOpened)
+{
+    Started s("MENU.INI");
+    s.app.LoadStdProfileSettings(4);
+    s.frame->OnIdleUpdateCmdUI();
+    EXPECT_EQ(fileMenuTexts(s.frame), std::vector<QString>{QStringLiteral("Recent File (grayed)")});
+
+    ASSERT_TRUE(s.doc->DoSave("C:\\one.smp"));
+    s.app.AddToRecentFileList("C:\\gone.smp");
+    s.frame->OnIdleUpdateCmdUI();
+    EXPECT_EQ(fileMenuTexts(s.frame),
+              (std::vector<QString>{QStringLiteral("&1 C:\\gone.smp"), QStringLiteral("&2 C:\\one.smp")}));
+
+    // The second entry opens as the document; the first, missing, is reported and dropped.
+    Log().clear();
+    s.frame->SendMessage(WM_COMMAND, ID_FILE_MRU_FILE2);
+    EXPECT_EQ(s.doc->m_loaded, "PELLO|payload|16909060");
+    std::string text;
+    AnswerNextBox("OK", &text);
+    s.frame->SendMessage(WM_COMMAND, ID_FILE_MRU_FILE2);
+    EXPECT_EQ(text, "Failed to open document.");
+    ASSERT_EQ(s.app.m_pRecentFileList->GetCount(), 1);
+    EXPECT_EQ((*s.app.m_pRecentFileList)[0], "C:\\one.smp");
+    s.frame->OnIdleUpdateCmdUI();
+    EXPECT_EQ(fileMenuTexts(s.frame), std::vector<QString>{QStringLiteral("&1 C:\\one.smp")});
+}
+
+TEST(Profile, WritesReadsAndDeletesEntriesKeepingTheRest)
+{
+    const char* file = "CORETEST.INI";
+    char windows[MAX_PATH] = {};
+    ASSERT_GT(GetWindowsDirectoryA(windows, MAX_PATH), 0u); // the machine exists from here on
+    std::ofstream(windowsDir() / file, std::ios::binary) << "; kept\r\n[Other]\r\nx=1\r\n";
+    ASSERT_TRUE(WritePrivateProfileStringA("Recent File List", "File1", "C:\\a b.smp", file));
+    ASSERT_TRUE(WritePrivateProfileStringA("recent file list", "FILE2", "C:\\c.smp", file));
+    char buffer[8] = {};
+    EXPECT_EQ(GetPrivateProfileStringA("RECENT FILE LIST", "file1", "", buffer, sizeof buffer, file), 7u);
+    EXPECT_STREQ(buffer, "C:\\a b.");
+    EXPECT_EQ(GetPrivateProfileIntA("Other", "X", 5, file), 1u);
+    EXPECT_EQ(GetPrivateProfileIntA("Other", "missing", 5, file), 5u);
+
+    ASSERT_TRUE(WritePrivateProfileStringA("Recent File List", "File1", nullptr, file));
+    EXPECT_EQ(readHost(windowsDir() / file), "; kept\r\n[Other]\r\nx=1\r\n[Recent File List]\r\nFILE2=C:\\c.smp\r\n");
+    ASSERT_TRUE(WritePrivateProfileStringA("Recent File List", nullptr, nullptr, file));
+    EXPECT_EQ(readHost(windowsDir() / file), "; kept\r\n[Other]\r\nx=1\r\n");
+}

@@ -1,0 +1,276 @@
+// Command routing, the update pass and the keys, on a frame with two panes made by the template.
+
+#include "core_support.h"
+
+#include "sample/resource.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+using namespace coretest;
+
+namespace {
+
+QAction* menuAction(CFrameWnd* frame, UINT id)
+{
+    auto* window = qobject_cast<QMainWindow*>(frame->GetWidget());
+    for (QAction* top : window->menuBar()->actions()) {
+        if (!top->menu())
+            continue;
+        for (QAction* a : top->menu()->actions()) {
+            if (a->data().toUInt() == id)
+                return a;
+        }
+    }
+    return nullptr;
+}
+
+QAction* toolAction(CFrameWnd* frame, UINT id)
+{
+    for (QToolBar* bar : frame->GetWidget()->findChildren<QToolBar*>()) {
+        for (QAction* a : bar->actions()) {
+            if (a->data().toUInt() == id)
+                return a;
+        }
+    }
+    return nullptr;
+}
+
+void command(CFrameWnd* frame, UINT id)
+{
+    frame->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0);
+}
+
+QLineEdit* editOf(CView* view)
+{
+    return qobject_cast<QLineEdit*>(view->GetWidget());
+}
+
+} // namespace
+
+TEST(Routing, ActiveViewThenDocumentThenFrameThenApplication)
+{
+    Started s;
+    ASSERT_NE(s.frame, nullptr);
+    ASSERT_EQ(s.frame->GetActiveView(), s.pane(0));
+    const struct {
+        UINT id;
+        std::string handler;
+    } cases[] = {
+        {ID_BOTH, "view 0"},
+        {ID_DOC, "doc"},
+        {ID_FRAME, "frame"},
+        {ID_APP, "app " + std::to_string(ID_APP)},
+    };
+    for (const auto& c : cases) {
+        Log().clear();
+        command(s.frame, c.id);
+        ASSERT_EQ(Log().size(), 1u) << c.id;
+        EXPECT_EQ(Log().front(), c.handler) << c.id;
+    }
+
+    // The other pane, once active, is the one that is asked first.
+    s.frame->SetActiveView(s.pane(1));
+    Log().clear();
+    command(s.frame, ID_BOTH);
+    EXPECT_EQ(Log(), std::vector<std::string>{"view 1"});
+
+    // Without an active view the routing starts at the frame.
+    s.frame->SetActiveView(nullptr);
+    Log().clear();
+    command(s.frame, ID_BOTH);
+    command(s.frame, ID_DOC);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"frame", "frame"}));
+}
+
+TEST(Routing, HandlerProbeFindsTheTargetWithoutCallingIt)
+{
+    Started s;
+    AFX_CMDHANDLERINFO info{};
+    Log().clear();
+    EXPECT_TRUE(s.frame->OnCmdMsg(ID_DOC, CN_COMMAND, nullptr, &info));
+    EXPECT_EQ(info.pTarget, s.doc);
+    EXPECT_FALSE(s.frame->OnCmdMsg(ID_NONE, CN_COMMAND, nullptr, &info));
+    EXPECT_TRUE(Log().empty());
+}
+
+TEST(UpdatePass, DisablesWhatNobodyHandlesOnMenusAndToolbar)
+{
+    Started s;
+    s.frame->OnIdleUpdateCmdUI();
+    EXPECT_TRUE(menuAction(s.frame, ID_SAMPLE_ADD)->isEnabled());   // the active view handles it
+    EXPECT_FALSE(menuAction(s.frame, ID_SAMPLE_REMOVE)->isEnabled());
+    EXPECT_FALSE(menuAction(s.frame, ID_EDIT_COPY)->isEnabled());
+    EXPECT_TRUE(menuAction(s.frame, ID_FILE_SAVE)->isEnabled());    // the document's base map
+    EXPECT_TRUE(menuAction(s.frame, ID_APP_EXIT)->isEnabled());     // the application's base map
+    EXPECT_TRUE(toolAction(s.frame, ID_SAMPLE_ADD)->isEnabled());
+    EXPECT_FALSE(toolAction(s.frame, ID_EDIT_CUT)->isEnabled());
+    EXPECT_FALSE(toolAction(s.frame, ID_FILE_PRINT)->isEnabled());
+    EXPECT_TRUE(toolAction(s.frame, ID_CONTEXT_HELP)->isEnabled());
+
+    // The view toggles with the bar it shows: a check mark while visible.
+    QAction* toolbarItem = menuAction(s.frame, ID_VIEW_TOOLBAR);
+    EXPECT_TRUE(toolbarItem->isChecked());
+    command(s.frame, ID_VIEW_TOOLBAR);
+    s.frame->OnIdleUpdateCmdUI();
+    EXPECT_FALSE(s.frame->m_wndToolBar.IsWindowVisible());
+    EXPECT_FALSE(toolbarItem->isChecked());
+
+    // With no active view the view's commands are gone.
+    s.frame->SetActiveView(nullptr);
+    s.frame->OnIdleUpdateCmdUI();
+    EXPECT_FALSE(menuAction(s.frame, ID_SAMPLE_ADD)->isEnabled());
+}
+
+TEST(UpdatePass, ACommandItsUpdateHandlerDisablesIsDropped)
+{
+    Started s;
+    EXPECT_FALSE(s.frame->IsCommandEnabled(ID_OFF));
+    Log().clear();
+    command(s.frame, ID_OFF);
+    EXPECT_TRUE(Log().empty());
+}
+
+TEST(Keys, AcceleratorsComeBeforeTheFocusedControlsKeys)
+{
+    Started s;
+    QLineEdit* edit = editOf(s.pane(0));
+    s.frame->GetWidget()->activateWindow();
+    edit->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s.frame->GetWidget()));
+
+    Log().clear();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(Log(), std::vector<std::string>{"add"});
+    EXPECT_TRUE(edit->selectedText().isEmpty()) << "the line edit's own select-all ran";
+
+    // Cut has no handler: the key does nothing, and the control does not cut either.
+    edit->selectAll();
+    Log().clear();
+    QTest::keyClick(edit, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_TRUE(Log().empty());
+    EXPECT_EQ(edit->text(), QStringLiteral("abc"));
+
+    // Keys that are no accelerator still reach the control.
+    edit->setCursorPosition(3);
+    QTest::keyClick(edit, Qt::Key_D);
+    EXPECT_EQ(edit->text(), QStringLiteral("abcd"));
+}
+
+TEST(Keys, F6AndShiftF6MoveBetweenThePanes)
+{
+    Started s;
+    s.frame->GetWidget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s.frame->GetWidget()));
+    ASSERT_EQ(s.frame->GetActiveView(), s.pane(0));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+    EXPECT_EQ(s.frame->GetActiveView(), s.pane(1));
+    EXPECT_TRUE(editOf(s.pane(1))->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, Qt::ShiftModifier);
+    EXPECT_EQ(s.frame->GetActiveView(), s.pane(0));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, Qt::ShiftModifier);
+    EXPECT_EQ(s.frame->GetActiveView(), s.pane(1));
+}
+
+TEST(Views, FocusMakesAPaneTheActiveView)
+{
+    Started s;
+    s.frame->GetWidget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s.frame->GetWidget()));
+    QTest::mouseClick(editOf(s.pane(1)), Qt::LeftButton);
+    EXPECT_EQ(s.frame->GetActiveView(), s.pane(1));
+}
+
+TEST(Views, FirstActivationPrefersThePaneBearingTheSplittersIdentifier)
+{
+    Started s;
+    // Column 1 was created (and joined the document) first; column 0 carries AFX_IDW_PANE_FIRST.
+    EXPECT_EQ(s.pane(0)->GetDlgCtrlID(), AFX_IDW_PANE_FIRST);
+    EXPECT_EQ(s.pane(1)->GetDlgCtrlID(), AFX_IDW_PANE_FIRST + 1);
+    EXPECT_EQ(s.frame->m_wndSplitter.GetDlgCtrlID(), AFX_IDW_PANE_FIRST);
+    EXPECT_EQ(s.frame->GetActiveView(), s.pane(0));
+    EXPECT_EQ(s.frame->GetActiveDocument(), s.doc);
+}
+
+TEST(Views, SplitterKeepsTheFirstColumnsWidthAndGivesTheRestToTheLast)
+{
+    Started s;
+    s.frame->GetWidget()->resize(700, 400);
+    QTest::qWait(20);
+    EXPECT_EQ(s.pane(0)->GetWidget()->width(), 120);
+    const int rest = s.pane(1)->GetWidget()->width();
+    s.frame->GetWidget()->resize(900, 400);
+    QTest::qWait(20);
+    EXPECT_EQ(s.pane(0)->GetWidget()->width(), 120);
+    EXPECT_EQ(s.pane(1)->GetWidget()->width(), rest + 200);
+}
+
+TEST(Views, UpdateAllViewsSkipsTheSenderAndKeepsTheViewOrder)
+{
+    Started s;
+    // The first update of every view, in the document's order: column 1 joined first.
+    ASSERT_EQ(Updates().size(), 2u);
+    EXPECT_EQ(Updates()[0].view, s.pane(1));
+    EXPECT_EQ(Updates()[1].view, s.pane(0));
+    for (const UpdateCall& u : Updates()) {
+        EXPECT_EQ(u.sender, nullptr);
+        EXPECT_EQ(u.hint, 0);
+    }
+
+    Updates().clear();
+    const char* text = "Registry";
+    s.doc->UpdateAllViews(s.pane(0), reinterpret_cast<LPARAM>(text));
+    ASSERT_EQ(Updates().size(), 1u);
+    EXPECT_EQ(Updates()[0].view, s.pane(1));
+    EXPECT_EQ(Updates()[0].sender, s.pane(0));
+    EXPECT_EQ(Updates()[0].hint, reinterpret_cast<LPARAM>(text));
+    EXPECT_EQ(Updates()[0].object, nullptr);
+
+    Updates().clear();
+    s.doc->UpdateAllViews(nullptr, 7);
+    ASSERT_EQ(Updates().size(), 2u);
+    EXPECT_EQ(Updates()[0].view, s.pane(1));
+    EXPECT_EQ(Updates()[1].view, s.pane(0));
+
+    // GetFirstViewPosition / GetNextView walk the same order.
+    std::vector<CView*> walked;
+    for (POSITION pos = s.doc->GetFirstViewPosition(); pos;)
+        walked.push_back(s.doc->GetNextView(pos));
+    EXPECT_EQ(walked, (std::vector<CView*>{s.pane(1), s.pane(0)}));
+}
+
+TEST(Frame, TitleAndIdleTextFollowTheResource)
+{
+    Started s;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s.frame->GetWidget()->windowTitle(), QStringLiteral("Untitled - Sample"));
+    EXPECT_EQ(s.frame->m_wndStatusBar.GetPaneText(0), "For Help, press F1");
+    s.frame->OnContextHelp();
+    EXPECT_TRUE(s.frame->IsInHelpMode());
+    EXPECT_EQ(s.frame->m_wndStatusBar.GetPaneText(0), "Select an object on which to get Help");
+    QTest::keyClick(s.frame->GetWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(s.frame->IsInHelpMode());
+    EXPECT_EQ(s.frame->m_wndStatusBar.GetPaneText(0), "For Help, press F1");
+}
+
+TEST(Frame, ToolbarButtonsCarryTheTwoPartsOfTheirString)
+{
+    Started s;
+    QAction* add = toolAction(s.frame, ID_SAMPLE_ADD);
+    EXPECT_EQ(add->toolTip(), QStringLiteral("Add"));
+    EXPECT_EQ(add->statusTip(), QStringLiteral("Add a new program"));
+    EXPECT_EQ(menuAction(s.frame, ID_SAMPLE_ADD)->statusTip(), QStringLiteral("Add a new program"));
+    // Ten slots: eight buttons and two separators.
+    EXPECT_EQ(s.frame->m_wndToolBar.GetCount(), 10);
+    EXPECT_EQ(s.frame->m_wndToolBar.GetItemID(2), static_cast<UINT>(ID_SEPARATOR));
+
+    s.frame->m_wndToolBar.SetBarStyle(s.frame->m_wndToolBar.GetBarStyle() & ~(CBRS_TOOLTIPS | CBRS_FLYBY));
+    EXPECT_TRUE(add->toolTip().isEmpty());
+    EXPECT_TRUE(add->statusTip().isEmpty());
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+// The classes and helpers of the class library's core tests: a document, a view and a frame with
+// a two-pane splitter, made through a single-document template, that log which of them handled
+// what.
+
+#include "afx/Afx.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace coretest {
+
+inline constexpr UINT ID_BOTH = 40001;  // view, document, frame and application handle it
+inline constexpr UINT ID_DOC = 40002;   // document, frame and application
+inline constexpr UINT ID_FRAME = 40003; // frame and application
+inline constexpr UINT ID_APP = 40004;   // application only
+inline constexpr UINT ID_NONE = 40005;  // nobody
+inline constexpr UINT ID_OFF = 40006;   // the view, whose update handler disables it
+
+std::vector<std::string>& Log();
+// The machine's root folder of this test process.
+std::filesystem::path Root();
+
+// Presses the button with the given text of the next modal box; its text goes to *text.
+void AnswerNextBox(const char* buttonText, std::string* text = nullptr);
+
+class TestDoc : public CDocument {
+    DECLARE_DYNCREATE(TestDoc)
+public:
+    void Serialize(CArchive& ar) override;
+    std::string m_payload = "payload";
+    std::string m_loaded;
+
+    afx_msg void OnBoth() { Log().push_back("doc"); }
+    afx_msg void OnDoc() { Log().push_back("doc"); }
+    DECLARE_MESSAGE_MAP()
+};
+
+struct UpdateCall {
+    CView* view;
+    CView* sender;
+    LPARAM hint;
+    CObject* object;
+};
+std::vector<UpdateCall>& Updates();
+
+class TestView : public CView {
+    DECLARE_DYNCREATE(TestView)
+public:
+    void OnDraw(CDC*) override {}
+    void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
+
+    afx_msg void OnBoth() { Log().push_back("view " + std::to_string(GetDlgCtrlID() - AFX_IDW_PANE_FIRST)); }
+    afx_msg void OnOff() { Log().push_back("off"); }
+    afx_msg void OnUpdateOff(CCmdUI* pCmdUI) { pCmdUI->Enable(FALSE); }
+    afx_msg void OnAdd() { Log().push_back("add"); }
+    DECLARE_MESSAGE_MAP()
+
+protected:
+    // A line edit, so that the control has keys of its own (Ctrl+A selects all, Ctrl+X cuts).
+    QWidget* CreateWidget(const CREATESTRUCT& cs, QWidget* pParentWidget) override;
+};
+
+class TestFrame : public CFrameWnd {
+    DECLARE_DYNCREATE(TestFrame)
+public:
+    CSplitterWnd m_wndSplitter;
+    CToolBar m_wndToolBar;
+    CStatusBar m_wndStatusBar;
+
+    BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
+    afx_msg int OnCreate(LPCREATESTRUCT lpcs);
+    afx_msg void OnBoth() { Log().push_back("frame"); }
+    DECLARE_MESSAGE_MAP()
+};
+
+class TestApp : public CWinApp {
+public:
+    TestApp();
+    afx_msg void OnAny(UINT nID) { Log().push_back("app " + std::to_string(nID)); }
+    DECLARE_MESSAGE_MAP()
+};
+
+// The application with its template registered and the first document opened.
+struct Started {
+    explicit Started(const char* profile = nullptr);
+    ~Started();
+    TestApp app;
+    TestFrame* frame = nullptr;
+    TestDoc* doc = nullptr;
+    CView* pane(int col) const;
+};
+
+} // namespace coretest

@@ -1,0 +1,3 @@
+#include "afx/Afx.h"
+#include "resource.h"
+int main(){return 0;}
