@@ -1,0 +1,721 @@
+// The Add and Remove commands of the program list, driven through the real panes: the file dialog
+// and the boxes are answered through their widgets, and what the commands did is read back from
+// the machine's registry file and startup folder.
+
+#include "testframe.h"
+#include "testframe_support.h"
+
+#include "list/PList.h"
+#include "machine/MachineRoot.h"
+#include "machine/ShellLinkFile.h"
+#include "win/FileApi.h"
+#include "win/Registry.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace testing_support;
+
+namespace {
+
+const char* const kRunKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+const QString kQuestion = "You are about to remove these programs permenantly. Do you wish to continue?";
+
+// One modal window as the command showed it.
+struct Seen {
+    enum Kind { FileDialog, Box, Unexpected } kind = Unexpected;
+    QString title;
+    QString text;   // a box's text
+    QString folder; // the folder a file dialog opened in
+    QMessageBox::StandardButtons buttons = QMessageBox::NoButton;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
+Seen SeenUnexpected(const QWidget* w)
+{
+    Seen seen;
+    seen.title = w->windowTitle();
+    return seen;
+}
+
+// How to answer the next modal window: type a name into a file dialog and press Return, cancel
+// it, or press one of a box's buttons. `before` runs while the window is up, before the answer.
+struct Step {
+    enum Kind { Type, Cancel, Press } kind;
+    QString text;
+    QMessageBox::StandardButton button = QMessageBox::NoButton;
+    std::function<void()> before;
+};
+
+Step Type(QString text) { return {Step::Type, std::move(text), QMessageBox::NoButton, {}}; }
+Step Cancel() { return {Step::Cancel, {}, QMessageBox::NoButton, {}}; }
+Step Press(QMessageBox::StandardButton button, std::function<void()> before = {})
+{
+    return {Step::Press, {}, button, std::move(before)};
+}
+
+// Answers the modal windows that open while it lives, in the order of its steps, through their
+// widgets. A window beyond the steps, or one that an answer did not end, is recorded as
+// unexpected and closed, so that a wrong command fails its test instead of hanging it.
+class ModalHand {
+public:
+    explicit ModalHand(std::vector<Step> steps)
+        : m_steps(std::move(steps))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
+        m_timer.start(5);
+    }
+
+    const std::vector<Seen>& seen() const { return m_seen; }
+    bool allUsed() const { return m_next == m_steps.size(); }
+
+private:
+    void Poll()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        if (modal == m_answered) {
+            if (++m_stuckPolls > 200) {
+                m_seen.push_back(SeenUnexpected(modal));
+                static_cast<QDialog*>(modal)->reject();
+            }
+            return;
+        }
+        m_answered = modal;
+        m_stuckPolls = 0;
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!dialog && !box) {
+            m_seen.push_back(SeenUnexpected(modal));
+            static_cast<QDialog*>(modal)->reject();
+            return;
+        }
+        Seen seen = SeenUnexpected(modal);
+        if (dialog) {
+            seen.kind = Seen::FileDialog;
+            seen.folder = dialog->directory().absolutePath();
+        } else {
+            seen.kind = Seen::Box;
+            seen.text = box->text();
+            seen.buttons = box->standardButtons();
+            seen.icon = box->icon();
+        }
+        m_seen.push_back(seen);
+
+        if (m_next == m_steps.size()) {
+            m_seen.back().kind = Seen::Unexpected;
+            static_cast<QDialog*>(modal)->reject();
+            return;
+        }
+        const Step& step = m_steps[m_next++];
+        if (step.before)
+            step.before();
+        if (dialog && step.kind == Step::Type) {
+            QLineEdit* name = nullptr;
+            for (QLineEdit* edit : dialog->findChildren<QLineEdit*>())
+                if (edit->isVisible() && !name)
+                    name = edit;
+            if (!name) {
+                m_seen.back().kind = Seen::Unexpected;
+                dialog->reject();
+                return;
+            }
+            name->setText(step.text);
+            QTest::keyClick(name, Qt::Key_Return);
+        } else if (dialog) {
+            dialog->reject();
+        } else if (step.kind == Step::Press && box->button(step.button)) {
+            box->button(step.button)->click();
+        } else {
+            m_seen.back().kind = Seen::Unexpected;
+            box->reject();
+        }
+    }
+
+    std::vector<Step> m_steps;
+    std::size_t m_next = 0;
+    std::vector<Seen> m_seen;
+    QPointer<QWidget> m_answered;
+    int m_stuckPolls = 0;
+    QTimer m_timer;
+};
+
+struct RunValue {
+    DWORD type = 0;
+    std::string data; // as stored, terminator included
+};
+
+std::optional<RunValue> ReadRunValue(const char* name)
+{
+    HKEY hKey = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_READ, &hKey) != ERROR_SUCCESS)
+        return std::nullopt;
+    RunValue value;
+    DWORD size = 0;
+    std::optional<RunValue> out;
+    if (RegQueryValueExA(hKey, name, nullptr, &value.type, nullptr, &size) == ERROR_SUCCESS) {
+        value.data.resize(size);
+        if (RegQueryValueExA(hKey, name, nullptr, &value.type, reinterpret_cast<BYTE*>(value.data.data()), &size)
+            == ERROR_SUCCESS)
+            out = value;
+    }
+    RegCloseKey(hKey);
+    return out;
+}
+
+void SetRunText(const char* name, const std::string& text)
+{
+    HKEY hKey = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_ALL_ACCESS, &hKey), ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExA(hKey, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                             static_cast<DWORD>(text.size() + 1)),
+              ERROR_SUCCESS);
+    RegCloseKey(hKey);
+}
+
+void DeleteRunValue(const char* name)
+{
+    HKEY hKey = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_ALL_ACCESS, &hKey), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValueA(hKey, name), ERROR_SUCCESS);
+    RegCloseKey(hKey);
+}
+
+std::vector<std::string> Names(CPList* pList)
+{
+    CListCtrl& list = pList->GetListCtrl();
+    std::vector<std::string> names;
+    for (int i = 0; i < list.GetItemCount(); ++i)
+        names.push_back(list.GetItemText(i, 0).str());
+    return names;
+}
+
+std::string ReadBytes(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::vector<std::string> FolderNames(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::optional<machine::ShellLinkData> ReadLink(const fs::path& file)
+{
+    auto bytes = machine::readSmallFile(file, 1 << 20);
+    if (!bytes)
+        return std::nullopt;
+    return machine::decodeShellLink(*bytes);
+}
+
+// Sets or clears the file's immutable flag, which refuses its deletion even to root; false where
+// the file system or the user's rights do not allow it.
+bool SetImmutable(const fs::path& file, bool on)
+{
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return ok;
+}
+
+class CommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_window = std::make_unique<TestWindow>();
+        // The list has the focus, so that the tree never picks a category of its own meanwhile.
+        List()->SetFocus();
+        pumpEvents();
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        pumpEvents();
+    }
+
+    CPList* List() const { return m_window->List(); }
+    fs::path Drive() const { return m_root.folder() / "drive_c"; }
+    fs::path Startup() const { return m_root.startupFolder(); }
+
+    // A program file on drive C, at a Windows path below "C:\".
+    void MakeProgram(const std::string& relative)
+    {
+        fs::path file = Drive() / relative;
+        fs::create_directories(file.parent_path());
+        writeFile(file, "MZ");
+    }
+
+    // Runs a command with its modal windows answered by the steps; returns what they showed.
+    std::vector<Seen> Run(void (CPList::*command)(), std::vector<Step> steps)
+    {
+        ModalHand hand(std::move(steps));
+        (List()->*command)();
+        pumpEvents();
+        EXPECT_TRUE(hand.allUsed()) << "the command opened fewer windows than expected";
+        return hand.seen();
+    }
+
+    void Select(const std::vector<int>& rows)
+    {
+        for (int row : rows)
+            List()->GetListCtrl().SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+    }
+
+    // Ctrl+clicks the rows through the list's widget, in the order given.
+    void ClickRows(const std::vector<int>& rows)
+    {
+        auto* view = qobject_cast<QTreeView*>(List()->GetWidget());
+        ASSERT_NE(view, nullptr);
+        for (int row : rows) {
+            QRect rect = view->visualRect(view->model()->index(row, 0));
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, rect.center());
+        }
+    }
+
+    TempRoot m_root;
+    std::unique_ptr<TestWindow> m_window;
+};
+
+void ExpectFileDialog(const Seen& seen, const char* title, const fs::path& folder)
+{
+    EXPECT_EQ(seen.kind, Seen::FileDialog);
+    EXPECT_EQ(seen.title, title);
+    EXPECT_EQ(fs::canonical(seen.folder.toStdString()), fs::canonical(folder));
+}
+
+// The program's own boxes: captioned with the title, no icon, the buttons asked for.
+void ExpectBox(const Seen& seen, const QString& text, QMessageBox::StandardButtons buttons = QMessageBox::Ok)
+{
+    EXPECT_EQ(seen.kind, Seen::Box);
+    EXPECT_EQ(seen.text, text);
+    EXPECT_EQ(seen.title, "Pellomarch");
+    EXPECT_EQ(seen.buttons, buttons);
+    EXPECT_EQ(seen.icon, QMessageBox::NoIcon);
+}
+
+// --- Add -------------------------------------------------------------------------------------------
+
+TEST_F(CommandsTest, AddToRegistryStoresThePathUnderTheFileTitle)
+{
+    MakeProgram("Tools/Backup.Agent.exe");
+    List()->ShowCategory("Registry");
+    std::vector<std::string> rowsWhileBoxShown;
+    auto seen = Run(&CPList::OnAdd, {Type("C:\\Tools\\Backup.Agent.exe"),
+                                     Press(QMessageBox::Ok, [&] { rowsWhileBoxShown = Names(List()); })});
+
+    ASSERT_EQ(seen.size(), 2u);
+    ExpectFileDialog(seen[0], "Add Program to Registry", Drive());
+    ExpectBox(seen[1], "Program was successfully added.");
+    auto value = ReadRunValue("Backup.Agent");
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->type, REG_SZ);
+    EXPECT_EQ(value->data, std::string("C:\\Tools\\Backup.Agent.exe", 26));
+    // Refilled only once the box was closed.
+    EXPECT_TRUE(rowsWhileBoxShown.empty());
+    EXPECT_EQ(Names(List()), std::vector<std::string>{"Backup.Agent"});
+    EXPECT_EQ(List()->GetListCtrl().GetItemText(0, 1).str(), "C:\\Tools\\Backup.Agent.exe");
+    EXPECT_EQ(List()->m_category.str(), "Registry");
+}
+
+TEST_F(CommandsTest, AddToRegistryNamesTheValueAfterTheFileName)
+{
+    struct Case {
+        const char* file;    // below C:\ .
+        const char* typed;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"Program Files/Notes/notes.exe", "C:\\Program Files\\Notes\\notes.exe", "notes"},
+        {"Tools/tool", "C:\\Tools\\tool", "tool"},
+        {"Tool.d/daemon", "C:\\Tool.d\\daemon", "daemon"},
+        {"Tools/.profile", "C:\\Tools\\.profile", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        MakeProgram(c.file);
+        List()->ShowCategory("Registry");
+        auto seen = Run(&CPList::OnAdd, {Type(c.typed), Press(QMessageBox::Ok)});
+        ASSERT_EQ(seen.size(), 2u);
+        ExpectBox(seen[1], "Program was successfully added.");
+        auto value = ReadRunValue(c.name);
+        ASSERT_TRUE(value);
+        EXPECT_EQ(value->type, REG_SZ);
+        // As chosen: no quotation marks, the terminator stored.
+        EXPECT_EQ(value->data, std::string(c.typed) + '\0');
+        auto names = Names(List());
+        EXPECT_NE(std::find(names.begin(), names.end(), c.name), names.end());
+    }
+}
+
+TEST_F(CommandsTest, AddToRegistryReplacesAValueOfTheSameName)
+{
+    MakeProgram("Program Files/Notes/notes.exe");
+    SetRunText("notes", "C:\\old\\notes.exe");
+    SetRunText("Other", "C:\\other.exe");
+    List()->ShowCategory("Registry");
+    auto seen = Run(&CPList::OnAdd, {Type("C:\\Program Files\\Notes\\notes.exe"), Press(QMessageBox::Ok)});
+
+    ASSERT_EQ(seen.size(), 2u);
+    ExpectBox(seen[1], "Program was successfully added.");
+    EXPECT_EQ(ReadRunValue("notes")->data, std::string("C:\\Program Files\\Notes\\notes.exe") + '\0');
+    EXPECT_EQ(Names(List()), (std::vector<std::string>{"notes", "Other"}));
+}
+
+TEST_F(CommandsTest, AddToRegistryFailuresLeaveTheListAsItWas)
+{
+    MakeProgram("Tools/Backup.Agent.exe");
+    struct Case {
+        const char* what;
+        std::function<void()> breakIt;
+        std::function<void()> repair;
+        QString message;
+    };
+    const fs::path reg = m_root.systemReg();
+    const fs::path lock = fs::path(reg.string() + ".pellomarch-lock");
+    const Case cases[] = {
+        // A file nobody may write cannot be opened for all access.
+        {"read-only registry",
+         [&] { fs::permissions(reg, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read); },
+         [&] { fs::permissions(reg, fs::perms::owner_read | fs::perms::owner_write); }, "Error opening the registry"},
+        // Opened, but the writer's lock cannot be had, so the change cannot be made.
+        {"no writer's lock", [&] { fs::remove(lock); fs::create_directory(lock); }, [&] { fs::remove(lock); },
+         "Error saving data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        List()->ShowCategory("Registry");
+        SetRunText("Later", "C:\\later.exe"); // a refill would list it
+        c.breakIt();
+        auto seen = Run(&CPList::OnAdd, {Type("C:\\Tools\\Backup.Agent.exe"), Press(QMessageBox::Ok)});
+        c.repair();
+        ASSERT_EQ(seen.size(), 2u);
+        ExpectBox(seen[1], c.message);
+        EXPECT_FALSE(ReadRunValue("Backup.Agent"));
+        EXPECT_TRUE(Names(List()).empty());
+        DeleteRunValue("Later");
+    }
+}
+
+TEST_F(CommandsTest, AddToStartupCreatesALinkNamedAfterTheFileTitle)
+{
+    MakeProgram("Tools/Backup.Agent.exe");
+    List()->ShowCategory("Startup");
+    auto seen = Run(&CPList::OnAdd, {Type("C:\\Tools\\Backup.Agent.exe")});
+
+    ASSERT_EQ(seen.size(), 1u); // no message
+    ExpectFileDialog(seen[0], "Add Program to Startup", Drive());
+    EXPECT_EQ(FolderNames(Startup()), std::vector<std::string>{"Backup.Agent.Lnk"});
+    auto link = ReadLink(Startup() / "Backup.Agent.Lnk");
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->targetPath, "C:\\Tools\\Backup.Agent.exe");
+    EXPECT_EQ(link->description, "Backup.Agent.Lnk");
+    EXPECT_TRUE(link->arguments.empty());
+    EXPECT_TRUE(link->workingDirectory.empty());
+    EXPECT_EQ(Names(List()), std::vector<std::string>{"Backup.Agent.Lnk"});
+    EXPECT_EQ(List()->m_category.str(), "Startup");
+}
+
+TEST_F(CommandsTest, AddToStartupWithAnEmptyTitleDoesNothing)
+{
+    MakeProgram("Tools/.profile");
+    List()->ShowCategory("Startup");
+    writeFile(Startup() / "later.Lnk"); // a refill would list it
+    auto seen = Run(&CPList::OnAdd, {Type("C:\\Tools\\.profile")});
+
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(FolderNames(Startup()), std::vector<std::string>{"later.Lnk"});
+    EXPECT_TRUE(Names(List()).empty());
+}
+
+TEST_F(CommandsTest, AddToStartupWritesNoLinkLongerThan255Characters)
+{
+    // The longest title whose link path, folder and ".Lnk" included, is 255 characters.
+    const std::size_t longest = 255 - std::strlen(List()->m_startupDir) - 4;
+    struct Case {
+        std::size_t titleLength;
+        bool written;
+    };
+    // The last one is too long even for the conversion's 260 characters.
+    const Case cases[] = {{longest, true}, {longest + 1, false}, {240, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.titleLength);
+        const std::string title(c.titleLength, 'a');
+        MakeProgram(title + ".exe");
+        List()->ShowCategory("Startup");
+        writeFile(Startup() / "later.Lnk");
+        auto seen = Run(&CPList::OnAdd, {Type(QString::fromStdString("C:\\" + title + ".exe"))});
+
+        ASSERT_EQ(seen.size(), 1u); // no message either way
+        EXPECT_EQ(fs::exists(Startup() / (title + ".Lnk")), c.written);
+        // Refilled whether or not the link was made.
+        auto names = Names(List());
+        EXPECT_NE(std::find(names.begin(), names.end(), "later.Lnk"), names.end());
+        EXPECT_EQ(names.size(), c.written ? 2u : 1u);
+        for (const auto& entry : fs::directory_iterator(Startup()))
+            fs::remove(entry.path());
+    }
+}
+
+TEST_F(CommandsTest, AddToStartupWithoutTheFolderRefillsTheList)
+{
+    MakeProgram("Tools/Backup.Agent.exe");
+    writeFile(Startup() / "old.Lnk");
+    List()->ShowCategory("Startup");
+    ASSERT_EQ(Names(List()), std::vector<std::string>{"old.Lnk"});
+    fs::remove_all(Startup());
+    auto seen = Run(&CPList::OnAdd, {Type("C:\\Tools\\Backup.Agent.exe")});
+
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_FALSE(fs::exists(Startup()));
+    EXPECT_TRUE(Names(List()).empty());
+}
+
+// Whatever the user types, the link lands in the startup folder: the title holds no separator.
+TEST_F(CommandsTest, AddToStartupNeverWritesOutsideTheFolder)
+{
+    writeFile(m_root.folder() / "x.exe", "MZ");      // what "..\x.exe" typed in C:\ names
+    writeFile(Drive() / "..\\y.exe", "MZ");           // a host name holding a backslash
+    struct Case {
+        const char* typed;
+        const char* linkHostName;
+    };
+    const Case cases[] = {{"..\\x.exe", "x.Lnk"}, {"..\\y.exe", "..\\y.Lnk"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        List()->ShowCategory("Startup");
+        auto seen = Run(&CPList::OnAdd, {Type(c.typed)});
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(FolderNames(Startup()), std::vector<std::string>{c.linkHostName});
+        ASSERT_EQ(List()->GetListCtrl().GetItemCount(), 1);
+
+        // And Remove deletes that file, not one the name would reach as a Windows path.
+        Select({0});
+        seen = Run(&CPList::OnRemove, {Press(QMessageBox::Yes)});
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_TRUE(FolderNames(Startup()).empty());
+    }
+    // Nothing was made or removed anywhere else.
+    EXPECT_TRUE(fs::exists(m_root.folder() / "x.exe"));
+    EXPECT_TRUE(fs::exists(Drive() / "..\\y.exe"));
+    for (const auto& entry : fs::recursive_directory_iterator(m_root.folder().parent_path()))
+        EXPECT_NE(entry.path().extension(), ".Lnk") << entry.path();
+}
+
+TEST_F(CommandsTest, CancellingTheDialogChangesNothing)
+{
+    for (const char* category : {"Registry", "Startup"}) {
+        SCOPED_TRACE(category);
+        MakeProgram("Tools/Backup.Agent.exe");
+        List()->ShowCategory(category);
+        SetRunText("Later", "C:\\later.exe");
+        writeFile(Startup() / "later.Lnk");
+        auto seen = Run(&CPList::OnAdd, {Cancel()});
+
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].kind, Seen::FileDialog);
+        EXPECT_FALSE(ReadRunValue("Backup.Agent"));
+        EXPECT_EQ(FolderNames(Startup()), std::vector<std::string>{"later.Lnk"});
+        EXPECT_TRUE(Names(List()).empty()); // not refilled
+        DeleteRunValue("Later");
+        fs::remove(Startup() / "later.Lnk");
+    }
+}
+
+// --- Both commands outside "Registry" and "Startup" ------------------------------------------------
+
+TEST_F(CommandsTest, OtherCategoriesHaveNoAddOrRemove)
+{
+    SetRunText("Agent", "C:\\agent.exe");
+    writeFile(Startup() / "tool.Lnk");
+    const std::string before = ReadBytes(m_root.systemReg());
+    for (const char* category : {"Temp", "", "registry", "STARTUP"}) {
+        SCOPED_TRACE(category);
+        List()->ShowCategory(category);
+        Select({0}); // the "Temp" row, where there is one
+        auto added = Run(&CPList::OnAdd, {});
+        auto removed = Run(&CPList::OnRemove, {});
+        EXPECT_TRUE(added.empty());
+        EXPECT_TRUE(removed.empty());
+        EXPECT_EQ(List()->m_category.str(), category);
+    }
+    EXPECT_EQ(ReadBytes(m_root.systemReg()), before);
+    EXPECT_EQ(FolderNames(Startup()), std::vector<std::string>{"tool.Lnk"});
+}
+
+TEST_F(CommandsTest, BeforeAnyCategoryNeitherCommandDoesAnything)
+{
+    auto added = Run(&CPList::OnAdd, {});
+    auto removed = Run(&CPList::OnRemove, {});
+    EXPECT_TRUE(added.empty());
+    EXPECT_TRUE(removed.empty());
+    EXPECT_TRUE(List()->m_category.IsEmpty());
+}
+
+// --- Remove ----------------------------------------------------------------------------------------
+
+TEST_F(CommandsTest, RemoveWithoutASelectionAsksNothing)
+{
+    SetRunText("Agent", "C:\\agent.exe");
+    writeFile(Startup() / "tool.Lnk");
+    for (const char* category : {"Registry", "Startup"}) {
+        SCOPED_TRACE(category);
+        List()->ShowCategory(category);
+        ASSERT_EQ(List()->GetListCtrl().GetItemCount(), 1);
+        EXPECT_TRUE(Run(&CPList::OnRemove, {}).empty());
+    }
+    EXPECT_TRUE(ReadRunValue("Agent"));
+    EXPECT_TRUE(fs::exists(Startup() / "tool.Lnk"));
+}
+
+TEST_F(CommandsTest, AnsweringNoKeepsEverythingAndTheSelection)
+{
+    SetRunText("Agent", "C:\\agent.exe");
+    writeFile(Startup() / "tool.Lnk");
+    for (const char* category : {"Registry", "Startup"}) {
+        SCOPED_TRACE(category);
+        List()->ShowCategory(category);
+        ClickRows({0});
+        ASSERT_EQ(List()->GetListCtrl().GetSelectedCount(), 1u);
+        SetRunText("Later", "C:\\later.exe");
+        writeFile(Startup() / "later.Lnk");
+        auto seen = Run(&CPList::OnRemove, {Press(QMessageBox::No)});
+
+        ASSERT_EQ(seen.size(), 1u);
+        ExpectBox(seen[0], kQuestion, QMessageBox::Yes | QMessageBox::No);
+        EXPECT_TRUE(ReadRunValue("Agent"));
+        EXPECT_TRUE(fs::exists(Startup() / "tool.Lnk"));
+        EXPECT_EQ(List()->GetListCtrl().GetItemCount(), 1); // not refilled
+        EXPECT_EQ(List()->GetListCtrl().GetSelectedCount(), 1u);
+        DeleteRunValue("Later");
+        fs::remove(Startup() / "later.Lnk");
+    }
+}
+
+TEST_F(CommandsTest, RemoveDeletesTheSelectedRunValuesAndReportsEachFailure)
+{
+    for (const char* name : {"Keep", "First", "Middle", "Third", "Last"})
+        SetRunText(name, std::string("C:\\") + name + ".exe");
+    List()->ShowCategory("Registry");
+    ClickRows({3, 1, 2}); // bottom-up; processed top-down all the same
+    DeleteRunValue("Middle"); // another program was quicker
+    auto seen = Run(&CPList::OnRemove, {Press(QMessageBox::Yes), Press(QMessageBox::Ok)});
+
+    ASSERT_EQ(seen.size(), 2u);
+    ExpectBox(seen[0], kQuestion, QMessageBox::Yes | QMessageBox::No);
+    ExpectBox(seen[1], "Error");
+    EXPECT_FALSE(ReadRunValue("First"));
+    EXPECT_FALSE(ReadRunValue("Third"));
+    EXPECT_EQ(Names(List()), (std::vector<std::string>{"Keep", "Last"}));
+    EXPECT_EQ(List()->GetListCtrl().GetSelectedCount(), 0u);
+}
+
+TEST_F(CommandsTest, RemoveRefillsTheListEvenWhenEveryDeletionFailed)
+{
+    SetRunText("Gone", "C:\\gone.exe");
+    writeFile(Startup() / "gone.Lnk");
+    struct Case {
+        const char* category;
+        std::function<void()> vanish;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"Registry", [] { DeleteRunValue("Gone"); }, "Error"},
+        {"Startup", [&] { fs::remove(Startup() / "gone.Lnk"); }, "Error 01"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.category);
+        List()->ShowCategory(c.category);
+        Select({0});
+        c.vanish();
+        auto seen = Run(&CPList::OnRemove, {Press(QMessageBox::Yes), Press(QMessageBox::Ok)});
+        ASSERT_EQ(seen.size(), 2u);
+        ExpectBox(seen[1], c.error);
+        EXPECT_TRUE(Names(List()).empty());
+    }
+}
+
+TEST_F(CommandsTest, RemoveWithTheRegistryLockedDeletesNothing)
+{
+    SetRunText("Agent", "C:\\agent.exe");
+    List()->ShowCategory("Registry");
+    Select({0});
+    SetRunText("Later", "C:\\later.exe");
+    const fs::path reg = m_root.systemReg();
+    fs::permissions(reg, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    auto seen = Run(&CPList::OnRemove, {Press(QMessageBox::Yes), Press(QMessageBox::Ok)});
+    fs::permissions(reg, fs::perms::owner_read | fs::perms::owner_write);
+
+    ASSERT_EQ(seen.size(), 2u);
+    ExpectBox(seen[1], "Error opening the registry");
+    EXPECT_TRUE(ReadRunValue("Agent"));
+    EXPECT_EQ(Names(List()), std::vector<std::string>{"Agent"}); // not refilled
+    EXPECT_EQ(List()->GetListCtrl().GetSelectedCount(), 1u);
+}
+
+TEST_F(CommandsTest, RemoveDeletesTheSelectedStartupFilesButOneThatIsProtected)
+{
+    for (const char* name : {"a.Lnk", "held.Lnk", "notes.txt", "z.Lnk"})
+        writeFile(Startup() / name);
+    if (!SetImmutable(Startup() / "held.Lnk", true))
+        GTEST_SKIP() << "cannot protect a file from deletion here";
+    struct Unprotect {
+        fs::path file;
+        ~Unprotect() { SetImmutable(file, false); }
+    } unprotect{Startup() / "held.Lnk"};
+
+    List()->ShowCategory("Startup");
+    ASSERT_EQ(Names(List()).size(), 4u);
+    std::vector<int> selected;
+    auto names = Names(List());
+    for (int i = 0; i < static_cast<int>(names.size()); ++i)
+        if (names[i] != "z.Lnk")
+            selected.push_back(i);
+    Select(selected);
+    auto seen = Run(&CPList::OnRemove, {Press(QMessageBox::Yes), Press(QMessageBox::Ok)});
+
+    ASSERT_EQ(seen.size(), 2u);
+    ExpectBox(seen[0], kQuestion, QMessageBox::Yes | QMessageBox::No);
+    ExpectBox(seen[1], "Error 01");
+    // A file that is no link goes all the same.
+    EXPECT_EQ(FolderNames(Startup()), (std::vector<std::string>{"held.Lnk", "z.Lnk"}));
+    auto left = Names(List());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"held.Lnk", "z.Lnk"}));
+}
+
+} // namespace
