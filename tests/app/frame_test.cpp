@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -282,9 +283,13 @@ TEST_F(Frame, SaveWritesAnEmptyFileAndTheCaptionStays)
     const QString file = g_testDir->filePath("saved.pel");
     Activate(tree());
     const bool asked = RunAnswering(ID_FILE_SAVE, [&](QWidget* modal) {
-        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-            dialog->selectFile(file);
-            dialog->accept();
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        QLineEdit* name = dialog ? dialog->findChild<QLineEdit*>() : nullptr;
+        if (name) {
+            // Typed as a user would: the full name, then Enter.
+            name->clear();
+            QTest::keyClicks(name, file);
+            QTest::keyClick(name, Qt::Key_Return);
         } else {
             QTest::keyClick(modal, Qt::Key_Escape);
         }
