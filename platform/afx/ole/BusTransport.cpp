@@ -1,7 +1,6 @@
 #include "afx/ole/BusTransport.h"
 
 #include "afx/cmd/CCmdTarget.h"
-#include "afx/doc/CDocument.h"
 #include "afx/ole/AfxOle.h"
 
 #include <QCoreApplication>
@@ -53,15 +52,6 @@ bool ParseGuid(const QString& text, GUID& guid)
     return true;
 }
 
-// A document that its last client lets go of is closed, as if its user had closed it.
-void FinalRelease(CCmdTarget* target)
-{
-    if (CDocument* document = DYNAMIC_DOWNCAST(CDocument, target))
-        document->OnCloseDocument();
-    else
-        delete target;
-}
-
 } // namespace
 
 // The object a client holds: one reference on its target, dropped by Release or by the client
@@ -69,6 +59,14 @@ void FinalRelease(CCmdTarget* target)
 class DispatchObject : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "Pellomarch.Dispatch")
+    Q_CLASSINFO("D-Bus Introspection",
+                "<interface name=\"Pellomarch.Dispatch\">"
+                "<method name=\"Release\"/>"
+                "<method name=\"QueryInterface\"><arg name=\"iid\" type=\"s\" direction=\"in\"/>"
+                "<arg name=\"object\" type=\"o\" direction=\"out\"/></method>"
+                "<method name=\"GetIDsOfNames\"><arg name=\"names\" type=\"as\" direction=\"in\"/>"
+                "<arg name=\"ids\" type=\"ai\" direction=\"out\"/></method>"
+                "</interface>")
 
 public:
     DispatchObject(CCmdTarget* target, QDBusConnection connection, QString path, QString client)
@@ -152,7 +150,7 @@ private:
                 return;
             CCmdTarget* target = self->m_target;
             delete self.data();
-            FinalRelease(target);
+            target->OnFinalRelease();
         }, Qt::QueuedConnection);
     }
 
@@ -171,6 +169,11 @@ private:
 class ClassObject::Adaptor : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "Pellomarch.ClassFactory")
+    Q_CLASSINFO("D-Bus Introspection",
+                "<interface name=\"Pellomarch.ClassFactory\">"
+                "<method name=\"CreateInstance\"><arg name=\"object\" type=\"o\" direction=\"out\"/>"
+                "<arg name=\"server\" type=\"s\" direction=\"out\"/></method>"
+                "</interface>")
 
 public:
     Adaptor(COleObjectFactory& factory, bool singleUse, std::function<void()> onServed, QDBusConnection connection,
@@ -220,7 +223,7 @@ public Q_SLOTS:
                                           message().service());
         if (!object->Export()) {
             delete object;
-            FinalRelease(target);
+            target->OnFinalRelease();
             sendErrorReply(QString::fromLatin1(kClassNotAvailable), QStringLiteral("The object could not be exported"));
             return {};
         }
