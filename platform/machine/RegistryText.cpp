@@ -137,10 +137,8 @@ bool isValidUtf8(std::string_view text)
     return true;
 }
 
-char16_t fold(char16_t c)
+char16_t foldBeyondAscii(char16_t c)
 {
-    if (c < 0x80)
-        return (c >= 'A' && c <= 'Z') ? static_cast<char16_t>(c + 32) : c;
     if (c >= 0xD800 && c <= 0xDFFF)
         return c;
     locale_t locale = utf8Locale();
@@ -215,6 +213,18 @@ void appendEscaped(std::string& out, std::u16string_view text, char delim1, char
 bool readEscaped(const char*& p, const char* end, char delim, std::u16string* out)
 {
     while (p != end) {
+        // Plain ASCII runs are the common case: take them whole.
+        const char* run = p;
+        while (p != end && *p != delim && *p != '\\' && *p != '\n' && static_cast<unsigned char>(*p) < 0x80)
+            ++p;
+        if (out && p != run) {
+            std::size_t size = out->size();
+            out->resize(size + static_cast<std::size_t>(p - run));
+            for (char16_t* to = out->data() + size; run != p; ++run, ++to)
+                *to = static_cast<unsigned char>(*run);
+        }
+        if (p == end)
+            break;
         char c = *p;
         if (c == delim) {
             ++p;

@@ -16,7 +16,13 @@ bool isValidUtf8(std::string_view text);
 
 // Names are equal when their folded forms are. Wine sorts keys by the lower-case form, so this
 // folds to lower case (simple, one unit to one unit).
-char16_t fold(char16_t c);
+char16_t foldBeyondAscii(char16_t c);
+inline char16_t fold(char16_t c)
+{
+    if (c < 0x80)
+        return (c >= 'A' && c <= 'Z') ? static_cast<char16_t>(c + 32) : c;
+    return foldBeyondAscii(c);
+}
 std::u16string fold(std::u16string_view text);
 bool equalFolded(std::u16string_view a, std::u16string_view b);
 
