@@ -3,8 +3,6 @@
 #include "machine/Utf8.h"
 
 #include <algorithm>
-#include <clocale>
-#include <cwctype>
 #include <locale.h>
 #include <numeric>
 #include <unordered_map>
@@ -18,10 +16,7 @@ namespace {
 // Upper-casing beyond ASCII needs a UTF-8 locale; the process's own may be "C".
 locale_t utf8Locale()
 {
-    static locale_t locale = [] {
-        locale_t made = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-        return made;
-    }();
+    static locale_t locale = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
     return locale;
 }
 
