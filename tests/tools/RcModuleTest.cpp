@@ -43,6 +43,7 @@ TEST(RcModule, StringsResolveEscapesCodePagesAndThePreprocessor)
         {7, "Adjacent strings"},
         {8, "joined across lines"},
         {9, "UTF-8 raw: \u00E9"}, // code page 65001
+        {10, "Wide \u20AC"},       // a UTF-16 unit in a wide string
         {102, "chosen"},          // the #elif that holds
         {202, "chosen too"},      // #else of an #ifdef of an #undef'd name
         {ID_FIRST, "First command\nFirst"},
