@@ -8,11 +8,34 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTimer>
 
 namespace afx::detail {
 namespace {
 
 bool s_idlePending = true;
+bool s_idleScheduled = false;
+
+// The message loop's idle time: once the events that are waiting have been handled, the
+// application's OnIdle runs until it has nothing more to do.
+void runIdle()
+{
+    s_idleScheduled = false;
+    if (!TakeIdlePending())
+        return;
+    if (CWinApp* pApp = AfxGetApp()) {
+        for (LONG n = 0; n < 16 && pApp->OnIdle(n); ++n) {
+        }
+    }
+}
+
+void scheduleIdle()
+{
+    if (s_idleScheduled || !qApp)
+        return;
+    s_idleScheduled = true;
+    QTimer::singleShot(0, qApp, runIdle);
+}
 
 CFrameWnd* frameOfWidget(QObject* object)
 {
@@ -49,7 +72,7 @@ public:
     {
         const QEvent::Type type = event->type();
         if (isInput(type))
-            s_idlePending = true;
+            SetIdlePending();
         if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride && type != QEvent::MouseButtonPress)
             return false;
         // A modal dialog or an open menu keeps its own keys and clicks.
@@ -148,6 +171,7 @@ bool TakeIdlePending()
 void SetIdlePending()
 {
     s_idlePending = true;
+    scheduleIdle();
 }
 
 } // namespace afx::detail
