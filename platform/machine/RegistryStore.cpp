@@ -182,6 +182,7 @@ RegistryStore::Status RegistryStore::update(const std::function<bool(RegistryFil
             return Status::WriteFailed;
     if (!writable())
         return Status::AccessDenied;
+    removeLeftovers();
 
     Status status;
     auto current = load(status);
@@ -201,6 +202,26 @@ RegistryStore::Status RegistryStore::update(const std::function<bool(RegistryFil
     return status;
 }
 
+std::string RegistryStore::tempPrefix() const
+{
+    return m_file.filename().string() + ".pellomarch-";
+}
+
+void RegistryStore::removeLeftovers() const
+{
+    // Under the lock no writer of ours is busy, so a temporary file still there is what a
+    // writer that was killed left behind.
+    std::error_code ec;
+    std::string prefix = tempPrefix();
+    std::string lock = lockFile().filename().string();
+    auto folder = m_file.parent_path().empty() ? std::filesystem::path(".") : m_file.parent_path();
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        std::string name = entry.path().filename().string();
+        if (name.starts_with(prefix) && name != lock && name.size() == prefix.size() + 6)
+            std::filesystem::remove(entry.path(), ec);
+    }
+}
+
 RegistryStore::Status RegistryStore::write(const RegistryFile& file, Stamp& written)
 {
     std::error_code ec;
@@ -212,7 +233,7 @@ RegistryStore::Status RegistryStore::write(const RegistryFile& file, Stamp& writ
     if (::stat(target.c_str(), &old) != 0)
         return Status::WriteFailed;
 
-    std::string temp = target.string() + ".pellomarch-XXXXXX";
+    std::string temp = (target.parent_path() / (tempPrefix() + "XXXXXX")).string();
     FileDescriptor out(::mkostemp(temp.data(), O_CLOEXEC));
     if (out.get() < 0)
         return errno == EACCES || errno == EROFS || errno == EPERM ? Status::AccessDenied : Status::WriteFailed;

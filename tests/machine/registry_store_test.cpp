@@ -198,13 +198,14 @@ TEST(RegistryStore, RunningWineServerRefusesChanges)
     EXPECT_EQ(readFile(folder / "system.reg"), Initial);
 }
 
-TEST(RegistryStore, ReplacesTheFileWholeAndKeepsItsMode)
+TEST(RegistryStore, ReplacesTheFileWholeKeepsItsModeAndLeavesNoTemporaryFile)
 {
     TestFolder folder;
     writeFile(folder / "system.reg", Initial);
     ::chmod((folder / "system.reg").c_str(), 0640);
     struct stat before{};
     ::stat((folder / "system.reg").c_str(), &before);
+    writeFile(folder / "system.reg.pellomarch-Ab12Cd", "left by a writer that was killed");
     RegistryStore store(folder / "system.reg");
     ASSERT_EQ(addValue(store, u"x"), RegistryStore::Status::Ok);
 

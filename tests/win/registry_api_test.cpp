@@ -350,3 +350,21 @@ TEST_F(RegistryApi, SeesWhatAnotherProcessChangedBetweenCalls)
     RegCloseKey(key);
     EXPECT_NE(runSection().find("\"Other\"=\"o\"\n\"Mine\"=\"m\"\n"), std::string::npos);
 }
+
+TEST(RegistryApiOnANewMachine, OpensTheEmptyRunKeyOfTheMachineItCreates)
+{
+    TestFolder folder;
+    ScopedEnv root("PELLOMARCH_ROOT", (folder / "machine").string());
+    machine::MachineRoot::reset();
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, RunKey, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    DWORD count = 1;
+    EXPECT_EQ(RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr, nullptr,
+                               nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(count, 0u);
+    const char path[] = "C:\\Tools\\Backup.Agent.exe";
+    EXPECT_EQ(RegSetValueExA(key, "Backup.Agent", 0, REG_SZ, reinterpret_cast<const BYTE*>(path), sizeof path), ERROR_SUCCESS);
+    RegCloseKey(key);
+    machine::MachineRoot::reset();
+}
