@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,31 @@ TEST(UpdatePass, DisablesWhatNobodyHandlesOnMenusAndToolbar)
     s.frame->SetActiveView(nullptr);
     s.frame->OnIdleUpdateCmdUI();
     EXPECT_FALSE(menuAction(s.frame, ID_SAMPLE_ADD)->isEnabled());
+}
+
+TEST(UpdatePass, RunsByItselfOnceInputHasBeenHandled)
+{
+    Started s;
+    s.frame->GetWidget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s.frame->GetWidget()));
+    // The toolbar's real buttons, slot by slot, after nothing but a key press and the loop's idle time.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QTest::qWait(20);
+    QToolBar* bar = s.frame->GetWidget()->findChild<QToolBar*>();
+    ASSERT_NE(bar, nullptr);
+    std::vector<std::pair<UINT, bool>> states;
+    for (QAction* a : bar->actions()) {
+        if (a->isSeparator())
+            continue;
+        auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
+        ASSERT_NE(button, nullptr);
+        states.emplace_back(a->data().toUInt(), button->isEnabled());
+    }
+    const std::vector<std::pair<UINT, bool>> expected = {
+        {ID_SAMPLE_ADD, true}, {ID_SAMPLE_REMOVE, false}, {ID_EDIT_CUT, false},    {ID_EDIT_COPY, false},
+        {ID_EDIT_PASTE, false}, {ID_FILE_PRINT, false},   {ID_APP_ABOUT, false}, {ID_CONTEXT_HELP, true},
+    };
+    EXPECT_EQ(states, expected);
 }
 
 TEST(UpdatePass, ACommandItsUpdateHandlerDisablesIsDropped)
