@@ -1,0 +1,156 @@
+// What the Add and Remove commands leave behind, read by programs no one here wrote: lnkinfo reads
+// the link that Add made, and in a prefix made by wineboot, Wine runs the programs that Add put in
+// the startup folder and in the Run key, and no longer runs one that Remove took out.
+
+#include "commands_hand.h"
+#include "testframe.h"
+#include "testframe_support.h"
+
+#include "list/PList.h"
+#include "machine/MachineRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+using namespace testing_support;
+
+namespace {
+
+struct Output {
+    int status = -1;
+    std::string text;
+};
+
+Output Shell(const std::string& command)
+{
+    Output out;
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (!pipe)
+        return out;
+    std::array<char, 4096> buffer;
+    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
+        out.text.append(buffer.data(), n);
+    out.status = ::pclose(pipe);
+    return out;
+}
+
+bool Installed(const char* program) { return Shell(std::string("command -v ") + program).status == 0; }
+
+std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+// Runs a command of the list with its windows answered; true when every answer was used.
+bool Answered(CPList* pList, void (CPList::*command)(), std::vector<Step> steps)
+{
+    ModalHand hand(std::move(steps));
+    (pList->*command)();
+    pumpEvents();
+    for (const Seen& seen : hand.seen())
+        if (seen.kind == Seen::Unexpected)
+            return false;
+    return hand.allUsed();
+}
+
+TEST(CommandsPeerTest, LnkinfoReadsTheLinkThatAddMade)
+{
+    if (!Installed("lnkinfo"))
+        GTEST_SKIP() << "lnkinfo (liblnk-utils) is not installed";
+    TempRoot root;
+    const fs::path drive = root.folder() / "drive_c";
+    TestWindow window;
+    window.List()->ShowCategory("Startup");
+
+    struct Case {
+        const char* file; // below C:\ .
+        const char* typed;
+        const char* link;
+    };
+    const Case cases[] = {
+        {"Tools/Backup.Agent.exe", "C:\\Tools\\Backup.Agent.exe", "Backup.Agent.Lnk"},
+        {"Program Files/Notes/notes.exe", "C:\\Program Files\\Notes\\notes.exe", "notes.Lnk"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        fs::create_directories((drive / c.file).parent_path());
+        writeFile(drive / c.file, "MZ");
+        ASSERT_TRUE(Answered(window.List(), &CPList::OnAdd, {Type(c.typed)}));
+
+        Output info = Shell("lnkinfo " + Quoted(root.startupFolder() / c.link));
+        EXPECT_EQ(info.status, 0) << info.text;
+        EXPECT_NE(info.text.find(std::string("Local path\t\t\t: ") + c.typed + "\n"), std::string::npos) << info.text;
+        EXPECT_NE(info.text.find(std::string("Description\t\t\t: ") + c.link + "\n"), std::string::npos) << info.text;
+    }
+}
+
+// One prefix for the three checks, since making it is what takes the time.
+TEST(CommandsPeerTest, WineRunsWhatAddPutInTheStartupSet)
+{
+    if (!Installed("wine") || !Installed("wineboot") || !Installed("wineserver"))
+        GTEST_SKIP() << "Wine is not installed";
+    TempFolder folder("commands-wine");
+    const fs::path prefix = folder.path() / "prefix";
+    ASSERT_TRUE(makeWinePrefix(prefix));
+    const std::string env = "WINEPREFIX=" + Quoted(prefix) + " WINEDLLOVERRIDES='mscoree,mshtml=' WINEDEBUG=-all ";
+    struct ServerStop {
+        std::string env;
+        ~ServerStop() { Shell(env + "wineserver -k"); }
+    } stop{env};
+
+    setenv("PELLOMARCH_ROOT", prefix.c_str(), 1);
+    machine::MachineRoot::reset();
+    ASSERT_NE(machine::MachineRoot::current(), nullptr) << machine::MachineRoot::error();
+    struct RootReset {
+        ~RootReset() { machine::MachineRoot::reset(); }
+    } rootReset;
+
+    // Each program leaves a marker file when it runs.
+    const fs::path tools = prefix / "drive_c/Tools";
+    fs::create_directories(tools);
+    writeFile(tools / "link-mark.cmd", "@echo ran> C:\\Tools\\link-marker.txt\r\n");
+    writeFile(tools / "run-mark.cmd", "@echo ran> C:\\Tools\\run-marker.txt\r\n");
+    // A wineboot prefix keeps its Start Menu elsewhere; the list's startup folder is made for it.
+    fs::create_directories(prefix / "drive_c/windows/Start Menu/Programs/StartUp");
+
+    TestWindow window;
+    CPList* pList = window.List();
+
+    // A link made by Add: `wine start` runs its target (and does not wait for it: the server does).
+    pList->ShowCategory("Startup");
+    ASSERT_TRUE(Answered(pList, &CPList::OnAdd, {Type("C:\\Tools\\link-mark.cmd")}));
+    ASSERT_EQ(pList->GetListCtrl().GetItemText(0, 0).str(), "link-mark.Lnk");
+    // Wine's own short names are not those of Windows 95, so the link is named by its host path.
+    const fs::path link = prefix / "drive_c/windows/Start Menu/Programs/StartUp/link-mark.Lnk";
+    ASSERT_TRUE(fs::exists(link));
+    Output start = Shell(env + "timeout 120 wine start /wait /unix " + Quoted(link) + "; " + env
+                         + "timeout 60 wineserver -w");
+    EXPECT_TRUE(fs::exists(tools / "link-marker.txt")) << start.text;
+
+    // A Run value made by Add (no server running, so the registry can be written): the prefix's
+    // next boot runs it.
+    pList->ShowCategory("Registry");
+    ASSERT_TRUE(Answered(pList, &CPList::OnAdd, {Type("C:\\Tools\\run-mark.cmd"), Press(QMessageBox::Ok)}));
+    Output boot = Shell(env + "timeout 120 wineboot; " + env + "timeout 60 wineserver -w");
+    EXPECT_TRUE(fs::exists(tools / "run-marker.txt")) << boot.text;
+
+    // Removed again, the value is not run at the boot after.
+    fs::remove(tools / "run-marker.txt");
+    pList->ShowCategory("Registry");
+    CListCtrl& list = pList->GetListCtrl();
+    for (int i = 0; i < list.GetItemCount(); ++i)
+        if (list.GetItemText(i, 0) == "run-mark")
+            list.SetItemState(i, LVIS_SELECTED, LVIS_SELECTED);
+    ASSERT_EQ(list.GetSelectedCount(), 1u);
+    ASSERT_TRUE(Answered(pList, &CPList::OnRemove, {Press(QMessageBox::Yes)}));
+    boot = Shell(env + "timeout 120 wineboot; " + env + "timeout 60 wineserver -w");
+    EXPECT_FALSE(fs::exists(tools / "run-marker.txt")) << boot.text;
+    Output query = Shell(env + "wine reg query 'HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run'; " + env
+                         + "timeout 60 wineserver -w");
+    EXPECT_EQ(query.text.find("run-mark"), std::string::npos) << query.text;
+}
+
+} // namespace
