@@ -2,7 +2,8 @@
 // system.reg with N Run values, and a startup folder with N files.
 //
 // Heap per row is the heap the list holds per row once filled (records and the control's entry);
-// names and paths are short enough to live inside their strings, so no string buffer is counted.
+// names and paths are short enough to live inside their strings (at most 15 bytes), so no string
+// buffer is counted.
 
 #include "app/PellomarchDoc.h"
 #include "list/PList.h"
@@ -119,7 +120,7 @@ void PrepareStartupFiles(int n)
     std::filesystem::create_directories(StartupFolder());
     char name[32];
     for (int i = 0; i < n; ++i) {
-        std::snprintf(name, sizeof name, "Program%06d.Lnk", i);
+        std::snprintf(name, sizeof name, "P%06d.Lnk", i);
         std::ofstream(StartupFolder() / name);
     }
     prepared = n;
@@ -183,6 +184,8 @@ void ShowCategory(benchmark::State& state, const char* category, void (*prepare)
     Window window;
     CPList* pList = window.List();
 
+    // The first listing also fills the registry's cache of the file, which is no cost of the rows.
+    pList->ShowCategory(category);
     pList->ShowCategory("");
     const std::size_t empty = mallinfo2().uordblks;
     pList->ShowCategory(category);
