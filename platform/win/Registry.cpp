@@ -346,6 +346,8 @@ LONG RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchVal
         return result;
     if (lpType)
         *lpType = value.type;
+    if (!lpData && !lpcbData)
+        return ERROR_SUCCESS;
     return copyData(ansiData(value), lpData, lpcbData);
 }
 
