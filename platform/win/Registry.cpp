@@ -16,7 +16,21 @@ using machine::RegistryTime;
 using machine::RegistryValue;
 namespace text = machine::registry_text;
 
-constexpr REGSAM WriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | WRITE_DAC | WRITE_OWNER;
+// Standard and generic rights, as access masks carry them.
+namespace rights {
+constexpr DWORD Delete = 0x00010000;
+constexpr DWORD WriteDac = 0x00040000;
+constexpr DWORD WriteOwner = 0x00080000;
+constexpr DWORD MaximumAllowed = 0x02000000;
+constexpr DWORD GenericAll = 0x10000000;
+constexpr DWORD GenericExecute = 0x20000000;
+constexpr DWORD GenericWrite = 0x40000000;
+constexpr DWORD GenericRead = 0x80000000;
+} // namespace rights
+
+constexpr LONG BadPathname = 161; // ERROR_BAD_PATHNAME
+
+constexpr REGSAM WriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | rights::Delete | rights::WriteDac | rights::WriteOwner;
 
 struct OpenKey {
     RegistryStore* store = nullptr;
@@ -73,7 +87,7 @@ LONG subkeyPath(const std::u16string& base, LPCSTR subKey, std::u16string& path)
     if (!subKey || !*subKey)
         return ERROR_SUCCESS;
     if (*subKey == '\\')
-        return ERROR_BAD_PATHNAME;
+        return BadPathname;
     std::u16string relative = text::toUtf16(subKey);
     for (std::size_t start = 0; start < relative.size();) {
         std::size_t stop = std::min(relative.find(u'\\', start), relative.size());
@@ -103,16 +117,16 @@ LONG load(const OpenKey& key, std::shared_ptr<const RegistryFile>& file)
 // The rights a handle gets for `desired`; write rights only where the file may be written.
 LONG grant(REGSAM desired, RegistryStore& store, REGSAM& granted)
 {
-    granted = desired & ~(GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE | GENERIC_ALL | MAXIMUM_ALLOWED
+    granted = desired & ~(rights::GenericRead | rights::GenericWrite | rights::GenericExecute | rights::GenericAll | rights::MaximumAllowed
                           | KEY_WOW64_32KEY | KEY_WOW64_64KEY);
-    if (desired & (GENERIC_READ | GENERIC_EXECUTE))
+    if (desired & (rights::GenericRead | rights::GenericExecute))
         granted |= KEY_READ;
-    if (desired & GENERIC_WRITE)
+    if (desired & rights::GenericWrite)
         granted |= KEY_WRITE;
-    if (desired & GENERIC_ALL)
+    if (desired & rights::GenericAll)
         granted |= KEY_ALL_ACCESS;
-    bool writable = ((granted & WriteRights) || (desired & MAXIMUM_ALLOWED)) && store.writable();
-    if (desired & MAXIMUM_ALLOWED)
+    bool writable = ((granted & WriteRights) || (desired & rights::MaximumAllowed)) && store.writable();
+    if (desired & rights::MaximumAllowed)
         granted |= writable ? KEY_ALL_ACCESS : KEY_READ;
     if ((granted & WriteRights) && !writable)
         return ERROR_ACCESS_DENIED;
