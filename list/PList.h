@@ -39,11 +39,11 @@ protected:
     void OnDraw(CDC* pDC) override;
 
 public:
-    int OnCreate(LPCREATESTRUCT lpCreateStruct);
-    void OnDestroy();
-    void OnAdd();
-    void OnRemove();
-    void OnRclick(NMHDR* pNMHDR, LRESULT* pResult);
-    void OnGetdispinfo(NMHDR* pNMHDR, LRESULT* pResult);
+    afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    afx_msg void OnDestroy();
+    afx_msg void OnAdd();
+    afx_msg void OnRemove();
+    afx_msg void OnRclick(NMHDR* pNMHDR, LRESULT* pResult);
+    afx_msg void OnGetdispinfo(NMHDR* pNMHDR, LRESULT* pResult);
     DECLARE_MESSAGE_MAP()
 };

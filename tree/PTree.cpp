@@ -90,7 +90,7 @@ void CPTree::OnSelchanged(NMHDR* /*pNMHDR*/, LRESULT* pResult)
 
 void CPTree::OnDraw(CDC* /*pDC*/)
 {
-    CDocument* pDoc = GetDocument();
+    [[maybe_unused]] CDocument* pDoc = GetDocument();
     ASSERT_VALID(pDoc);
 }
 

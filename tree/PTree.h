@@ -25,7 +25,7 @@ protected:
     void OnDraw(CDC* pDC) override;
 
 public:
-    int OnCreate(LPCREATESTRUCT lpCreateStruct);
-    void OnSelchanged(NMHDR* pNMHDR, LRESULT* pResult);
+    afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    afx_msg void OnSelchanged(NMHDR* pNMHDR, LRESULT* pResult);
     DECLARE_MESSAGE_MAP()
 };
