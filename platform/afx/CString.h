@@ -34,6 +34,7 @@ public:
     TCHAR GetAt(int nIndex) const;
     void SetAt(int nIndex, TCHAR ch);
     TCHAR operator[](int nIndex) const { return GetAt(nIndex); }
+    TCHAR operator[](std::size_t nIndex) const { return GetAt(static_cast<int>(nIndex)); }
 
     CString& operator+=(const CString& s);
     CString& operator+=(LPCTSTR psz);

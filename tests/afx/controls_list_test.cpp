@@ -245,11 +245,16 @@ TEST_F(ListViewTest, SelectsLikeTheSystemListAndReportsInIndexOrder)
     QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, rowCentre(3));
     EXPECT_EQ(selectedRows(), (std::vector<int>{3, 4, 5}));
     EXPECT_EQ(list.GetItemState(4, LVIS_SELECTED), LVIS_SELECTED);
+    std::vector<int> byPosition;
+    for (POSITION pos = list.GetFirstSelectedItemPosition(); pos;)
+        byPosition.push_back(list.GetNextSelectedItem(pos));
+    EXPECT_EQ(byPosition, (std::vector<int>{3, 4, 5}));
     EXPECT_EQ(list.GetItemState(0, LVIS_SELECTED), 0u);
 
     EXPECT_TRUE(list.SetItemState(-1, 0, LVIS_SELECTED));
     EXPECT_EQ(list.GetSelectedCount(), 0u);
     EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), -1);
+    EXPECT_EQ(list.GetFirstSelectedItemPosition(), nullptr);
 }
 
 TEST_F(ListViewTest, ReportsARightClickAndNeverSortsOnAHeaderClick)

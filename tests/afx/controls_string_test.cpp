@@ -94,6 +94,7 @@ TEST(CString, IndexesAndRefusesOutOfRange)
 {
     CString s = "abc";
     EXPECT_EQ(s[0], 'a');
+    EXPECT_EQ(s[std::size_t{1}], 'b');
     EXPECT_EQ(s.GetAt(2), 'c');
     s.SetAt(1, 'X');
     EXPECT_EQ(s, "aXc");

@@ -159,6 +159,8 @@ TEST_F(TreeViewTest, AnnouncesEveryChangeByMouseButNotARepeatedClick)
     click(m_temp);
     click(m_startup, Qt::ControlModifier);
     click(m_startup, Qt::ControlModifier);
+    // A right click points at an item without selecting it.
+    QTest::mouseClick(m_widget->viewport(), Qt::RightButton, {}, m_widget->visualItemRect(qtItem(m_registry)).center());
     EXPECT_EQ(m_view->announced, (std::vector<std::string>{"Registry", "Temp", "Startup"}));
     EXPECT_EQ(m_view->actions.back(), TVC_BYMOUSE);
     // A Ctrl+click on the selected item leaves it selected.

@@ -281,3 +281,20 @@ BOOL CListCtrl::EnsureVisible(int nItem, BOOL /*bPartialOK*/)
     list->scrollTo(list->items().index(nItem, 0));
     return TRUE;
 }
+
+// A position is the row's index plus one, so that row 0 is not null.
+POSITION CListCtrl::GetFirstSelectedItemPosition() const
+{
+    const int row = GetNextItem(-1, LVNI_SELECTED);
+    return row < 0 ? nullptr : reinterpret_cast<POSITION>(static_cast<std::uintptr_t>(row) + 1);
+}
+
+int CListCtrl::GetNextSelectedItem(POSITION& pos) const
+{
+    if (!pos)
+        return -1;
+    const int row = static_cast<int>(reinterpret_cast<std::uintptr_t>(pos) - 1);
+    const int next = GetNextItem(row, LVNI_SELECTED);
+    pos = next < 0 ? nullptr : reinterpret_cast<POSITION>(static_cast<std::uintptr_t>(next) + 1);
+    return row;
+}

@@ -5,6 +5,7 @@
 // so the control itself keeps no such text.
 
 #include "afx/CString.h"
+#include "afx/object/Position.h"
 #include "afx/wnd/CWnd.h"
 #include "win/CommCtrl.h"
 
@@ -55,6 +56,10 @@ public:
     // The next row after nItem (-1: the first row) that has the LVNI_ flags, in index order; -1 when none.
     int GetNextItem(int nItem, int nFlags) const;
     BOOL EnsureVisible(int nItem, BOOL bPartialOK);
+    // The selected rows in index order: null when none is selected; GetNextSelectedItem returns a
+    // row and moves pos on (null after the last).
+    POSITION GetFirstSelectedItemPosition() const;
+    int GetNextSelectedItem(POSITION& pos) const;
 
 protected:
     QWidget* CreateWidget(const CREATESTRUCT& cs, QWidget* pParentWidget) override;

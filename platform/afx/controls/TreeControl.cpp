@@ -364,11 +364,15 @@ void TreeControl::keyPressEvent(QKeyEvent* event)
 QItemSelectionModel::SelectionFlags TreeControl::selectionCommand(const QModelIndex& index,
                                                                   const QEvent* event) const
 {
-    // The system's tree always has one selected item once it has one: a click on blank space or a
+    // The system's tree keeps its one selected item once it has one: a click on blank space or a
     // Ctrl+click never clears it.
     if (!index.isValid())
         return QItemSelectionModel::NoUpdate;
     if (event && event->type() == QEvent::MouseButtonRelease)
+        return QItemSelectionModel::NoUpdate;
+    // A right click only points at an item (NM_RCLICK); it does not select it.
+    if (event && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick)
+        && static_cast<const QMouseEvent*>(event)->button() == Qt::RightButton)
         return QItemSelectionModel::NoUpdate;
     return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
 }
