@@ -1,7 +1,10 @@
 // A failing allocation, injected through this binary's own global operator new, must reach the
 // program as the library's CMemoryException*.
 
+#include "afx/Afx.h"
 #include "afx/exceptions/CMemoryException.h"
+
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +94,39 @@ TEST(CMemoryException, DeleteFreesOnlyWhatWasMadeForTheThrow)
     EXPECT_STREQ(text, "Out of memory.");
     EXPECT_FALSE(CException().GetErrorMessage(text, sizeof text));
     EXPECT_STREQ(text, "");
+}
+
+// The controls refuse what they cannot store instead of letting the exception through: the
+// program expects -1 from InsertItem then, and catches nothing there.
+TEST(CMemoryException, ControlsRefuseItemsThatCannotBeStored)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    int argc = 1;
+    char name[] = "memory";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    CWnd host;
+    const RECT rect{0, 0, 200, 200};
+    ASSERT_TRUE(host.CreateEx(0, nullptr, "host", WS_OVERLAPPEDWINDOW, rect, nullptr, 0));
+    CListCtrl list;
+    ASSERT_TRUE(list.Create(LVS_REPORT, rect, &host, 1));
+    CTreeCtrl tree;
+    ASSERT_TRUE(tree.Create(0, rect, &host, 2));
+
+    g_failures = 1;
+    EXPECT_EQ(list.InsertItem(0, "a"), -1);
+    EXPECT_EQ(list.GetItemCount(), 0);
+    EXPECT_EQ(list.InsertItem(0, "a"), 0);
+
+    g_failures = 1;
+    EXPECT_EQ(tree.InsertItem("a"), nullptr);
+    EXPECT_EQ(tree.GetCount(), 0u);
+    EXPECT_NE(tree.InsertItem("a"), nullptr);
+    EXPECT_EQ(g_failures.load(), 0);
+
+    tree.DestroyWindow();
+    list.DestroyWindow();
+    host.DestroyWindow();
 }
 
 } // namespace

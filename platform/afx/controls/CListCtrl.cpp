@@ -102,7 +102,7 @@ int CListCtrl::InsertItem(const LVITEM* pItem)
     const int image = (pItem->mask & LVIF_IMAGE) ? pItem->iImage : 0;
     const LPARAM lParam = (pItem->mask & LVIF_PARAM) ? pItem->lParam : 0;
     const int row = list->items().insertRow(pItem->iItem, callback, text, image, lParam);
-    if (pItem->mask & LVIF_STATE)
+    if (row >= 0 && (pItem->mask & LVIF_STATE))
         list->setItemState(row, pItem->state, pItem->stateMask);
     return row;
 }

@@ -1,8 +1,10 @@
 #include "afx/controls/ListModel.h"
 
 #include "afx/controls/QtText.h"
+#include "afx/exceptions/CMemoryException.h"
 
 #include <algorithm>
+#include <new>
 
 namespace afx::detail {
 namespace {
@@ -52,6 +54,18 @@ ListModel::Column* ListModel::column(int position)
 
 int ListModel::insertRow(int position, bool callbackText, const char* text, int image, LPARAM lParam)
 {
+    // Room first: a row that cannot be stored is refused (-1) before the views hear of it, as the
+    // system's list refuses a row when memory runs out.
+    if (m_rows.size() == m_rows.capacity()) {
+        try {
+            m_rows.reserve(std::max<std::size_t>(16, m_rows.size() * 2));
+        } catch (CMemoryException* e) {
+            e->Delete();
+            return -1;
+        } catch (const std::bad_alloc&) {
+            return -1;
+        }
+    }
     const int at = std::min(position, rowCountValue());
     Row row;
     row.lParam = lParam;

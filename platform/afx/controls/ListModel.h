@@ -32,7 +32,8 @@ public:
     int columnCountValue() const { return static_cast<int>(m_columns.size()); }
     Column* column(int position);
 
-    // Returns the row's index; position at or past the end appends.
+    // Returns the row's index, or -1 when there is no memory for it; position at or past the end
+    // appends.
     int insertRow(int position, bool callbackText, const char* text, int image, LPARAM lParam);
     bool deleteRow(int row);
     void clear();

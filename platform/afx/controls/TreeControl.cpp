@@ -3,6 +3,7 @@
 #include "afx/controls/Notify.h"
 #include "afx/controls/QtText.h"
 #include "afx/controls/SelectionDelegate.h"
+#include "afx/exceptions/CMemoryException.h"
 #include "afx/wnd/CWnd.h"
 
 #include <QCursor>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace afx::detail {
 namespace {
@@ -102,19 +104,32 @@ HTREEITEM TreeControl::insert(const TVINSERTSTRUCT& insert)
         position = 0;
         while (position < parent->childCount() && compareNoCase(this->text(parent->child(position)), text) <= 0)
             ++position;
-    } else if (QTreeWidgetItem* after = itemOf(insert.hInsertAfter); after && after->parent() == (parent == invisibleRootItem() ? nullptr : parent)) {
+    } else if (QTreeWidgetItem* after = itemOf(insert.hInsertAfter); after && parent->indexOfChild(after) >= 0) {
         position = parent->indexOfChild(after) + 1;
     }
 
-    auto* item = new QTreeWidgetItem;
-    setText(item, text);
-    item->setData(0, ImageRole, (tvi.mask & TVIF_IMAGE) ? tvi.iImage : 0);
-    item->setData(0, SelectedImageRole, (tvi.mask & TVIF_SELECTEDIMAGE) ? tvi.iSelectedImage : 0);
-    item->setData(0, ParamRole, static_cast<qlonglong>((tvi.mask & TVIF_PARAM) ? tvi.lParam : 0));
-    if ((tvi.mask & TVIF_CHILDREN) && tvi.cChildren != 0)
-        item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    // An item that cannot be made is refused, as the system's tree refuses it when memory runs out.
+    QTreeWidgetItem* item = nullptr;
+    try {
+        item = new QTreeWidgetItem;
+        setText(item, text);
+        item->setData(0, ImageRole, (tvi.mask & TVIF_IMAGE) ? tvi.iImage : 0);
+        item->setData(0, SelectedImageRole, (tvi.mask & TVIF_SELECTEDIMAGE) ? tvi.iSelectedImage : 0);
+        item->setData(0, ParamRole, static_cast<qlonglong>((tvi.mask & TVIF_PARAM) ? tvi.lParam : 0));
+        if ((tvi.mask & TVIF_CHILDREN) && tvi.cChildren != 0)
+            item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+        m_live.insert(item);
+    } catch (CMemoryException* e) {
+        e->Delete();
+        m_live.erase(item);
+        delete item;
+        return nullptr;
+    } catch (const std::bad_alloc&) {
+        m_live.erase(item);
+        delete item;
+        return nullptr;
+    }
     parent->insertChild(position, item);
-    m_live.insert(item);
     if ((tvi.mask & TVIF_STATE) && (tvi.stateMask & TVIS_EXPANDED) && (tvi.state & TVIS_EXPANDED))
         item->setExpanded(true);
     return handleOf(item);
