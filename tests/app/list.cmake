@@ -5,7 +5,9 @@ if(TARGET pellomarch_app_testframe)
   if(TARGET pellomarch_res)
     target_link_libraries(app_list_tests PRIVATE pellomarch_res) # an object library: linked where it is used
   endif()
-  # Lets a test change the Run key from another process between the listing's count and its reads.
+  # Lets a test change the Run key from another process between the listing's count and its reads,
+  # and stand in a Windows directory that the machine cannot give.
   target_link_options(app_list_tests PRIVATE
-    "-Wl,--wrap=_Z16RegQueryInfoKeyAP6HKEY__PcPjS2_S2_S2_S2_S2_S2_S2_S2_P8FILETIME")
+    "-Wl,--wrap=_Z16RegQueryInfoKeyAP6HKEY__PcPjS2_S2_S2_S2_S2_S2_S2_S2_P8FILETIME"
+    "-Wl,--wrap=_Z20GetWindowsDirectoryAPcj")
 endif()

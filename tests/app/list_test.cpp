@@ -104,6 +104,15 @@ extern "C" LONG WRAP_QUERY_INFO(HKEY hKey, LPSTR a, LPDWORD b, LPDWORD c, LPDWOR
     return result;
 }
 
+// And for GetWindowsDirectoryA, so that a test can stand in a directory the machine cannot give.
+std::function<UINT(LPSTR, UINT)> g_windowsDirectory;
+
+extern "C" UINT __real__Z20GetWindowsDirectoryAPcj(LPSTR, UINT);
+extern "C" UINT __wrap__Z20GetWindowsDirectoryAPcj(LPSTR lpBuffer, UINT uSize)
+{
+    return g_windowsDirectory ? g_windowsDirectory(lpBuffer, uSize) : __real__Z20GetWindowsDirectoryAPcj(lpBuffer, uSize);
+}
+
 class ListTest : public ::testing::Test {
 protected:
     TempRoot m_root;
@@ -352,6 +361,53 @@ TEST_F(ListTest, AnEmptyOrMissingStartupFolderGivesNoRowsAndNoBox)
         EXPECT_EQ(pList->GetListCtrl().GetItemCount(), 0) << exists;
         EXPECT_TRUE(boxes.seen().empty()) << exists;
     }
+}
+
+TEST_F(ListTest, AWindowsDirectoryThatCannotBeHadOrIsTooLongGivesNoStartupFolder)
+{
+    std::filesystem::create_directories(m_root.startupFolder());
+    writeFile(m_root.startupFolder() / "listed.Lnk");
+    // A relative pattern would list the current directory instead.
+    TempFolder cwd("cwd");
+    writeFile(cwd.path() / "stray.exe");
+    const std::filesystem::path oldDir = std::filesystem::current_path();
+    std::filesystem::current_path(cwd.path());
+
+    auto writes = [](std::string dir) {
+        return [dir](LPSTR buffer, UINT size) -> UINT {
+            if (dir.size() + 1 > size)
+                return static_cast<UINT>(dir.size() + 1);
+            std::memcpy(buffer, dir.c_str(), dir.size() + 1);
+            return static_cast<UINT>(dir.size());
+        };
+    };
+    const std::string longest = "C:\\" + std::string(229, 'w'); // 232 characters: the path just fits
+    struct Case {
+        const char* what;
+        std::function<UINT(LPSTR, UINT)> windowsDirectory;
+        std::string startupDir;
+    };
+    const Case cases[] = {
+        {"unavailable", [](LPSTR, UINT) -> UINT { return 0; }, ""},
+        {"233 characters", writes(longest + "w"), ""},
+        {"longer than the buffer", writes("C:\\" + std::string(300, 'w')), ""},
+        {"232 characters", writes(longest), longest + "\\startm~1\\programs\\startup\\"},
+    };
+    for (const Case& c : cases) {
+        g_windowsDirectory = c.windowsDirectory;
+        {
+            TestWindow window;
+            g_windowsDirectory = nullptr;
+            CPList* pList = window.List();
+            ASSERT_NE(pList->m_startupDir, nullptr) << c.what;
+            EXPECT_EQ(std::string(pList->m_startupDir), c.startupDir) << c.what;
+            BoxAnswerer boxes;
+            pList->ShowCategory("Startup");
+            EXPECT_EQ(pList->GetListCtrl().GetItemCount(), 0) << c.what;
+            EXPECT_TRUE(boxes.seen().empty()) << c.what;
+        }
+    }
+    std::filesystem::current_path(oldDir);
 }
 
 TEST_F(ListTest, AddEntryAppendsBeyondTheEndAndTakesANullPathAsEmpty)
