@@ -1,6 +1,7 @@
 #include "controls_support.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -179,6 +180,28 @@ TEST_F(TreeViewTest, AnnouncesEachItemTheArrowKeysReachPlaceholderIncluded)
     EXPECT_EQ(m_view->announced, (std::vector<std::string>{"Registry", "Startup", "Temp", "Startup", "Registry", ""}));
     EXPECT_EQ(m_view->actions.back(), TVC_BYKEYBOARD);
     EXPECT_EQ(m_view->GetTreeCtrl().GetSelectedItem(), m_placeholder);
+}
+
+TEST_F(TreeViewTest, DrawsLinesAndButtonsOnlyAsItsStyleAsks)
+{
+    ASSERT_TRUE(m_host.ShowActive());
+    // Counts the pixels left of the item's text, along its middle row, that are drawn darker than
+    // the background: the dotted line's dots, or the button's box and its "+".
+    const auto inkInBranch = [&](HTREEITEM item) {
+        const QImage image = m_widget->viewport()->grab().toImage();
+        const QRect row = m_widget->visualItemRect(qtItem(item));
+        const qreal ratio = image.devicePixelRatio();
+        int n = 0;
+        for (int x = 0; x < row.left(); ++x)
+            n += image.pixelColor(int(x * ratio), int(row.center().y() * ratio)).lightness() < 220;
+        return n;
+    };
+    EXPECT_GT(inkInBranch(m_startup), 2); // the line to "Startup"
+    EXPECT_GT(inkInBranch(m_temp), 2);
+    m_view->ModifyStyle(TVS_HASLINES | TVS_HASBUTTONS, 0);
+    m_view->GetTreeCtrl().GetCount();
+    EXPECT_EQ(inkInBranch(m_startup), 0);
+    EXPECT_EQ(inkInBranch(m_temp), 0);
 }
 
 TEST_F(TreeViewTest, DrawsButtonsAtTheRootOnlyWithLinesAtRoot)
