@@ -82,6 +82,13 @@ TEST_F(RegistryWithWine, WineReadsTheValueWeAdded)
               ERROR_SUCCESS);
     ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
     EXPECT_EQ(outsideRun(), before);
+    // A new key, as the automation registration makes them.
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "Pellomarch.Document\\CLSID", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    const char clsid[] = "{5B4E2F37-1F0C-4E4B-9A51-2D6F0C7A9B11}";
+    ASSERT_EQ(RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(clsid), sizeof clsid), ERROR_SUCCESS);
+    RegCloseKey(key);
 
     std::string output;
     ASSERT_EQ(wine("wine reg query 'HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run'", &output), 0);
@@ -91,6 +98,9 @@ TEST_F(RegistryWithWine, WineReadsTheValueWeAdded)
     bool oem = output.find("Caf\x82    REG_SZ    C:\\\x82t\x82\\caf\x82.exe") != std::string::npos;
     bool utf8 = output.find(std::string("Caf\xc3\xa9    REG_SZ    ") + unicode) != std::string::npos;
     EXPECT_TRUE(oem || utf8) << output;
+
+    ASSERT_EQ(wine("wine reg query 'HKCR\\Pellomarch.Document\\CLSID'", &output), 0);
+    EXPECT_NE(output.find("(Default)    REG_SZ    {5B4E2F37-1F0C-4E4B-9A51-2D6F0C7A9B11}"), std::string::npos) << output;
 }
 
 TEST_F(RegistryWithWine, WeListTheValueWineAdded)
