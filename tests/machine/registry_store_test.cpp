@@ -224,3 +224,35 @@ TEST(RegistryStore, ReplacesTheFileWholeKeepsItsModeAndLeavesNoTemporaryFile)
     ::stat((folder / "system.reg").c_str(), &unchanged);
     EXPECT_EQ(unchanged.st_ino, after.st_ino);
 }
+
+TEST(RegistryStore, WriterKilledMidwayLeavesTheOldFileOrTheNew)
+{
+    TestFolder folder;
+    writeFile(folder / "system.reg", Initial);
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        auto before = valueNames(folder / "system.reg").size();
+        pid_t child = ::fork();
+        if (child == 0) {
+            RegistryStore store(folder / "system.reg");
+            for (int i = 0;; ++i) {
+                std::string name = "r" + std::to_string(round) + "-" + std::to_string(i);
+                addValue(store, std::u16string(name.begin(), name.end()));
+            }
+        }
+        ::usleep(20000 + 7000 * round);
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+
+        auto names = valueNames(folder / "system.reg");
+        ASSERT_GE(names.size(), before); // parses, and holds every change that was made whole
+        for (std::size_t i = before; i < names.size(); ++i) {
+            std::string expected = "r" + std::to_string(round) + "-" + std::to_string(i - before);
+            EXPECT_EQ(names[i], std::u16string(expected.begin(), expected.end()));
+        }
+        RegistryStore store(folder / "system.reg");
+        ASSERT_EQ(addValue(store, u"after-" + std::u16string(1, u'0' + round)), RegistryStore::Status::Ok);
+    }
+    std::size_t entries = std::distance(std::filesystem::directory_iterator(folder.path()), {});
+    EXPECT_EQ(entries, 2u); // the file and its lock: no temporary file stays
+}
