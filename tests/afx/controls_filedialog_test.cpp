@@ -2,11 +2,14 @@
 
 #include "win/FileApi.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <memory>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -37,7 +40,7 @@ protected:
     void TearDown() override { fs::remove_all(m_tools); }
 
     // Runs an open dialog starting in "c:\" and types `text` into its file name box, then Return.
-    int runTyping(CFileDialog& dlg, const QString& text, QString* shownFolder = nullptr)
+    int runTyping(CFileDialog& dlg, const QString& text, QString* shownFolder = nullptr, QStringList* filters = nullptr)
     {
         dlg.m_ofn.lpstrInitialDir = "c:\\";
         dlg.m_ofn.lpstrTitle = "Add Program to Registry";
@@ -46,6 +49,8 @@ protected:
             ASSERT_NE(dialog, nullptr);
             if (shownFolder)
                 *shownFolder = dialog->directory().absolutePath();
+            if (filters)
+                *filters = dialog->nameFilters();
             EXPECT_EQ(dialog->windowTitle(), "Add Program to Registry");
             QLineEdit* edit = nullptr;
             for (QLineEdit* e : dialog->findChildren<QLineEdit*>())
@@ -54,6 +59,8 @@ protected:
             ASSERT_NE(edit, nullptr);
             edit->setFocus();
             edit->setText(text);
+            if (m_beforeReturn)
+                m_beforeReturn();
             QTest::keyClick(edit, Qt::Key_Return);
             // A name that the dialog does not take leaves it open: cancel it then.
             QTimer::singleShot(200, dialog, [dialog] {
@@ -66,6 +73,7 @@ protected:
 
     std::string m_driveC;
     fs::path m_tools;
+    std::function<void()> m_beforeReturn;
 };
 
 TEST_F(FileDialogTest, StartsInTheInitialFolderAndTakesTypedWindowsPaths)
@@ -108,6 +116,40 @@ TEST_F(FileDialogTest, TakesTypedHostPathsAbsoluteAndRelative)
         ASSERT_EQ(runTyping(dlg, typed), IDOK) << typed.toStdString();
         EXPECT_EQ(dlg.GetPathName(), path);
     }
+}
+
+TEST_F(FileDialogTest, SavesWithTheDefaultExtensionFiltersAndAskBeforeReplacing)
+{
+    CFileDialog dlg(FALSE, "txt", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                    "Text files (*.txt)|*.txt|All files (*.*)|*.*||", nullptr);
+    QStringList filters;
+    bool hideDetails = false;
+    m_beforeReturn = [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        hideDetails = dialog && dialog->testOption(QFileDialog::HideNameFilterDetails);
+    };
+    EXPECT_EQ(runTyping(dlg, "Tools\\notes", nullptr, &filters), IDOK);
+    EXPECT_EQ(dlg.GetPathName(), "C:\\Tools\\notes.txt");
+    // The descriptions show as written; the patterns Qt filters by follow, hidden, with "*.*"
+    // meaning every file as on Windows.
+    EXPECT_EQ(filters, (QStringList{"Text files (*.txt) (*.txt)", "All files (*.*) (*)"}));
+    EXPECT_TRUE(hideDetails);
+
+    // An existing file is replaced only after Yes.
+    std::string question;
+    std::unique_ptr<ModalHand> yes;
+    CFileDialog again(FALSE, nullptr, nullptr, OFN_OVERWRITEPROMPT, nullptr, nullptr);
+    m_beforeReturn = [&] {
+        yes = std::make_unique<ModalHand>(
+            [&](QWidget* box) {
+                question = qobject_cast<QMessageBox*>(box)->text().toStdString();
+                qobject_cast<QMessageBox*>(box)->button(QMessageBox::Yes)->click();
+            },
+            "QMessageBox");
+    };
+    EXPECT_EQ(runTyping(again, "Tools\\tool"), IDOK);
+    EXPECT_NE(question.find("tool"), std::string::npos);
+    EXPECT_EQ(again.GetPathName(), "C:\\Tools\\tool");
 }
 
 TEST_F(FileDialogTest, CancelLeavesTheBufferAlone)

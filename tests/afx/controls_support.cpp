@@ -5,12 +5,13 @@
 
 namespace controls_test {
 
-ModalHand::ModalHand(std::function<void(QWidget*)> answer)
+ModalHand::ModalHand(std::function<void(QWidget*)> answer, const char* className)
     : m_answer(std::move(answer))
+    , m_className(className)
 {
     QObject::connect(&m_timer, &QTimer::timeout, [this] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (m_answered || !modal || !modal->isVisible())
+        if (m_answered || !modal || !modal->isVisible() || (m_className && !modal->inherits(m_className)))
             return;
         m_answered = true;
         m_answer(modal);

@@ -19,15 +19,16 @@ inline constexpr int IDC_NAME = 1000;
 inline constexpr char kPromptText[] = "Prompt & <b>not bold</b>";
 
 // Runs answer once on the first visible modal widget that appears while this object lives (the
-// modal window's own event loop runs the timer).
+// modal window's own event loop runs the timer); with a class given, only on a widget of that class.
 class ModalHand {
 public:
-    explicit ModalHand(std::function<void(QWidget*)> answer);
+    explicit ModalHand(std::function<void(QWidget*)> answer, const char* className = nullptr);
     ~ModalHand();
     bool answered() const { return m_answered; }
 
 private:
     std::function<void(QWidget*)> m_answer;
+    const char* m_className;
     QTimer m_timer;
     bool m_answered = false;
 };

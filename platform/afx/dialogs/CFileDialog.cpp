@@ -17,7 +17,9 @@ using afx::detail::toQString;
 
 namespace {
 
-// Qt's form of the double-NUL filter list: "Programs (*.exe *.com)" per pair.
+// Qt's form of the double-NUL filter list: the description as the system shows it, then the
+// patterns for Qt in a last pair of parentheses (hidden in the dialog). "*.*" is every file on
+// Windows, dotless names included, so it becomes "*".
 QStringList nameFilters(LPCSTR filter)
 {
     QStringList out;
@@ -26,9 +28,12 @@ QStringList nameFilters(LPCSTR filter)
         const char* patterns = description + std::strlen(description) + 1;
         if (!*patterns)
             break;
-        QString list = toQString(patterns);
-        list.replace(QLatin1Char(';'), QLatin1Char(' '));
-        out << QStringLiteral("%1 (%2)").arg(toQString(description), list);
+        QStringList list;
+        for (const QString& p : toQString(patterns).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QString pattern = p.trimmed();
+            list << (pattern == QLatin1String("*.*") ? QStringLiteral("*") : pattern);
+        }
+        out << QStringLiteral("%1 (%2)").arg(toQString(description), list.join(QLatin1Char(' ')));
         filter = patterns + std::strlen(patterns) + 1;
     }
     return out;
@@ -86,6 +91,7 @@ int CFileDialog::DoModal()
                                            : (m_bOpenFileDialog ? QStringLiteral("Open") : QStringLiteral("Save As")));
     const QStringList filters = nameFilters(m_ofn.lpstrFilter);
     if (!filters.isEmpty()) {
+        dialog.setOption(QFileDialog::HideNameFilterDetails);
         dialog.setNameFilters(filters);
         const int index = std::clamp(static_cast<int>(m_ofn.nFilterIndex), 1, static_cast<int>(filters.size())) - 1;
         dialog.selectNameFilter(filters.at(index));
