@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -150,6 +152,25 @@ TEST_F(FileDialogTest, SavesWithTheDefaultExtensionFiltersAndAskBeforeReplacing)
     EXPECT_EQ(runTyping(again, "Tools\\tool"), IDOK);
     EXPECT_NE(question.find("tool"), std::string::npos);
     EXPECT_EQ(again.GetPathName(), "C:\\Tools\\tool");
+}
+
+TEST_F(FileDialogTest, AFileChosenInTheListAndOpenGiveItsWindowsPath)
+{
+    CFileDialog dlg(TRUE, nullptr, nullptr, 0, nullptr, nullptr);
+    dlg.m_ofn.lpstrInitialDir = "C:\\Tools";
+    ModalHand hand([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(QString::fromStdString((m_tools / "Backup.Agent.exe").string()));
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        buttons->button(QDialogButtonBox::Open)->click();
+    });
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.GetPathName(), "C:\\Tools\\Backup.Agent.exe");
+    EXPECT_STREQ(dlg.m_ofn.lpstrFileTitle, "Backup.Agent.exe");
+    EXPECT_EQ(dlg.m_ofn.nFileOffset, 9);
+    EXPECT_EQ(dlg.m_ofn.nFileExtension, 22);
 }
 
 TEST_F(FileDialogTest, CancelLeavesTheBufferAlone)
