@@ -7,7 +7,9 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 
+#include <array>
 #include <cstring>
+#include <vector>
 
 namespace afx::detail {
 
@@ -48,13 +50,20 @@ CString ListControl::requestText(int row, int column, LPARAM lParam, int capacit
 {
     if (capacity <= 0)
         return {};
-    std::vector<char> buffer(static_cast<std::size_t>(capacity), '\0');
+    // Painting asks for every visible cell, so the usual capacity needs no heap.
+    std::array<char, DisplayTextMax> local{};
+    std::vector<char> large;
+    char* buffer = local.data();
+    if (capacity > DisplayTextMax) {
+        large.assign(static_cast<std::size_t>(capacity), '\0');
+        buffer = large.data();
+    }
     NMLVDISPINFO info{};
     info.item.mask = LVIF_TEXT;
     info.item.iItem = row;
     info.item.iSubItem = column;
     info.item.lParam = lParam;
-    info.item.pszText = buffer.data();
+    info.item.pszText = buffer;
     info.item.cchTextMax = capacity;
     SendNotify(CWnd::FromWidget(this), LVN_GETDISPINFO, info.hdr);
     // The owner may also answer by pointing pszText at a text of its own.
