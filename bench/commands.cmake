@@ -1,0 +1,10 @@
+# Add (Registry) and Remove of one row on a real Wine system.reg against copying the file durably.
+find_package(Qt6 QUIET COMPONENTS Test)
+if(TARGET pellomarch_core AND TARGET Qt6::Test)
+  add_executable(bench_commands ${CMAKE_CURRENT_LIST_DIR}/commands_bench.cpp)
+  target_link_libraries(bench_commands PRIVATE pellomarch_core pellomarch_machine Qt6::Widgets Qt6::Test
+                        benchmark::benchmark)
+  if(TARGET pellomarch_res)
+    target_link_libraries(bench_commands PRIVATE pellomarch_res) # its module registers from an object file
+  endif()
+endif()
