@@ -16,6 +16,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -103,13 +104,17 @@ protected:
     static bool RunAnswering(UINT id, const std::function<void(QWidget*)>& answer)
     {
         bool opened = false;
+        QList<QPointer<QWidget>> answered;
         QTimer timer;
         timer.setInterval(20);
         QObject::connect(&timer, &QTimer::timeout, [&] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                opened = true;
-                answer(modal);
-            }
+            // Once per window, and not again while an answer is still being typed.
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || answered.contains(modal))
+                return;
+            answered.append(modal);
+            opened = true;
+            answer(modal);
         });
         timer.start();
         frame()->SendMessage(WM_COMMAND, id, 0);
@@ -286,10 +291,10 @@ TEST_F(Frame, SaveWritesAnEmptyFileAndTheCaptionStays)
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         QLineEdit* name = dialog ? dialog->findChild<QLineEdit*>() : nullptr;
         if (name) {
-            // Typed as a user would: the full name, then Enter.
-            name->clear();
-            QTest::keyClicks(name, file);
-            QTest::keyClick(name, Qt::Key_Return);
+            // The name as typed into the dialog's own field, then its OK. (Typed key by key, the
+            // field's completer may take the Enter.)
+            name->setText(file);
+            QMetaObject::invokeMethod(dialog, "accept");
         } else {
             QTest::keyClick(modal, Qt::Key_Escape);
         }
