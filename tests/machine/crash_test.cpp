@@ -1,0 +1,168 @@
+// A writer killed at random moments, hundreds of times, on a system.reg that `wineboot -i` made:
+// after every kill the file parses and holds the state before or after the change that was under
+// way, the rest of the file is as Wine wrote it, and the next writer gets the lock at once.
+
+#include "machine/RegistryStore.h"
+#include "TestFolder.h"
+#include "registry_sample.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <random>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using machine::RegistryFile;
+using machine::RegistryStore;
+using machine::RegistryTime;
+using machine::RegistryValue;
+using testing_support::readFile;
+using testing_support::TestFolder;
+
+namespace {
+
+const std::u16string RunKey = u"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+const std::string RunSection = "\n[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run] ";
+
+std::u16string entryName(std::uint32_t n)
+{
+    std::string name = "Entry " + std::to_string(n);
+    return { name.begin(), name.end() };
+}
+
+std::uint32_t counterOf(const RegistryFile& file)
+{
+    const RegistryValue* counter = file.value(RunKey, u"Counter");
+    if (!counter || counter->data.size() != 4)
+        return 0;
+    return counter->data[0] | counter->data[1] << 8 | counter->data[2] << 16 | std::uint32_t(counter->data[3]) << 24;
+}
+
+// Change n+1 of the sequence: the counter (the key's first value) goes to n+1 and "Entry n+1"
+// joins the key.
+RegistryStore::Status nextChange(RegistryStore& store, std::uint32_t* done = nullptr)
+{
+    return store.update([&](RegistryFile& file) {
+        std::uint32_t n = counterOf(file) + 1;
+        std::string path = "C:\\Program Files\\Entry\\" + std::to_string(n) + ".exe";
+        std::vector<std::uint8_t> text;
+        for (char c : path)
+            text.insert(text.end(), { static_cast<std::uint8_t>(c), 0 });
+        text.insert(text.end(), { 0, 0 });
+        auto time = RegistryTime::now();
+        if (!file.setValue(RunKey, { u"Counter", 4, { std::uint8_t(n), std::uint8_t(n >> 8), std::uint8_t(n >> 16), std::uint8_t(n >> 24) } }, time)
+            || !file.setValue(RunKey, { entryName(n), 1, text }, time))
+            return false;
+        if (done)
+            *done = n;
+        return true;
+    });
+}
+
+// The file outside the Run key's section.
+std::pair<std::string, std::string> aroundRunKey(const std::string& bytes)
+{
+    auto begin = bytes.find(RunSection);
+    if (begin == std::string::npos)
+        return {};
+    auto end = bytes.find("\n[", begin + 1);
+    return { bytes.substr(0, begin), end == std::string::npos ? std::string() : bytes.substr(end) };
+}
+
+constexpr std::uint32_t Begins = 0xFFFFFFFF;
+
+// The child: makes change after change, telling the parent when one begins and when it is whole.
+[[noreturn]] void writeForever(const std::filesystem::path& file, int report)
+{
+    RegistryStore store(file);
+    for (;;) {
+        std::uint32_t done = 0;
+        if (::write(report, &Begins, sizeof Begins) != sizeof Begins)
+            ::_exit(4);
+        if (nextChange(store, &done) != RegistryStore::Status::Ok)
+            ::_exit(3);
+        if (::write(report, &done, sizeof done) != sizeof done)
+            ::_exit(4);
+    }
+}
+
+} // namespace
+
+TEST(CrashConsistency, WriterKilledAtRandomLeavesTheStateBeforeOrAfterItsChange)
+{
+    TestFolder folder;
+    const auto file = folder / "system.reg";
+    std::filesystem::copy_file(testing_support::wineSampleRegistry(), file);
+    const auto original = aroundRunKey(readFile(file));
+    ASSERT_FALSE(original.first.empty());
+    ASSERT_FALSE(original.second.empty());
+
+    // Kill within about three changes' time, so that most kills land inside one.
+    RegistryStore parentStore(file);
+    auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(nextChange(parentStore), RegistryStore::Status::Ok);
+    auto changeTime = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    std::mt19937 random(20261222);
+    std::uniform_int_distribution<long> delay(0, 3 * changeTime.count() + 1000);
+
+    std::uint32_t confirmed = 1;
+    int killedWithinChange = 0;
+    constexpr int Kills = 200;
+    for (int kill = 0; kill < Kills; ++kill) {
+        SCOPED_TRACE("kill " + std::to_string(kill));
+        int pipeEnds[2];
+        ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(pipeEnds[0]);
+            writeForever(file, pipeEnds[1]);
+        }
+        ::close(pipeEnds[1]);
+        ::usleep(static_cast<useconds_t>(delay(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself with " << WEXITSTATUS(status);
+        std::uint32_t reported = 0, last = confirmed;
+        bool withinChange = false;
+        while (::read(pipeEnds[0], &reported, sizeof reported) == sizeof reported) {
+            withinChange = reported == Begins;
+            if (!withinChange)
+                last = reported;
+        }
+        ::close(pipeEnds[0]);
+        killedWithinChange += withinChange;
+
+        std::string bytes = readFile(file);
+        std::string error;
+        auto parsed = RegistryFile::parse(bytes, &error);
+        ASSERT_TRUE(parsed) << error;
+        std::uint32_t counter = counterOf(*parsed);
+        if (withinChange)
+            ASSERT_TRUE(counter == last || counter == last + 1) << "counter " << counter << ", last change whole " << last;
+        else
+            ASSERT_EQ(counter, last) << "killed between changes";
+        auto values = parsed->values(RunKey);
+        ASSERT_EQ(values.size(), counter + 1u);
+        for (std::uint32_t n = 1; n <= counter; ++n)
+            ASSERT_EQ(values[n].name, entryName(n));
+        ASSERT_TRUE(aroundRunKey(bytes) == original) << "a change reached beyond the Run key";
+
+        // The lock died with its holder, and the next writer cleans up what the killed one left.
+        int lock = ::open(parentStore.lockFile().c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(lock, 0);
+        EXPECT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+        ::close(lock);
+        ASSERT_EQ(nextChange(parentStore, &confirmed), RegistryStore::Status::Ok);
+        ASSERT_EQ(confirmed, counter + 1);
+        ASSERT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2) << "a temporary file stayed";
+    }
+    RecordProperty("KilledWithinChange", killedWithinChange);
+    // Not a timing check: without kills inside changes the test would show nothing.
+    EXPECT_GT(killedWithinChange, Kills / 4);
+}
