@@ -381,6 +381,30 @@ TEST_F(CommandsTest, AddToStartupWithoutTheFolderRefillsTheList)
     EXPECT_TRUE(Names(List()).empty());
 }
 
+// The list leaves the folder path empty when the Windows directory cannot be had; a link or a
+// deletion must then not happen relative to the current directory.
+TEST_F(CommandsTest, WithoutAStartupFolderPathNothingIsMadeOrDeletedElsewhere)
+{
+    MakeProgram("Tools/Backup.Agent.exe");
+    TempFolder cwd("commands-cwd");
+    writeFile(cwd.path() / "victim.Lnk");
+    const fs::path before = fs::current_path();
+    fs::current_path(cwd.path());
+    List()->m_startupDir[0] = '\0';
+
+    List()->ShowCategory("Startup");
+    auto added = Run(&CPList::OnAdd, {Type("C:\\Tools\\Backup.Agent.exe")});
+    List()->AddEntry(0, "victim.Lnk", "victim.Lnk"); // a row as if it had been listed
+    Select({0});
+    auto removed = Run(&CPList::OnRemove, {});
+    fs::current_path(before);
+
+    EXPECT_EQ(added.size(), 1u);
+    EXPECT_TRUE(removed.empty());
+    EXPECT_EQ(FolderNames(cwd.path()), std::vector<std::string>{"victim.Lnk"});
+    EXPECT_TRUE(FolderNames(Startup()).empty());
+}
+
 // Whatever the user types, the link lands in the startup folder: the title holds no separator.
 TEST_F(CommandsTest, AddToStartupNeverWritesOutsideTheFolder)
 {
