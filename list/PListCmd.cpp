@@ -17,7 +17,7 @@ static LONG g_addResult;
 static const char s_runKeyPath[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 static const char s_question[] = "You are about to remove these programs permenantly. Do you wish to continue?";
 
-// Longest link file path the command writes, in characters.
+// Longest link file path the command writes, in UTF-16 characters as the link object gets it.
 static const int s_maxLinkPath = 255;
 
 static BOOL HasStartupDir(LPCSTR startupDir)
