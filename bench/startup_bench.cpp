@@ -1,6 +1,6 @@
 // Start-up: from the exec of a program to the first paint of its main window, which the program
 // reports on standard output ("first-paint <CLOCK_MONOTONIC ns>") when PELLOMARCH_FIRST_PAINT is set.
-// Runs the program and the baseline alternately under one Xvfb, then prints the ratio of the medians.
+// Runs the baseline and the program alternately under one Xvfb, then prints the ratio of the medians.
 
 #include <benchmark/benchmark.h>
 
@@ -72,16 +72,19 @@ double TimeToFirstPaint(const char* exe)
     return painted < 0 ? -1 : static_cast<double>(painted - start) / 1e9;
 }
 
-void Startup(benchmark::State& state, const char* name, const char* exe)
+// One iteration starts the baseline, then the program, so that both see the same machine load.
+void Startup(benchmark::State& state)
 {
     for (auto _ : state) {
-        const double seconds = TimeToFirstPaint(exe);
-        if (seconds < 0) {
+        const double baseline = TimeToFirstPaint(BASELINE_EXE);
+        const double program = TimeToFirstPaint(PELLOMARCH_EXE);
+        if (baseline < 0 || program < 0) {
             state.SkipWithError("no first paint reported");
             break;
         }
-        state.SetIterationTime(seconds);
-        g_samples[name].push_back(seconds);
+        state.SetIterationTime(program);
+        g_samples["baseline"].push_back(baseline);
+        g_samples["pellomarch"].push_back(program);
     }
 }
 
@@ -127,6 +130,7 @@ int main(int argc, char** argv)
     setenv("PELLOMARCH_ROOT", (root + "/machine").c_str(), 1);
     setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
     setenv("HOME", root.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
     setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + root + "/no-bus").c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("PELLOMARCH_FIRST_PAINT", "1", 1);
@@ -136,10 +140,7 @@ int main(int argc, char** argv)
     TimeToFirstPaint(PELLOMARCH_EXE);
     TimeToFirstPaint(BASELINE_EXE);
 
-    benchmark::RegisterBenchmark("startup/baseline", Startup, "baseline", BASELINE_EXE)
-        ->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("startup/pellomarch", Startup, "pellomarch", PELLOMARCH_EXE)
-        ->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("startup/pellomarch", Startup)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
