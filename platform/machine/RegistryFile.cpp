@@ -3,8 +3,10 @@
 #include "machine/RegistryText.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <unordered_map>
 
 namespace machine {
@@ -38,30 +40,35 @@ struct RegistryFile::Section {
     mutable bool renderedValid = false;
 };
 
+// The sections in the order of their paths, where a key's subkeys follow it as one run.
 struct RegistryFile::Index {
-    struct Node {
-        std::u16string name;
-        int section = -1;
-        int parent = -1;
-        std::vector<int> children;
-    };
-    std::vector<Node> nodes; // nodes[0] is the root
-    std::unordered_map<std::u16string, int> byPath;
+    std::vector<std::uint32_t> order;
+    // The last lookup and the last listing of subkeys, for the runs of calls on one key.
+    mutable std::u16string foundPath;
+    mutable Found found;
+    mutable bool hasFound = false;
+    mutable std::u16string childrenPath;
+    mutable std::vector<std::u16string> childNames;
+    mutable bool hasChildren = false;
 };
 
 namespace {
 
 constexpr std::uint64_t FileTimeOfUnixEpoch = 116444736000000000ull;
 
+constexpr auto cHexValues = [] {
+    std::array<signed char, 256> table{};
+    table.fill(-1);
+    for (int c = 0; c < 10; ++c)
+        table['0' + c] = static_cast<signed char>(c);
+    for (int c = 0; c < 6; ++c)
+        table['a' + c] = table['A' + c] = static_cast<signed char>(10 + c);
+    return table;
+}();
+
 int hexValue(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    return cHexValues[static_cast<unsigned char>(c)];
 }
 
 bool startsWith(const char* p, const char* end, std::string_view prefix)
@@ -225,83 +232,64 @@ std::string fileTimeLine(std::uint64_t fileTime)
     return buffer;
 }
 
-// Orders paths as Wine writes its keys: depth first, siblings by their folded names.
+// Orders paths as Wine writes its keys: depth first, siblings by their folded names. That is the
+// order of the texts with the separator below every other character.
 int comparePaths(std::u16string_view a, std::u16string_view b)
 {
-    std::size_t i = 0;
-    for (;; ++i) {
-        bool aEnd = i == a.size() || a[i] == u'\\';
-        bool bEnd = i == b.size() || b[i] == u'\\';
-        if (aEnd && bEnd) {
-            if (i == a.size() && i == b.size())
-                return 0;
-            if (i == a.size())
-                return -1;
-            if (i == b.size())
-                return 1;
-            continue;
-        }
-        if (aEnd)
-            return -1;
-        if (bEnd)
-            return 1;
-        if (a[i] != b[i])
-            return a[i] < b[i] ? -1 : 1;
-    }
+    std::size_t common = std::min(a.size(), b.size());
+    auto [pa, pb] = std::mismatch(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(common), b.begin());
+    std::size_t i = static_cast<std::size_t>(pa - a.begin());
+    if (i == common)
+        return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    if (*pa == u'\\')
+        return -1;
+    if (*pb == u'\\')
+        return 1;
+    return *pa < *pb ? -1 : 1;
 }
 
+// A path of names that are not empty.
 bool validPath(std::u16string_view path)
 {
-    if (path.empty() || path.front() == u'\\' || path.back() == u'\\')
-        return false;
-    return path.find(u"\\\\") == std::u16string_view::npos;
+    bool afterSeparator = true;
+    for (char16_t c : path) {
+        bool separator = c == u'\\';
+        if (separator && afterSeparator)
+            return false;
+        afterSeparator = separator;
+    }
+    return !afterSeparator;
+}
+
+// Whether `path` lies below `key` (every path lies below the root, "").
+bool isBelow(std::u16string_view path, std::u16string_view key)
+{
+    if (key.empty())
+        return !path.empty();
+    return path.size() > key.size() && path[key.size()] == u'\\' && path.compare(0, key.size(), key) == 0;
 }
 
 std::shared_ptr<const RegistryFile::Index> buildIndex(const std::vector<std::shared_ptr<RegistryFile::Section>>& sections,
                                                       bool* duplicate)
 {
     auto index = std::make_shared<RegistryFile::Index>();
-    index->nodes.emplace_back();
-    index->byPath.reserve(sections.size() * 2);
-    index->byPath.emplace(std::u16string(), 0);
-    std::vector<int> previousNodes{ 0 };
-    std::u16string_view previous;
-    for (std::size_t s = 0; s < sections.size(); ++s) {
-        std::u16string_view folded = sections[s]->folded;
-        std::u16string_view original = sections[s]->path;
-        // Components shared with the previous section keep their nodes.
-        std::size_t depth = 0, start = 0;
-        while (start <= folded.size() && start <= previous.size()) {
-            std::size_t a = std::min(folded.find(u'\\', start), folded.size());
-            std::size_t b = std::min(previous.find(u'\\', start), previous.size());
-            if (a != b || folded.substr(start, a - start) != previous.substr(start, a - start))
-                break;
-            ++depth;
-            start = a + 1;
-        }
-        previousNodes.resize(depth + 1);
-        while (start <= folded.size()) {
-            std::size_t stop = folded.find(u'\\', start);
-            if (stop == std::u16string_view::npos)
-                stop = folded.size();
-            auto [it, inserted] = index->byPath.try_emplace(std::u16string(folded.substr(0, stop)), 0);
-            if (inserted) {
-                it->second = static_cast<int>(index->nodes.size());
-                RegistryFile::Index::Node node;
-                node.name = std::u16string(original.substr(start, stop - start));
-                node.parent = previousNodes.back();
-                index->nodes[static_cast<std::size_t>(node.parent)].children.push_back(it->second);
-                index->nodes.push_back(std::move(node));
-            }
-            previousNodes.push_back(it->second);
-            start = stop + 1;
-        }
-        auto& leaf = index->nodes[static_cast<std::size_t>(previousNodes.back())];
-        if (leaf.section >= 0 && duplicate)
-            *duplicate = true;
-        leaf.section = static_cast<int>(s);
-        previous = folded;
+    auto& order = index->order;
+    order.resize(sections.size());
+    bool sorted = true;
+    for (std::uint32_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+        if (i && comparePaths(sections[i - 1]->folded, sections[i]->folded) >= 0)
+            sorted = false;
     }
+    // Wine writes its keys in this order, so a sort is rarely needed.
+    if (!sorted)
+        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return comparePaths(sections[a]->folded, sections[b]->folded) < 0;
+        });
+    if (duplicate)
+        for (std::size_t i = 1; i < order.size(); ++i)
+            if (sections[order[i - 1]]->folded == sections[order[i]]->folded)
+                *duplicate = true;
     return index;
 }
 
@@ -460,20 +448,74 @@ const RegistryFile::Index& RegistryFile::index() const
     return *m_index;
 }
 
-int RegistryFile::nodeOf(std::u16string_view path) const
+RegistryFile::Found RegistryFile::find(std::u16string_view path) const
 {
     const Index& idx = index();
-    auto it = idx.byPath.find(text::fold(path));
-    return it == idx.byPath.end() ? -1 : it->second;
+    std::u16string folded = text::fold(path);
+    if (idx.hasFound && idx.foundPath == folded)
+        return idx.found;
+    Found found;
+    auto lower = std::lower_bound(idx.order.begin(), idx.order.end(), folded, [&](std::uint32_t s, const std::u16string& key) {
+        return comparePaths(m_sections[s]->folded, key) < 0;
+    });
+    found.lower = static_cast<std::size_t>(lower - idx.order.begin());
+    if (folded.empty()) {
+        found.exists = true;
+    } else if (lower != idx.order.end()) {
+        const std::u16string& at = m_sections[*lower]->folded;
+        if (at == folded) {
+            found.exists = true;
+            found.section = static_cast<int>(*lower);
+        } else {
+            found.exists = isBelow(at, folded);
+        }
+    }
+    idx.foundPath = std::move(folded);
+    idx.found = found;
+    idx.hasFound = true;
+    return found;
+}
+
+const std::vector<std::u16string>& RegistryFile::children(std::u16string_view path) const
+{
+    const Index& idx = index();
+    std::u16string folded = text::fold(path);
+    if (idx.hasChildren && idx.childrenPath == folded)
+        return idx.childNames;
+    idx.childNames.clear();
+    forEachChild(path, [&](std::u16string_view name) { idx.childNames.emplace_back(name); });
+    idx.childrenPath = std::move(folded);
+    idx.hasChildren = true;
+    return idx.childNames;
+}
+
+void RegistryFile::forEachChild(std::u16string_view path, const std::function<void(std::u16string_view)>& visit) const
+{
+    const Index& idx = index();
+    std::u16string folded = text::fold(path);
+    Found found = find(path);
+    if (found.exists) {
+        std::size_t start = folded.empty() ? 0 : folded.size() + 1;
+        std::u16string_view last;
+        for (std::size_t i = found.lower; i < idx.order.size(); ++i) {
+            const Section& s = *m_sections[idx.order[i]];
+            if (s.folded == folded)
+                continue;
+            if (!isBelow(s.folded, folded))
+                break;
+            std::size_t stop = std::min(s.folded.find(u'\\', start), s.folded.size());
+            std::u16string_view component = std::u16string_view(s.folded).substr(start, stop - start);
+            if (component != last)
+                visit(std::u16string_view(s.path).substr(start, stop - start));
+            last = component;
+        }
+    }
 }
 
 const RegistryFile::Section* RegistryFile::section(std::u16string_view path) const
 {
-    int node = nodeOf(path);
-    if (node < 0)
-        return nullptr;
-    int s = index().nodes[static_cast<std::size_t>(node)].section;
-    return s < 0 ? nullptr : m_sections[static_cast<std::size_t>(s)].get();
+    Found found = find(path);
+    return found.section < 0 ? nullptr : m_sections[static_cast<std::size_t>(found.section)].get();
 }
 
 const RegistryFile::Body& RegistryFile::body(const Section& section) const
@@ -505,19 +547,18 @@ const RegistryFile::Body& RegistryFile::body(const Section& section) const
 
 bool RegistryFile::hasKey(std::u16string_view path) const
 {
-    return nodeOf(path) >= 0;
+    return find(path).exists;
 }
 
 std::optional<RegistryKeyInfo> RegistryFile::keyInfo(std::u16string_view path) const
 {
-    int node = nodeOf(path);
-    if (node < 0)
+    Found found = find(path);
+    if (!found.exists)
         return std::nullopt;
-    const Index::Node& n = index().nodes[static_cast<std::size_t>(node)];
     RegistryKeyInfo info;
-    info.subkeyCount = n.children.size();
-    if (n.section >= 0) {
-        const Section& s = *m_sections[static_cast<std::size_t>(n.section)];
+    forEachChild(path, [&](std::u16string_view) { ++info.subkeyCount; });
+    if (found.section >= 0) {
+        const Section& s = *m_sections[static_cast<std::size_t>(found.section)];
         info.className = s.className;
         info.written = s.time;
         info.valueCount = body(s).values.size();
@@ -527,26 +568,15 @@ std::optional<RegistryKeyInfo> RegistryFile::keyInfo(std::u16string_view path) c
 
 std::vector<std::u16string> RegistryFile::subkeys(std::u16string_view path) const
 {
-    std::vector<std::u16string> names;
-    int node = nodeOf(path);
-    if (node < 0)
-        return names;
-    const Index& idx = index();
-    for (int child : idx.nodes[static_cast<std::size_t>(node)].children)
-        names.push_back(idx.nodes[static_cast<std::size_t>(child)].name);
-    return names;
+    return children(path);
 }
 
-const std::u16string* RegistryFile::subkey(std::u16string_view path, std::size_t position) const
+std::optional<std::u16string> RegistryFile::subkey(std::u16string_view path, std::size_t position) const
 {
-    int node = nodeOf(path);
-    if (node < 0)
-        return nullptr;
-    const Index& idx = index();
-    const auto& children = idx.nodes[static_cast<std::size_t>(node)].children;
-    if (position >= children.size())
-        return nullptr;
-    return &idx.nodes[static_cast<std::size_t>(children[position])].name;
+    const auto& names = children(path);
+    if (position >= names.size())
+        return std::nullopt;
+    return names[position];
 }
 
 std::span<const RegistryValue> RegistryFile::values(std::u16string_view path) const
@@ -806,11 +836,10 @@ std::size_t RegistryFile::insertSection(std::u16string_view path, std::u16string
 
 bool RegistryFile::setValue(std::u16string_view path, RegistryValue value, RegistryTime time)
 {
-    int node = nodeOf(path);
-    if (node <= 0)
+    Found found = find(path);
+    if (!found.exists || path.empty())
         return false;
-    int found = index().nodes[static_cast<std::size_t>(node)].section;
-    std::size_t position = found >= 0 ? static_cast<std::size_t>(found) : insertSection(path, u"", time);
+    std::size_t position = found.section >= 0 ? static_cast<std::size_t>(found.section) : insertSection(path, u"", time);
     Section& s = editableSection(position);
     Body& b = *s.body;
     auto existing = findValue(b, value.name);
@@ -840,10 +869,7 @@ bool RegistryFile::setValue(std::u16string_view path, RegistryValue value, Regis
 
 bool RegistryFile::deleteValue(std::u16string_view path, std::u16string_view name, RegistryTime time)
 {
-    int node = nodeOf(path);
-    if (node <= 0)
-        return false;
-    int found = index().nodes[static_cast<std::size_t>(node)].section;
+    int found = find(path).section;
     if (found < 0)
         return false;
     if (findValue(body(*m_sections[static_cast<std::size_t>(found)]), name) < 0)
@@ -873,24 +899,18 @@ RegistryFile::CreateResult RegistryFile::createKey(std::u16string_view path, std
 
 RegistryFile::DeleteResult RegistryFile::deleteKey(std::u16string_view path, RegistryTime time)
 {
-    int node = nodeOf(path);
-    if (node < 0)
+    Found found = find(path);
+    if (!found.exists)
         return DeleteResult::Missing;
-    const Index::Node& n = index().nodes[static_cast<std::size_t>(node)];
-    if (node == 0 || !n.children.empty())
+    if (path.empty() || found.section < 0 || !children(path).empty())
         return DeleteResult::HasSubkeys;
-    const Index::Node& parent = index().nodes[static_cast<std::size_t>(n.parent)];
-    // A parent known only through this key would vanish with it: it keeps a section of its own.
-    bool keepParent = n.parent != 0 && parent.section < 0 && parent.children.size() == 1;
-    std::u16string parentPath;
-    for (int up = n.parent; up > 0; up = index().nodes[static_cast<std::size_t>(up)].parent) {
-        const auto& name = index().nodes[static_cast<std::size_t>(up)].name;
-        parentPath = parentPath.empty() ? name : name + u'\\' + parentPath;
-    }
-    m_sections.erase(m_sections.begin() + n.section);
+    std::u16string full = m_sections[static_cast<std::size_t>(found.section)]->path;
+    m_sections.erase(m_sections.begin() + found.section);
     m_index.reset();
-    if (keepParent)
-        insertSection(parentPath, u"", time);
+    // A parent known only through this key would vanish with it: it keeps a section of its own.
+    auto slash = full.rfind(u'\\');
+    if (slash != std::u16string::npos && !hasKey(std::u16string_view(full).substr(0, slash)))
+        insertSection(std::u16string_view(full).substr(0, slash), u"", time);
     return DeleteResult::Deleted;
 }
 

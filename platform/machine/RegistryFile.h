@@ -9,6 +9,7 @@
 // section lies below it. Values keep the order of the file; a new one goes after the last.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -53,8 +54,9 @@ public:
     std::optional<RegistryKeyInfo> keyInfo(std::u16string_view path) const;
     // Names of the direct subkeys, in file order, with the case the file gives them.
     std::vector<std::u16string> subkeys(std::u16string_view path) const;
-    // The subkey at `position` of subkeys(path), or null past the last.
-    const std::u16string* subkey(std::u16string_view path, std::size_t position) const;
+    // The subkey at `position` of subkeys(path), or nullopt past the last. Enumerating one key
+    // this way costs a listing of its subkeys only once.
+    std::optional<std::u16string> subkey(std::u16string_view path, std::size_t position) const;
     std::span<const RegistryValue> values(std::u16string_view path) const;
     const RegistryValue* value(std::u16string_view path, std::u16string_view name) const;
 
@@ -82,8 +84,15 @@ public:
 private:
     RegistryFile() = default;
 
+    struct Found {
+        bool exists = false;
+        int section = -1;       // -1 for a key known only through its subkeys
+        std::size_t lower = 0;  // where the path sorts among the sections
+    };
+    Found find(std::u16string_view path) const;
+    const std::vector<std::u16string>& children(std::u16string_view path) const;
+    void forEachChild(std::u16string_view path, const std::function<void(std::u16string_view)>& visit) const;
     const Section* section(std::u16string_view path) const;
-    int nodeOf(std::u16string_view path) const;
     const Index& index() const;
     const Body& body(const Section& section) const;
     Section& editableSection(std::size_t position);

@@ -1,5 +1,6 @@
 #include "machine/RegistryText.h"
 
+#include <array>
 #include <clocale>
 #include <cwctype>
 #include <locale.h>
@@ -75,6 +76,15 @@ int hexValue(char c)
         return c - 'A' + 10;
     return -1;
 }
+
+// The characters that end a plain run: escapes, line ends, delimiters and non-ASCII bytes.
+constexpr auto cSpecial = [] {
+    std::array<bool, 256> table{};
+    table['\\'] = table['\n'] = table['"'] = table[']'] = true;
+    for (int c = 0x80; c < 0x100; ++c)
+        table[c] = true;
+    return table;
+}();
 
 locale_t utf8Locale()
 {
@@ -215,7 +225,7 @@ bool readEscaped(const char*& p, const char* end, char delim, std::u16string* ou
     while (p != end) {
         // Plain ASCII runs are the common case: take them whole.
         const char* run = p;
-        while (p != end && *p != delim && *p != '\\' && *p != '\n' && static_cast<unsigned char>(*p) < 0x80)
+        while (p != end && !cSpecial[static_cast<unsigned char>(*p)])
             ++p;
         if (out && p != run) {
             std::size_t size = out->size();

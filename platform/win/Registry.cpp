@@ -307,10 +307,10 @@ LONG RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD, LPD
         *lpcSubKeys = static_cast<DWORD>(info.subkeyCount);
     if (lpcbMaxSubKeyLen || lpcbMaxClassLen) {
         DWORD maxName = 0, maxClass = 0;
-        for (std::size_t i = 0; const std::u16string* name = file->subkey(key.path, i); ++i) {
-            maxName = std::max(maxName, static_cast<DWORD>(text::toUtf8(*name).size()));
+        for (const std::u16string& name : file->subkeys(key.path)) {
+            maxName = std::max(maxName, static_cast<DWORD>(text::toUtf8(name).size()));
             if (lpcbMaxClassLen)
-                if (auto sub = file->keyInfo(join(key.path, *name)))
+                if (auto sub = file->keyInfo(join(key.path, name)))
                     maxClass = std::max(maxClass, static_cast<DWORD>(text::toUtf8(sub->className).size()));
         }
         if (lpcbMaxSubKeyLen)
@@ -477,7 +477,7 @@ LONG RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LP
     std::shared_ptr<const RegistryFile> file;
     if (LONG result = load(key, file))
         return result;
-    const std::u16string* name = file->subkey(key.path, dwIndex);
+    std::optional<std::u16string> name = file->subkey(key.path, dwIndex);
     if (!name)
         return ERROR_NO_MORE_ITEMS;
     auto info = file->keyInfo(join(key.path, *name)).value_or(machine::RegistryKeyInfo{});
