@@ -91,16 +91,22 @@ protected:
         RegCloseKey(hKey);
     }
 
-    // The program writes its rows in order, so the last one standing means all were written.
-    bool WaitForValue(const std::string& key, const std::string& value)
+    template<typename Predicate>
+    bool WaitFor(Predicate done)
     {
         QDeadlineTimer deadline(30000);
         while (!deadline.hasExpired() && m_program.state() == QProcess::Running) {
-            if (DefaultValue(key) == value)
+            if (done())
                 return true;
             QThread::msleep(50);
         }
-        return DefaultValue(key) == value;
+        return done();
+    }
+
+    // The program writes its rows in order, so the last one standing means all were written.
+    bool WaitForValue(const std::string& key, const std::string& value)
+    {
+        return WaitFor([&] { return DefaultValue(key) == value; });
     }
 
     // The Windows name of the program file, short where the machine gives a short form.
@@ -123,6 +129,9 @@ TEST_F(AppStart, FirstStartWritesTheSevenRowsAndTheActivationFile)
     const std::string path = ProgramPath();
     ASSERT_FALSE(path.empty());
     ASSERT_TRUE(WaitForValue(ClsidKey("DefaultIcon"), path + ",1"));
+    // The activation file comes after the rows.
+    const QString servicePath = m_dir.filePath("data/dbus-1/services/Pellomarch.Document.service");
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(servicePath); }));
     Stop();
 
     EXPECT_EQ(DefaultValue("Pellomarch.Document"), "Pellom Document");
@@ -132,7 +141,7 @@ TEST_F(AppStart, FirstStartWritesTheSevenRowsAndTheActivationFile)
     EXPECT_EQ(DefaultValue(ClsidKey("InprocHandler32")), "ole32.dll");
     EXPECT_EQ(DefaultValue(ClsidKey("LocalServer32")), path);
 
-    QFile service(m_dir.filePath("data/dbus-1/services/Pellomarch.Document.service"));
+    QFile service(servicePath);
     ASSERT_TRUE(service.open(QIODevice::ReadOnly));
     EXPECT_EQ(service.readAll().toStdString(), "[D-BUS Service]\nName=Pellomarch.Document\nExec="
                                                    + QFileInfo(PELLOMARCH_EXE).canonicalFilePath().toStdString()
