@@ -21,12 +21,16 @@ edge=$(echo "$row" | awk '$1 > 8 && $2 != "FFFFFF" { print $1; exit }')
 [ "$edge" -ge 186 ] && [ "$edge" -le 196 ] || fail "tree column ends at $edge, not at 192"
 after=$(echo "$row" | awk -v e="$edge" '$1 > e && $2 == "FFFFFF" { print $1; exit }')
 [ -n "$after" ] && [ "$after" -le $((edge + 12)) ] || fail "no list right of the splitter"
+# The toolbar under the menu: its yellow images (the open folder, the question mark).
+yellow=$(convert "$shot" -crop "320x34+0+18" -depth 8 txt:- | tail -n +2 |
+         awk -F'[()]' '{ split($2, c, ","); if (c[1] > 192 && c[2] > 192 && c[3] < 64) n++ } END { print n + 0 }')
+[ "$yellow" -gt 5 ] || fail "no toolbar images"
 # The status bar's idle text: dark pixels in the bottom rows' left part.
 dark=$(convert "$shot" -crop "200x16+0+$((height - 18))" -depth 8 txt:- | tail -n +2 |
        awk '{ split($0, a, "#"); v = substr(a[2], 1, 2); if (v < "60") n++ } END { print n + 0 }')
 [ "$dark" -gt 10 ] || fail "no status bar text"
 
-# F1 opens the help; Ctrl+A, with the tree active, the list's file dialog.
+# F1 opens the help window.
 before=$(xdotool search --onlyvisible --name '.' | wc -l)
 xdotool windowfocus --sync "$wid" key F1
 for _ in $(seq 100); do [ "$(xdotool search --onlyvisible --name '.' | wc -l)" -gt "$before" ] && break; sleep 0.1; done
