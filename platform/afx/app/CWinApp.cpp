@@ -20,6 +20,7 @@
 #include <QPrinter>
 
 #include <cctype>
+#include <cstdlib>
 #include <cstdio>
 
 IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
@@ -44,7 +45,10 @@ namespace {
 
 CWinApp* s_app = nullptr;
 int s_exitCode = 0;
-bool s_running = false; // inside Run's message loop
+bool s_running = false;     // inside Run's message loop
+bool s_quitPending = false; // asked for before the loop ran: Run ends at once
+bool s_exiting = false;
+bool s_ownToolkit = false;  // AfxWinInit made the QApplication     // the process is ending: the toolkit's statics may be gone
 
 inline constexpr UINT HELP_CONTEXT = 0x0001;
 
@@ -65,11 +69,13 @@ LPCTSTR AfxGetAppName()
     return s_app ? s_app->m_pszAppName : nullptr;
 }
 
-// Only the message loop of Run is ended: outside it (a program that never got that far, or a
+// Only the message loop of Run is ended; asked before it runs, Run returns at once. Outside it (a
 // test driving windows itself) asking Qt to exit would make every later modal loop return at once.
 void AfxPostQuitMessage(int nExitCode)
 {
     s_exitCode = nExitCode;
+    if (!s_running)
+        s_quitPending = true;
     if (qApp && s_running)
         QMetaObject::invokeMethod(
             qApp, [nExitCode] {
@@ -98,7 +104,10 @@ CWinApp::~CWinApp()
 
 void CWinApp::ShutDown()
 {
-    if (m_pMainWnd && m_pMainWnd->m_hWnd && qApp)
+    // Windows die with the toolkit; once it is gone, or going, nothing of it may be touched.
+    if (!qApp || s_exiting)
+        return;
+    if (m_pMainWnd && m_pMainWnd->m_hWnd)
         m_pMainWnd->DestroyWindow();
     m_pMainWnd = nullptr;
     for (CDocTemplate* t : m_templates)
@@ -189,6 +198,10 @@ int CWinApp::Run()
         return ExitInstance();
     // Started without a window (for automation) the loop runs until the program asks to quit.
     QApplication::setQuitOnLastWindowClosed(false);
+    if (s_quitPending) {
+        s_quitPending = false;
+        return ExitInstance();
+    }
     afx::detail::SetIdlePending();
     s_running = true;
     const int code = QApplication::exec();
@@ -458,6 +471,10 @@ BOOL AfxWinInit(int argc, char** argv)
         // QApplication keeps a reference to argc for its whole life.
         s_argc = argc;
         new QApplication(s_argc, argv);
+        s_ownToolkit = true;
+        // A program that returns from main without AfxWinTerm leaves its windows to the end of
+        // the process; by then the toolkit's own statics may be gone, so they are left alone.
+        std::atexit([] { s_exiting = true; });
     }
     CWinApp* pApp = AfxGetApp();
     if (!pApp) {
@@ -468,9 +485,18 @@ BOOL AfxWinInit(int argc, char** argv)
     return TRUE;
 }
 
+void AfxWinTerm()
+{
+    if (CWinApp* app = AfxGetApp())
+        app->ShutDown();
+    if (s_ownToolkit) {
+        s_ownToolkit = false;
+        delete qApp;
+    }
+}
+
 int AfxWinMain(int argc, char** argv)
 {
-    const bool ownToolkit = !qApp;
     if (!AfxWinInit(argc, argv))
         return 1;
     CWinApp* pApp = AfxGetApp();
@@ -479,8 +505,6 @@ int AfxWinMain(int argc, char** argv)
         code = pApp->Run();
     else
         code = pApp->ExitInstance();
-    pApp->ShutDown();
-    if (ownToolkit)
-        delete qApp;
+    AfxWinTerm();
     return code;
 }

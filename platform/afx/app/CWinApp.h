@@ -115,5 +115,8 @@ void AfxPostQuitMessage(int nExitCode);
 // The entry point's set-up: makes the toolkit's application object unless there is one and hands
 // the command line to the one CWinApp. Nothing of the program runs yet.
 BOOL AfxWinInit(int argc, char** argv);
+// The entry point's last step: the windows, documents and templates end, then the toolkit if
+// AfxWinInit made it. Call it before main returns when driving the program without AfxWinMain.
+void AfxWinTerm();
 // The entry point's work: AfxWinInit, then InitInstance and Run of the one application.
 int AfxWinMain(int argc, char** argv);
