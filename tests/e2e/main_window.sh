@@ -30,9 +30,7 @@ dark=$(convert "$shot" -crop "200x16+0+$((height - 18))" -depth 8 txt:- | tail -
        awk '{ split($0, a, "#"); v = substr(a[2], 1, 2); if (v < "60") n++ } END { print n + 0 }')
 [ "$dark" -gt 10 ] || fail "no status bar text"
 
-# F1 opens the help window.
-before=$(xdotool search --onlyvisible --name '.' | wc -l)
+# F1 opens the program's own manual, found beside the program as pellomarch.HLP.
 xdotool windowfocus --sync "$wid" key F1
-for _ in $(seq 100); do [ "$(xdotool search --onlyvisible --name '.' | wc -l)" -gt "$before" ] && break; sleep 0.1; done
-[ "$(xdotool search --onlyvisible --name '.' | wc -l)" -gt "$before" ] || fail "F1 opened no help window"
+await_window '^Pellomarch Help$' >/dev/null || fail "F1 did not show the manual"
 echo "main window checks passed"
