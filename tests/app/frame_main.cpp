@@ -25,5 +25,7 @@ int main(int argc, char** argv)
     char* args[] = {argv[0], nullptr};
     if (!AfxWinInit(1, args))
         return 1;
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    AfxWinTerm();
+    return result;
 }
