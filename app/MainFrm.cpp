@@ -73,9 +73,9 @@ BOOL CMainFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* pContext)
 {
     if (!m_wndSplitter.CreateStatic(this, 1, 2, WS_CHILD | WS_VISIBLE, AFX_IDW_PANE_FIRST))
         return FALSE;
-    if (!m_wndSplitter.CreateView(0, 1, RUNTIME_CLASS(CPList), SIZE{0, 0}, pContext))
+    if (!m_wndSplitter.CreateView(0, 1, RUNTIME_CLASS(CPList), CSize(0, 0), pContext))
         return FALSE;
-    if (!m_wndSplitter.CreateView(0, 0, RUNTIME_CLASS(CPTree), SIZE{192, 0}, pContext))
+    if (!m_wndSplitter.CreateView(0, 0, RUNTIME_CLASS(CPTree), CSize(192, 0), pContext))
         return FALSE;
     return TRUE;
 }
