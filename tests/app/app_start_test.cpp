@@ -177,6 +177,16 @@ TEST_F(AppStart, SwitchNamesAreCaseSensitive)
     EXPECT_TRUE(WaitForValue(ClsidKey("DefaultIcon"), ProgramPath() + ",1"));
 }
 
+// The platform's other switches run after the refresh: /Unregister removes the ProgID that the
+// refresh has just written, and the program ends.
+TEST_F(AppStart, UnregisterRunsAfterTheRefresh)
+{
+    Start({"/Unregister"});
+    ASSERT_TRUE(m_program.waitForFinished(30000));
+    EXPECT_EQ(DefaultValue(ClsidKey("LocalServer32")), ProgramPath());
+    EXPECT_EQ(DefaultValue("Pellomarch.Document"), std::nullopt);
+}
+
 // Started for automation with no session bus: the program says why on standard error and ends,
 // having touched no registry and shown no window.
 TEST_F(AppStart, AutomationStartWithoutABusEnds)
