@@ -1,0 +1,188 @@
+#!/usr/bin/env bash
+# The program on machines it cannot use as they are: a registry file that is empty, cut off within a
+# value, with escapes that lead nowhere, with binary garbage or without its header; a root that is
+# read-only or a file; a startup folder that is a dangling link or whose parent is a file. Each time
+# it says so (the "Error opening the registry" box for the Run key, or the reason on standard
+# error), goes on running as long as it has a machine, and changes no file.
+set -euo pipefail
+exe=$1 shots=$2
+. "$(dirname "$0")/xvfb.sh"
+mkdir -p "$shots"
+fail() { import -window root "$shots/failed.png" 2>/dev/null || true; echo "FAIL [$case]: $*" >&2; exit 1; }
+
+header='WINE REGISTRY Version 2
+;; All keys relative to REGISTRY\\Machine
+
+#arch=win32
+'
+run_key='[Software\\Microsoft\\Windows\\CurrentVersion\\Run] 1766300000
+#time=1dc72b1e9a3b200
+"Agent"="C:\\Tools\\agent.exe"
+'
+
+# A machine as the program makes it, with one Run value and one file in the startup folder.
+make_root() {
+  local root=$1
+  mkdir -p "$root/drive_c/WINDOWS/Start Menu/Programs/StartUp" "$root/drive_c/Tools" "$root/dosdevices"
+  printf '%s\n%s' "$header" "$run_key" >"$root/system.reg"
+  echo MZ >"$root/drive_c/Tools/agent.exe"
+  echo L >"$root/drive_c/WINDOWS/Start Menu/Programs/StartUp/Tool.lnk"
+  ln -s ../drive_c "$root/dosdevices/c:"
+  ln -s / "$root/dosdevices/z:"
+}
+
+# Every entry under $1 (or $1 itself) with its type, mode, link target and content; the registry's
+# lock file, which every attempt to write makes, and the entries named by $2 left out.
+snapshot() {
+  find "$1" ! -name system.reg.pellomarch-lock ${2:+! -path "$1/$2"} -printf '%P %y %m %l\n' | sort
+  find "$1" -type f ! -name system.reg.pellomarch-lock ${2:+! -path "$1/$2"} -exec sha256sum {} + | sed "s|$1||" | sort
+}
+
+# Waits until exactly $1 visible windows are named Pellomarch (the boxes carry the program's title).
+await_count() {
+  for _ in $(seq 100); do
+    [ "$(visible '^Pellomarch$' | wc -l)" -eq "$1" ] && return 0
+    sleep 0.1
+  done
+  fail "not $1 windows named Pellomarch"
+}
+
+# Whether the list's rows (below its header, right of the tree) are all white in the main window.
+list_is_empty() {
+  import -window "$wid" "$tmp/window.png"
+  [ "$(convert "$tmp/window.png" -crop 400x250+205+72 +repage -format '%[fx:minima]' info:)" = 1 ]
+}
+
+# The box beside the main window: its picture goes to $1; Return answers it.
+answer_box() {
+  await_count 2
+  local box
+  box=$(visible '^Pellomarch$' | grep -vx "$wid" | head -n 1)
+  import -window "$box" "$1"
+  xdotool windowfocus --sync "$box" key Return
+  await_count 1
+}
+
+start() {
+  export PELLOMARCH_ROOT=$1
+  "$exe" 2>"$tmp/stderr" &
+  pid=$!
+  pids+=("$pid")
+}
+
+# Quits through File > Exit, as a user does; the program must end by itself and cleanly.
+quit() {
+  xdotool windowfocus --sync "$wid" key alt+f
+  sleep 0.3
+  xdotool key x
+  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && fail "the program did not quit"
+  wait "$pid" || fail "the program ended with status $?"
+}
+
+# The Run key's listing fails with the box, at start and at every refresh; the startup folder is
+# still listed; nothing is written.
+expect_registry_box() {
+  start "$root"
+  wid=$(await_window '^Pellomarch$')
+  answer_box "$tmp/box.png"
+  if [ -z "${reference_box:-}" ]; then
+    reference_box=$shots/error-opening-the-registry.png
+    cp "$tmp/box.png" "$reference_box"
+  fi
+  [ "$(compare -metric AE "$tmp/box.png" "$reference_box" null: 2>&1)" = 0 ] \
+    || fail "the box is not the \"Error opening the registry\" box"
+  list_is_empty || fail "rows listed from a registry that could not be opened"
+  xdotool windowfocus --sync "$wid" key Down # "Startup"
+  sleep 0.7
+  [ "$(visible '^Pellomarch$' | wc -l)" -eq 1 ] || fail "a box for the startup folder"
+  list_is_empty && fail "the startup folder's file is not listed"
+  xdotool key Up # "Registry" again
+  answer_box "$tmp/box-again.png"
+  quit
+}
+
+# The Run key is listed and the startup folder lists nothing, without a box.
+expect_no_startup_rows() {
+  start "$root"
+  wid=$(await_window '^Pellomarch$')
+  sleep 0.7
+  [ "$(visible '^Pellomarch$' | wc -l)" -eq 1 ] || fail "a box at start"
+  list_is_empty && fail "the Run value is not listed"
+  xdotool windowfocus --sync "$wid" key Down
+  sleep 0.7
+  [ "$(visible '^Pellomarch$' | wc -l)" -eq 1 ] || fail "a box for a startup folder that cannot be listed"
+  list_is_empty || fail "rows listed from a startup folder that is not there"
+  quit
+}
+
+# No machine at all: the program's start-up box, the reason on standard error, and an end.
+expect_no_machine() {
+  start "$root"
+  local box
+  box=$(await_window '^Pellomarch$')
+  sleep 0.5
+  xdotool windowfocus --sync "$box" key Return
+  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && fail "the program goes on without a machine"
+  wait "$pid" || true
+  grep -qF "$root" "$tmp/stderr" || fail "standard error does not say what is wrong with $root: $(cat "$tmp/stderr")"
+}
+
+# run_case <name> <expectation> [<file the program may change>]: the machine made by make_root,
+# then changed by the function set_up_<name>.
+run_case() {
+  case=$1 expect=$2 may_change=${3:-}
+  root=$tmp/cases/$case
+  mkdir -p "$tmp/cases"
+  make_root "$root"
+  "set_up_${case//-/_}"
+  local before
+  before=$(snapshot "$root" "$may_change")
+  "$expect"
+  [ "$(snapshot "$root" "$may_change")" = "$before" ] \
+    || fail "a file of the machine changed: $(diff <(echo "$before") <(snapshot "$root" "$may_change"))"
+  chmod -R u+w "$root" 2>/dev/null || true
+  echo "ok $case"
+}
+
+reg() { printf '%s' "$@" >"$root/system.reg"; }
+set_up_missing_run_key() { reg "$header" $'\n[Software\\\\Other] 1\n'; }
+set_up_empty_file() { reg; }
+set_up_cut_within_value() { reg "$header" $'\n' "$run_key" '"Second"="C:\\Too'; }
+set_up_cut_within_hex_value() { reg "$header" $'\n' "$run_key" $'"Blob"=hex:01,02,\\\n'; }
+set_up_escape_at_line_end() { reg "$header" $'\n' "$run_key" $'"Bad"="C:\\\\Tools\\\n"\n'; }
+set_up_escape_in_key_name() { reg "$header" $'\n[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run\\] 1\n'; }
+set_up_binary_blob() {
+  reg "$header" $'\n' "$run_key"
+  head -c 512 /dev/urandom | tr -d '\n' >>"$root/system.reg"
+  echo >>"$root/system.reg"
+}
+set_up_no_header() { reg "$run_key"; }
+set_up_registry_is_a_folder() { rm "$root/system.reg"; mkdir "$root/system.reg"; }
+set_up_read_only_root() { chmod 0444 "$root/system.reg"; chmod 0555 "$root"; }
+set_up_startup_dangling_link() {
+  rm -r "$root/drive_c/WINDOWS/Start Menu/Programs/StartUp"
+  ln -s nowhere "$root/drive_c/WINDOWS/Start Menu/Programs/StartUp"
+}
+set_up_start_menu_is_a_file() { rm -r "$root/drive_c/WINDOWS/Start Menu"; echo x >"$root/drive_c/WINDOWS/Start Menu"; }
+set_up_root_is_a_file() { rm -r "$root"; echo x >"$root"; }
+set_up_root_dangling_link() { rm -r "$root"; ln -s "$tmp/nowhere" "$root"; }
+
+# First the case whose box is known to be "Error opening the registry": the key is not there. The
+# file is sound, so the program's class registration at start may go into it, beside the rest.
+run_case missing-run-key expect_registry_box system.reg
+grep -qxF '[Software\\Other] 1' "$root/system.reg" && ! grep -qF 'CurrentVersion\\Run]' "$root/system.reg" \
+  || fail "the listing changed the Run key or the key beside it"
+for case in empty-file cut-within-value cut-within-hex-value escape-at-line-end escape-in-key-name binary-blob \
+            no-header registry-is-a-folder read-only-root; do
+  run_case "$case" expect_registry_box
+done
+# A sound registry again, so the class registration may join it; the Run key stays as it was.
+for case in startup-dangling-link start-menu-is-a-file; do
+  run_case "$case" expect_no_startup_rows system.reg
+  grep -qxF '"Agent"="C:\\Tools\\agent.exe"' "$root/system.reg" || fail "the Run value changed"
+done
+run_case root-is-a-file expect_no_machine
+run_case root-dangling-link expect_no_machine
+echo "bad input checks passed"
