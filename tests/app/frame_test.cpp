@@ -33,8 +33,9 @@ class Frame : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (!AfxGetMainWnd())
+        if (!AfxGetMainWnd()) {
             ASSERT_TRUE(AfxGetApp()->InitInstance());
+        }
     }
 
     void SetUp() override
