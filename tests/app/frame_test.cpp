@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -245,6 +246,34 @@ TEST_F(Frame, CtrlAInTheTreeOpensTheListsAddDialog)
     QTest::qWait(200);
     EXPECT_TRUE(opened);
     EXPECT_EQ(list()->m_category, CString("Registry"));
+}
+
+TEST_F(Frame, ApplicationCommandsReachTheApplication)
+{
+    Activate(tree());
+    for (UINT id : {UINT(ID_APP_ABOUT), UINT(ID_FILE_PRINT_SETUP), UINT(ID_FILE_NEW), UINT(ID_FILE_OPEN)})
+        EXPECT_EQ(Handler(id), AfxGetApp()) << id;
+    QAction* about = MenuItem("Help", "About Pellomarch...");
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->isEnabled());
+}
+
+TEST_F(Frame, AboutIsAModalDialogOwnedByTheMainWindow)
+{
+    QString title;
+    bool owned = false;
+    bool versionShown = false;
+    EXPECT_TRUE(RunAnswering(ID_APP_ABOUT, [&](QWidget* modal) {
+        title = modal->windowTitle();
+        owned = modal->parentWidget() && modal->parentWidget()->window() == frame()->GetWidget();
+        for (QLabel* label : modal->findChildren<QLabel*>())
+            versionShown = versionShown || label->text() == "Pellomarch Version 1.0 b2";
+        QTest::keyClick(modal, Qt::Key_Escape);
+    }));
+    EXPECT_EQ(title, "About Pellomarch");
+    EXPECT_TRUE(owned);
+    EXPECT_TRUE(versionShown);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST_F(Frame, AddAndRemoveButtonsShowTooltipAndPrompt)
