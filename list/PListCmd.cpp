@@ -25,6 +25,15 @@ static BOOL HasStartupDir(LPCSTR startupDir)
     return startupDir != NULL && startupDir[0] != '\0';
 }
 
+// Whether the value at this enumeration index is the key's unnamed one. Rows stand in the order
+// of the key's values, each deletion moving the later ones up by one.
+static BOOL IsUnnamedValueAt(HKEY hKey, int index)
+{
+    char name[1];
+    DWORD length = sizeof name;
+    return index >= 0 && RegEnumValueA(hKey, index, name, &length, NULL, NULL, NULL, NULL) == ERROR_SUCCESS;
+}
+
 void CPList::OnAdd()
 {
     if (std::strcmp(m_category, "Registry") == 0) {
@@ -108,9 +117,17 @@ void CPList::OnRemove()
             MessageBox("Error opening the registry", NULL, MB_OK);
             return;
         }
+        int deleted = 0;
         for (int item = list.GetNextItem(-1, LVNI_SELECTED); item != -1; item = list.GetNextItem(item, LVNI_SELECTED)) {
-            if (RegDeleteValueA(g_hRunKey, list.GetItemText(item, 0)) != ERROR_SUCCESS)
+            CString name = list.GetItemText(item, 0);
+            // NOTE: the listing also shows an empty name for a value whose name it could not read;
+            // such a row must not delete the key's unnamed value in its place.
+            if (name.IsEmpty() && !IsUnnamedValueAt(g_hRunKey, item - deleted))
                 MessageBox("Error", NULL, MB_OK);
+            else if (RegDeleteValueA(g_hRunKey, name) != ERROR_SUCCESS)
+                MessageBox("Error", NULL, MB_OK);
+            else
+                ++deleted;
         }
         RegCloseKey(g_hRunKey);
         ShowCategory("Registry");

@@ -544,6 +544,47 @@ TEST_F(CommandsTest, RemoveDeletesTheSelectedRunValuesAndReportsEachFailure)
     EXPECT_EQ(List()->GetListCtrl().GetSelectedCount(), 0u);
 }
 
+// A value whose name does not fit the listing's buffer is listed with an empty name, like the key's
+// unnamed value; removing its row must not delete the unnamed value in its place.
+TEST_F(CommandsTest, RemoveDeletesTheUnnamedValueOnlyThroughItsOwnRow)
+{
+    const std::string longName(130, 'L');
+    SetRunText("First", "C:\\first.exe");
+    SetRunText(longName.c_str(), "C:\\long.exe");
+    SetRunText("", "C:\\default.exe");
+    SetRunText("Last", "C:\\last.exe");
+    auto debugBox = [] { return Press(QMessageBox::Ok); }; // the listing's, for the long name
+    {
+        ModalHand hand({debugBox()});
+        List()->ShowCategory("Registry");
+    }
+    ASSERT_EQ(Names(List()), (std::vector<std::string>{"First", "", "", "Last"}));
+
+    // The unnamed value's row, after a row whose deletion moved it up.
+    Select({0, 2});
+    auto seen = Run(&CPList::OnRemove, {Press(QMessageBox::Yes), debugBox()});
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].title, "Debug");
+    EXPECT_FALSE(ReadRunValue("First"));
+    EXPECT_FALSE(ReadRunValue(""));
+    EXPECT_TRUE(ReadRunValue(longName.c_str()));
+
+    // The long name's row: an error, and the unnamed value stays.
+    SetRunText("", "C:\\default.exe");
+    {
+        ModalHand hand({debugBox()});
+        List()->ShowCategory("Registry");
+    }
+    ASSERT_EQ(Names(List()), (std::vector<std::string>{"", "Last", ""}));
+    Select({0});
+    seen = Run(&CPList::OnRemove, {Press(QMessageBox::Yes), Press(QMessageBox::Ok), debugBox()});
+    ASSERT_EQ(seen.size(), 3u);
+    ExpectBox(seen[1], "Error");
+    EXPECT_TRUE(ReadRunValue(""));
+    EXPECT_TRUE(ReadRunValue(longName.c_str()));
+    EXPECT_TRUE(ReadRunValue("Last"));
+}
+
 TEST_F(CommandsTest, RemoveRefillsTheListEvenWhenEveryDeletionFailed)
 {
     SetRunText("Gone", "C:\\gone.exe");
