@@ -43,27 +43,11 @@
 #include "afx/dialogs/AfxMessageBox.h"
 
 // The controls, dialogs and automation classes of the other parts of the library.
-#if __has_include("afx/controls/CCtrlView.h")
 #include "afx/controls/CCtrlView.h"
-#endif
-#if __has_include("afx/controls/CTreeCtrl.h")
-#include "afx/controls/CTreeCtrl.h"
-#endif
-#if __has_include("afx/controls/CTreeView.h")
-#include "afx/controls/CTreeView.h"
-#endif
-#if __has_include("afx/controls/CListCtrl.h")
 #include "afx/controls/CListCtrl.h"
-#endif
-#if __has_include("afx/controls/CListView.h")
 #include "afx/controls/CListView.h"
-#endif
-#if __has_include("afx/dialogs/CDialog.h")
+#include "afx/controls/CTreeCtrl.h"
+#include "afx/controls/CTreeView.h"
 #include "afx/dialogs/CDialog.h"
-#endif
-#if __has_include("afx/dialogs/CFileDialog.h")
 #include "afx/dialogs/CFileDialog.h"
-#endif
-#if __has_include("afx/ole/AfxOle.h")
 #include "afx/ole/AfxOle.h"
-#endif

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -66,6 +67,24 @@ TEST(Document, SaveWritesWhatSerializeWritesAndOpenReadsItBack)
 
     ASSERT_TRUE(s.doc->OnOpenDocument("C:\\saved.smp"));
     EXPECT_EQ(s.doc->m_loaded, "PELLO|again|16909060");
+}
+
+TEST(Document, CtrlSAsksForANameOnceAndThenSavesUnderIt)
+{
+    Started s;
+    s.frame->GetWidget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s.frame->GetWidget()));
+    std::string offered;
+    AnswerNextFileDialog("C:\\asked.smp", &offered);
+    QTest::keyClick(s.pane(0)->GetWidget(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(offered.rfind("Untitled", 0), 0u) << offered;
+    EXPECT_EQ(s.doc->GetPathName(), "C:\\asked.smp");
+    EXPECT_EQ(readHost(Root() / "drive_c" / "asked.smp").substr(0, 5), "PELLO");
+
+    // The second Ctrl+S writes the same file without a dialog (one would stay unanswered).
+    s.doc->m_payload = "second";
+    QTest::keyClick(s.pane(0)->GetWidget(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(readHost(Root() / "drive_c" / "asked.smp").substr(6, 6), "second");
 }
 
 TEST(Document, AFailedSaveIsReportedAndLeavesTheOldFile)

@@ -2,13 +2,17 @@
 
 #include "core_support.h"
 
+#include "afx/help/HelpWindow.h"
 #include "sample/resource.h"
+
+#include <fstream>
 
 #include <QAction>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QTest>
+#include <QTextBrowser>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -299,4 +303,58 @@ TEST(Frame, ToolbarButtonsCarryTheTwoPartsOfTheirString)
     s.frame->m_wndToolBar.SetBarStyle(s.frame->m_wndToolBar.GetBarStyle() & ~(CBRS_TOOLTIPS | CBRS_FLYBY));
     EXPECT_TRUE(add->toolTip().isEmpty());
     EXPECT_TRUE(add->statusTip().isEmpty());
+}
+
+namespace {
+
+// The help file of the test program, a page with one topic per anchor.
+void writeHelp(CWinApp& app)
+{
+    std::ofstream(Root() / "drive_c" / "CORE.HLP")
+        << "<html><head><title>Core help</title></head><body><p>Contents</p>"
+           "<a name=\"0x18003\"></a><p>About Add</p></body></html>";
+    app.m_pszHelpFilePath = "C:\\CORE.HLP";
+}
+
+} // namespace
+
+TEST(Help, F1ShowsTheHelpFile)
+{
+    Started s;
+    writeHelp(s.app);
+    s.frame->GetWidget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s.frame->GetWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    auto* help = qobject_cast<QTextBrowser*>(afx::detail::CurrentHelpWindow());
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->windowTitle(), QStringLiteral("Core help"));
+    EXPECT_TRUE(help->toPlainText().contains("About Add"));
+    help->close();
+}
+
+TEST(Help, ShiftF1ThenAButtonGivesItsHelpInsteadOfRunningIt)
+{
+    Started s;
+    writeHelp(s.app);
+    s.frame->GetWidget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s.frame->GetWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1, Qt::ShiftModifier);
+    ASSERT_TRUE(s.frame->IsInHelpMode());
+    EXPECT_EQ(s.frame->m_wndStatusBar.GetPaneText(0), "Select an object on which to get Help");
+
+    QToolBar* bar = s.frame->GetWidget()->findChild<QToolBar*>();
+    QWidget* add = bar->widgetForAction(toolAction(s.frame, ID_SAMPLE_ADD));
+    Log().clear();
+    QTest::mouseClick(add, Qt::LeftButton);
+    EXPECT_TRUE(Log().empty()) << "the button ran its command in help mode";
+    EXPECT_FALSE(s.frame->IsInHelpMode());
+    auto* help = qobject_cast<QTextBrowser*>(afx::detail::CurrentHelpWindow());
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    help->close();
+
+    // Out of help mode the button runs its command again.
+    QTest::mouseClick(add, Qt::LeftButton);
+    EXPECT_EQ(Log(), std::vector<std::string>{"add"});
 }

@@ -1,8 +1,11 @@
 #include "core_support.h"
 
 #include "sample/resource.h"
+#include "win/FileApi.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QTest>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -24,6 +27,9 @@ std::vector<UpdateCall>& Updates()
 
 std::filesystem::path Root()
 {
+    // The machine is made on first use; make sure it exists before a test writes into it.
+    char windows[MAX_PATH] = {};
+    GetWindowsDirectoryA(windows, MAX_PATH);
     return std::filesystem::path(qgetenv("PELLOMARCH_ROOT").toStdString());
 }
 
@@ -45,6 +51,36 @@ void AnswerNextBox(const char* buttonText, std::string* text)
                 return;
             }
         }
+    });
+    timer->start(10);
+}
+
+void AnswerNextFileDialog(const std::string& name, std::string* offered)
+{
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, name, offered] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        QLineEdit* edit = nullptr;
+        for (QLineEdit* e : dialog->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                edit = e;
+        if (!edit) {
+            dialog->reject();
+            return;
+        }
+        if (offered)
+            *offered = edit->text().toStdString();
+        edit->setFocus();
+        edit->setText(QString::fromStdString(name));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTimer::singleShot(300, dialog, [dialog] {
+            if (dialog->isVisible())
+                dialog->reject();
+        });
     });
     timer->start(10);
 }

@@ -5,13 +5,7 @@
 #include "afx/doc/CDocument.h"
 #include "afx/wnd/CWnd.h"
 
-#if __has_include("afx/dialogs/CFileDialog.h")
 #include "afx/dialogs/CFileDialog.h"
-#define AFX_HAVE_CFILEDIALOG 1
-#else
-#include "afx/dialogs/WindowsFileDialog.h"
-#include "win/FileApi.h"
-#endif
 
 namespace afx::detail {
 namespace {
@@ -28,7 +22,6 @@ CString defaultExtension(CDocument* pDoc)
 
 BOOL runDialog(BOOL bOpen, CString& rName, const CString& ext)
 {
-#ifdef AFX_HAVE_CFILEDIALOG
     CFileDialog dlg(bOpen, ext.IsEmpty() ? nullptr : static_cast<LPCTSTR>(ext),
                     rName.IsEmpty() ? nullptr : static_cast<LPCTSTR>(rName),
                     bOpen ? OFN_HIDEREADONLY | OFN_FILEMUSTEXIST : OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, nullptr,
@@ -37,20 +30,6 @@ BOOL runDialog(BOOL bOpen, CString& rName, const CString& ext)
         return FALSE;
     rName = dlg.GetPathName();
     return TRUE;
-#else
-    (void)ext;
-    CWnd* pMain = AfxGetMainWnd();
-    WindowsFileDialog dlg(pMain ? pMain->GetWidget() : nullptr, bOpen, bOpen, !bOpen);
-    if (!rName.IsEmpty())
-        dlg.selectFile(QString::fromUtf8(static_cast<LPCTSTR>(rName)));
-    if (dlg.exec() != QDialog::Accepted || dlg.chosenPath().isEmpty())
-        return FALSE;
-    const std::string path = GetDosFileNameA(dlg.chosenPath().toUtf8().constData());
-    if (path.empty())
-        return FALSE;
-    rName = CString(path);
-    return TRUE;
-#endif
 }
 
 } // namespace
