@@ -39,7 +39,7 @@ inline Seen SeenUnexpected(const QWidget* w)
 // How to answer the next modal window: type a name into a file dialog and press Return, cancel
 // it, or press one of a box's buttons. `before` runs while the window is up, before the answer.
 struct Step {
-    enum Kind { Type, Cancel, Press } kind;
+    enum Kind { Type, Cancel, Press, Escape } kind;
     QString text;
     QMessageBox::StandardButton button = QMessageBox::NoButton;
     std::function<void()> before;
@@ -47,6 +47,8 @@ struct Step {
 
 inline Step Type(QString text) { return {Step::Type, std::move(text), QMessageBox::NoButton, {}}; }
 inline Step Cancel() { return {Step::Cancel, {}, QMessageBox::NoButton, {}}; }
+// Escape closes a dialog or a box as its close box would.
+inline Step Escape() { return {Step::Escape, {}, QMessageBox::NoButton, {}}; }
 inline Step Press(QMessageBox::StandardButton button, std::function<void()> before = {})
 {
     return {Step::Press, {}, button, std::move(before)};
@@ -109,7 +111,9 @@ private:
         const Step& step = m_steps[m_next++];
         if (step.before)
             step.before();
-        if (dialog && step.kind == Step::Type) {
+        if (step.kind == Step::Escape) {
+            QTest::keyClick(modal, Qt::Key_Escape);
+        } else if (dialog && step.kind == Step::Type) {
             QLineEdit* name = nullptr;
             for (QLineEdit* edit : dialog->findChildren<QLineEdit*>())
                 if (edit->isVisible() && !name)

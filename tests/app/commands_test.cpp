@@ -436,15 +436,17 @@ TEST_F(CommandsTest, AddToStartupNeverWritesOutsideTheFolder)
         EXPECT_NE(entry.path().extension(), ".Lnk") << entry.path();
 }
 
-TEST_F(CommandsTest, CancellingTheDialogChangesNothing)
+TEST_F(CommandsTest, CancellingOrClosingTheDialogChangesNothing)
 {
-    for (const char* category : {"Registry", "Startup"}) {
+    MakeProgram("Tools/Backup.Agent.exe");
+    for (const auto& [category, answer] : {std::pair{"Registry", Cancel()}, std::pair{"Startup", Cancel()},
+                                           std::pair{"Registry", Escape()}, std::pair{"Startup", Escape()}}) {
         SCOPED_TRACE(category);
-        MakeProgram("Tools/Backup.Agent.exe");
+        SCOPED_TRACE(answer.kind);
         List()->ShowCategory(category);
         SetRunText("Later", "C:\\later.exe");
         writeFile(Startup() / "later.Lnk");
-        auto seen = Run(&CPList::OnAdd, {Cancel()});
+        auto seen = Run(&CPList::OnAdd, {answer});
 
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].kind, Seen::FileDialog);
@@ -502,18 +504,21 @@ TEST_F(CommandsTest, RemoveWithoutASelectionAsksNothing)
     EXPECT_TRUE(fs::exists(Startup() / "tool.Lnk"));
 }
 
-TEST_F(CommandsTest, AnsweringNoKeepsEverythingAndTheSelection)
+TEST_F(CommandsTest, AnsweringNoOrClosingTheQuestionKeepsEverythingAndTheSelection)
 {
     SetRunText("Agent", "C:\\agent.exe");
     writeFile(Startup() / "tool.Lnk");
-    for (const char* category : {"Registry", "Startup"}) {
+    for (const auto& [category, answer] :
+         {std::pair{"Registry", Press(QMessageBox::No)}, std::pair{"Startup", Press(QMessageBox::No)},
+          std::pair{"Registry", Escape()}, std::pair{"Startup", Escape()}}) {
         SCOPED_TRACE(category);
+        SCOPED_TRACE(answer.kind);
         List()->ShowCategory(category);
         ClickRows({0});
         ASSERT_EQ(List()->GetListCtrl().GetSelectedCount(), 1u);
         SetRunText("Later", "C:\\later.exe");
         writeFile(Startup() / "later.Lnk");
-        auto seen = Run(&CPList::OnRemove, {Press(QMessageBox::No)});
+        auto seen = Run(&CPList::OnRemove, {answer});
 
         ASSERT_EQ(seen.size(), 1u);
         ExpectBox(seen[0], kQuestion, QMessageBox::Yes | QMessageBox::No);
