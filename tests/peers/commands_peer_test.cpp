@@ -113,6 +113,8 @@ TEST(CommandsPeerTest, WineRunsWhatAddPutInTheStartupSet)
     fs::create_directories(tools);
     writeFile(tools / "link-mark.cmd", "@echo ran> C:\\Tools\\link-marker.txt\r\n");
     writeFile(tools / "run-mark.cmd", "@echo ran> C:\\Tools\\run-marker.txt\r\n");
+    fs::create_directories(prefix / "drive_c/Program Files/Mark Tool");
+    writeFile(prefix / "drive_c/Program Files/Mark Tool/mark it.cmd", "@echo ran> C:\\Tools\\spaced-marker.txt\r\n");
     // A wineboot prefix keeps its Start Menu elsewhere; the list's startup folder is made for it.
     fs::create_directories(prefix / "drive_c/windows/Start Menu/Programs/StartUp");
 
@@ -130,12 +132,15 @@ TEST(CommandsPeerTest, WineRunsWhatAddPutInTheStartupSet)
                          + "timeout 60 wineserver -w");
     EXPECT_TRUE(fs::exists(tools / "link-marker.txt")) << start.text;
 
-    // A Run value made by Add (no server running, so the registry can be written): the prefix's
-    // next boot runs it.
+    // Run values made by Add (no server running, so the registry can be written): the prefix's
+    // next boot runs them, the one stored with blanks and without quotation marks too.
     pList->ShowCategory("Registry");
     ASSERT_TRUE(Answered(pList, &CPList::OnAdd, {Type("C:\\Tools\\run-mark.cmd"), Press(QMessageBox::Ok)}));
+    ASSERT_TRUE(Answered(pList, &CPList::OnAdd,
+                         {Type("C:\\Program Files\\Mark Tool\\mark it.cmd"), Press(QMessageBox::Ok)}));
     Output boot = Shell(env + "timeout 120 wineboot; " + env + "timeout 60 wineserver -w");
     EXPECT_TRUE(fs::exists(tools / "run-marker.txt")) << boot.text;
+    EXPECT_TRUE(fs::exists(tools / "spaced-marker.txt")) << boot.text;
 
     // Removed again, the value is not run at the boot after.
     fs::remove(tools / "run-marker.txt");
