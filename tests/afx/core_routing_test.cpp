@@ -358,3 +358,16 @@ TEST(Help, ShiftF1ThenAButtonGivesItsHelpInsteadOfRunningIt)
     QTest::mouseClick(add, Qt::LeftButton);
     EXPECT_EQ(Log(), std::vector<std::string>{"add"});
 }
+
+TEST(Frame, ExitEndsTheFrameAndTheDocumentFromInsideTheFramesOwnCommand)
+{
+    Started s;
+    const HWND hFrame = s.frame->m_hWnd;
+    // The frame is deleted while its own WindowProc is still running (ASan checks the way out).
+    s.frame->SendMessage(WM_COMMAND, ID_APP_EXIT);
+    EXPECT_EQ(CWnd::FromHandlePermanent(hFrame), nullptr);
+    EXPECT_EQ(s.app.m_pMainWnd, nullptr);
+    POSITION pos = s.app.GetFirstDocTemplatePosition();
+    CDocTemplate* pTemplate = s.app.GetNextDocTemplate(pos);
+    EXPECT_EQ(pTemplate->GetFirstDocPosition(), nullptr);
+}

@@ -33,11 +33,16 @@ Handles& handles()
     return h;
 }
 
+// The messages being handled, innermost first. Kept outside the windows: a handler may destroy
+// (and delete) its own window before its WindowProc returns.
 struct CurrentMsg {
+    const CWnd* wnd;
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
+    const CurrentMsg* outer;
 };
+thread_local const CurrentMsg* t_currentMsg = nullptr;
 
 // Focus entering a view (or any widget inside it) makes that view the active view of its frame.
 void trackFocus()
@@ -331,20 +336,22 @@ void CWnd::SendMessageToDescendants(UINT message, WPARAM wParam, LPARAM lParam, 
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    const CurrentMsg msg{message, wParam, lParam};
-    const void* saved = m_pCurrentMsg;
-    m_pCurrentMsg = &msg;
+    const CurrentMsg msg{this, message, wParam, lParam, t_currentMsg};
+    t_currentMsg = &msg;
     LRESULT lResult = 0;
     if (!OnWndMsg(message, wParam, lParam, &lResult))
         lResult = DefWindowProc(message, wParam, lParam);
-    m_pCurrentMsg = saved;
+    t_currentMsg = msg.outer; // `this` may be gone by now
     return lResult;
 }
 
 LRESULT CWnd::Default()
 {
-    const auto* msg = static_cast<const CurrentMsg*>(m_pCurrentMsg);
-    return msg ? DefWindowProc(msg->message, msg->wParam, msg->lParam) : 0;
+    for (const CurrentMsg* msg = t_currentMsg; msg; msg = msg->outer) {
+        if (msg->wnd == this)
+            return DefWindowProc(msg->message, msg->wParam, msg->lParam);
+    }
+    return 0;
 }
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM, LPARAM)

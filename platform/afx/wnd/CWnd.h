@@ -125,6 +125,5 @@ private:
     UINT m_nID = 0;
     DWORD m_dwStyle = 0;
     DWORD m_dwExStyle = 0;
-    const void* m_pCurrentMsg = nullptr;
     friend class CWndEventBridge;
 };
