@@ -371,3 +371,44 @@ TEST(Frame, ExitEndsTheFrameAndTheDocumentFromInsideTheFramesOwnCommand)
     CDocTemplate* pTemplate = s.app.GetNextDocTemplate(pos);
     EXPECT_EQ(pTemplate->GetFirstDocPosition(), nullptr);
 }
+
+TEST(Frame, WithoutAddToTitleTheCaptionIsTheTemplatesTitleAlone)
+{
+    TestFrame::s_plainTitle = true;
+    Started s;
+    TestFrame::s_plainTitle = false;
+    ASSERT_NE(s.frame, nullptr);
+    EXPECT_EQ(s.frame->GetStyle() & FWS_ADDTOTITLE, 0u);
+    ASSERT_TRUE(s.doc->DoSave("C:\\titled.smp"));
+    EXPECT_EQ(s.frame->GetWidget()->windowTitle(), QStringLiteral("Sample"));
+}
+
+TEST(Frame, LoadsIconAndDocumentStringFromTheResource)
+{
+    Started s;
+    EXPECT_FALSE(s.frame->GetWidget()->windowIcon().isNull());
+    POSITION pos = s.app.GetFirstDocTemplatePosition();
+    CDocTemplate* pTemplate = s.app.GetNextDocTemplate(pos);
+    const char* expected[] = {"Sample", "", "SampleDoc", "Sample Files (*.smp)", ".smp", "Sample.Document",
+                              "Sample Document"};
+    for (int i = 0; i < 7; ++i) {
+        CString field;
+        EXPECT_TRUE(pTemplate->GetDocString(field, static_cast<CDocTemplate::DocStringIndex>(i)));
+        EXPECT_EQ(field, expected[i]) << i;
+    }
+    CString none;
+    EXPECT_FALSE(pTemplate->GetDocString(none, static_cast<CDocTemplate::DocStringIndex>(7)));
+}
+
+TEST(Frame, TheToolbarDocksAtAnyEdgeAndFloats)
+{
+    Started s;
+    auto* window = qobject_cast<QMainWindow*>(s.frame->GetWidget());
+    QToolBar* bar = window->findChild<QToolBar*>();
+    EXPECT_EQ(window->toolBarArea(bar), Qt::TopToolBarArea);
+    EXPECT_EQ(bar->allowedAreas(), Qt::AllToolBarAreas);
+    EXPECT_TRUE(bar->isMovable());
+    EXPECT_TRUE(bar->isFloatable());
+    s.frame->FloatControlBar(&s.frame->m_wndToolBar, POINT{50, 60});
+    EXPECT_TRUE(s.frame->m_wndToolBar.IsFloating());
+}

@@ -145,6 +145,15 @@ BOOL TestFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* pContext)
         && m_wndSplitter.CreateView(0, 0, RUNTIME_CLASS(TestView), CSize(120, 0), pContext);
 }
 
+BOOL TestFrame::PreCreateWindow(CREATESTRUCT& cs)
+{
+    if (!CFrameWnd::PreCreateWindow(cs))
+        return FALSE;
+    if (s_plainTitle)
+        cs.style &= ~static_cast<LONG>(FWS_ADDTOTITLE);
+    return TRUE;
+}
+
 int TestFrame::OnCreate(LPCREATESTRUCT lpcs)
 {
     static const UINT indicators[] = {ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL};

@@ -76,6 +76,8 @@ public:
     CStatusBar m_wndStatusBar;
 
     BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    static inline bool s_plainTitle = false; // clears FWS_ADDTOTITLE, as a program may
     afx_msg int OnCreate(LPCREATESTRUCT lpcs);
     afx_msg void OnBoth() { Log().push_back("frame"); }
     DECLARE_MESSAGE_MAP()
