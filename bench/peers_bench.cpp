@@ -1,0 +1,161 @@
+// What a user who has no Pellomarch would run on the same Wine prefix: `wine reg query` of the Run
+// key and `wine reg add` of one value (with a persistent wine server, Wine's quickest case), against
+// a process of ours that lists the key with RegEnumValueA or sets one value with RegSetValueExA.
+// Each sample is one whole process, from spawn to exit.
+
+#include "win/Registry.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+const char RunKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+const char WineRunKey[] = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr int RunValues = 10;
+std::string g_self;
+
+int listRunKey()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, RunKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return 1;
+    DWORD count = 0;
+    RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr);
+    for (DWORD i = 0; i < count; ++i) {
+        char name[256];
+        BYTE data[1024];
+        DWORD nameLength = sizeof name, size = sizeof data, type = 0;
+        if (RegEnumValueA(key, i, name, &nameLength, nullptr, &type, data, &size) != ERROR_SUCCESS)
+            return 2;
+        std::printf("%s\t%.*s\n", name, static_cast<int>(size), reinterpret_cast<char*>(data));
+    }
+    RegCloseKey(key);
+    return count >= RunValues ? 0 : 3;
+}
+
+int setValue(const char* name)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, RunKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+        return 1;
+    const char data[] = "C:\\Tools\\Peer.exe";
+    LONG result = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data), sizeof data);
+    RegCloseKey(key);
+    return result == ERROR_SUCCESS ? 0 : 2;
+}
+
+// Runs a command to its end with its output thrown away; its exit status, or -1.
+int run(std::vector<std::string> args)
+{
+    std::vector<char*> argv;
+    for (auto& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+void timeProcess(benchmark::State& state, const std::vector<std::string>& args)
+{
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        int status = run(args);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (status != 0) {
+            state.SkipWithError((args[0] + " " + args[1] + " failed").c_str());
+            return;
+        }
+    }
+}
+
+void WineRegQuery(benchmark::State& state) { timeProcess(state, { "wine", "reg", "query", WineRunKey }); }
+void WineRegAdd(benchmark::State& state)
+{
+    timeProcess(state, { "wine", "reg", "add", WineRunKey, "/v", "Peer", "/t", "REG_SZ", "/d", "C:\\Tools\\Peer.exe", "/f" });
+}
+
+// Our registry writes only while no wine server runs for the prefix, as Wine would write over us.
+void stopWineServer()
+{
+    static bool stopped = false;
+    if (!stopped) {
+        run({ "wineserver", "-k" });
+        run({ "wineserver", "-w" });
+        stopped = true;
+    }
+}
+void OurListProcess(benchmark::State& state)
+{
+    stopWineServer();
+    timeProcess(state, { g_self, "--list" });
+}
+void OurSetProcess(benchmark::State& state)
+{
+    stopWineServer();
+    timeProcess(state, { g_self, "--set", "Peer" });
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 2 && std::strcmp(argv[1], "--list") == 0)
+        return listRunKey();
+    if (argc >= 3 && std::strcmp(argv[1], "--set") == 0)
+        return setValue(argv[2]);
+    g_self = std::filesystem::canonical("/proc/self/exe").string();
+
+    char folder[] = "/tmp/pellomarch-peers.XXXXXX";
+    if (!mkdtemp(folder))
+        return 1;
+    const std::string prefix = std::string(folder) + "/prefix";
+    setenv("WINEPREFIX", prefix.c_str(), 1);
+    setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
+    setenv("WINEDEBUG", "-all", 1);
+    unsetenv("PELLOMARCH_ROOT");
+    if (run({ "wineboot", "-i" }) != 0) {
+        std::fprintf(stderr, "wineboot -i failed: no Wine prefix to measure on\n");
+        return 1;
+    }
+    for (int i = 0; i < RunValues; ++i) {
+        std::string name = "Program " + std::to_string(i);
+        run({ "wine", "reg", "add", WineRunKey, "/v", name, "/d", "C:\\Program Files\\Vendor\\" + name + ".exe", "/f" });
+    }
+    run({ "wineserver", "-w" });
+    run({ "wineserver", "-p" }); // stays until killed, so no sample pays for a server's start
+
+    benchmark::RegisterBenchmark("peers/wine_reg_query", WineRegQuery)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("peers/wine_reg_add", WineRegAdd)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("peers/our_list_process", OurListProcess)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("peers/our_set_process", OurSetProcess)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    run({ "wineserver", "-k" });
+    std::filesystem::remove_all(folder);
+    return 0;
+}
