@@ -55,16 +55,14 @@ CFrameWnd* frameOf(CDocument* pDoc)
     return pView ? pView->GetParentFrame() : nullptr;
 }
 
-// A new document and frame that did not come to life: the frame goes, and the document with it.
+// A new document and frame that did not come to life: the frame goes, and the document with it
+// (through its last view leaving, or here when it never had a view).
 void discard(CDocument* pDoc, CFrameWnd* pFrame)
 {
     const bool hasViews = pDoc->GetFirstViewPosition() != nullptr;
-    if (hasViews) {
-        pFrame->DestroyWindow();
-    } else {
-        pFrame->DestroyWindow();
+    pFrame->DestroyWindow();
+    if (!hasViews)
         delete pDoc;
-    }
 }
 
 } // namespace

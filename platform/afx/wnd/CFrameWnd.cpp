@@ -504,10 +504,11 @@ void CFrameWnd::OnUpdateFrameTitle(BOOL bAddToTitle)
     SetWindowText(title);
 }
 
+// A Qt main window has its dock sites at every edge already; which edges a bar may use is the
+// bar's own EnableDocking.
 void CFrameWnd::EnableDocking(DWORD dwDockStyle)
 {
-    if (QMainWindow* w = m_impl->window)
-        w->setDockNestingEnabled((dwDockStyle & CBRS_ALIGN_ANY) != 0);
+    m_dwDockStyle = dwDockStyle & CBRS_ALIGN_ANY;
 }
 
 void CFrameWnd::DockControlBar(CControlBar* pBar, UINT, LPCRECT)

@@ -108,6 +108,7 @@ protected:
     UINT m_nIDResource = 0;
     CView* m_pViewActive = nullptr;
     BOOL m_bHelpMode = FALSE;
+    DWORD m_dwDockStyle = 0;
 
 private:
     std::unique_ptr<afx::detail::FrameImpl> m_impl;

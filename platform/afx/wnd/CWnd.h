@@ -125,5 +125,4 @@ private:
     UINT m_nID = 0;
     DWORD m_dwStyle = 0;
     DWORD m_dwExStyle = 0;
-    friend class CWndEventBridge;
 };
