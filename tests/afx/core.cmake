@@ -1,6 +1,6 @@
 # The class library's core: routing and the update pass, keys, views and panes, documents and
 # their files, the recent-file list and the command line, on real widgets (offscreen).
-find_package(Qt6 QUIET COMPONENTS Test)
+find_package(Qt6 QUIET COMPONENTS Test PrintSupport)
 if(TARGET Qt6::Test)
   pellomarch_add_resources(afx_core_test_res ${CMAKE_CURRENT_LIST_DIR}/sample/Sample.rc
     INCLUDE_DIRS ${CMAKE_CURRENT_LIST_DIR}/sample)
@@ -11,7 +11,7 @@ if(TARGET Qt6::Test)
     ${CMAKE_CURRENT_LIST_DIR}/core_routing_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/core_document_test.cpp)
   target_include_directories(afx_core_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-  target_link_libraries(afx_core_tests PRIVATE afx_core_test_res pellomarch_afx Qt6::Test)
+  target_link_libraries(afx_core_tests PRIVATE afx_core_test_res pellomarch_afx Qt6::Test Qt6::PrintSupport)
 
   # The sample program: one run in a real window under Xvfb, looked at in a screenshot.
   add_executable(afx_core_sample ${CMAKE_CURRENT_LIST_DIR}/sample/SampleApp.cpp)

@@ -11,7 +11,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QApplication>
+#include <QPrintDialog>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -178,4 +180,18 @@ TEST(Profile, WritesReadsAndDeletesEntriesKeepingTheRest)
     EXPECT_EQ(readHost(windowsDir() / file), "; kept\r\n[Other]\r\nx=1\r\n[Recent File List]\r\nFILE2=C:\\c.smp\r\n");
     ASSERT_TRUE(WritePrivateProfileStringA("Recent File List", nullptr, nullptr, file));
     EXPECT_EQ(readHost(windowsDir() / file), "; kept\r\n[Other]\r\nx=1\r\n");
+}
+
+TEST(Application, PrintSetupShowsTheToolkitsPrinterDialog)
+{
+    Started s;
+    QString title;
+    QTimer::singleShot(50, qApp, [&title] {
+        if (auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+            title = dialog->windowTitle();
+            dialog->reject();
+        }
+    });
+    s.frame->SendMessage(WM_COMMAND, ID_FILE_PRINT_SETUP);
+    EXPECT_EQ(title, QStringLiteral("Print Setup"));
 }

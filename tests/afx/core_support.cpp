@@ -173,6 +173,7 @@ int TestFrame::OnCreate(LPCREATESTRUCT lpcs)
 BEGIN_MESSAGE_MAP(TestApp, CWinApp)
     ON_COMMAND_RANGE(ID_BOTH, ID_APP, OnAny)
     ON_COMMAND(ID_FILE_NEW, CWinApp::OnFileNew)
+    ON_COMMAND(ID_FILE_PRINT_SETUP, CWinApp::OnFilePrintSetup)
 END_MESSAGE_MAP()
 
 TestApp::TestApp() = default;
