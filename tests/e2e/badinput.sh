@@ -8,7 +8,12 @@ set -euo pipefail
 exe=$1 shots=$2
 . "$(dirname "$0")/xvfb.sh"
 mkdir -p "$shots"
-fail() { import -window root "$shots/failed.png" 2>/dev/null || true; echo "FAIL [$case]: $*" >&2; exit 1; }
+fail() {
+  import -window root "$shots/failed.png" 2>/dev/null || true
+  echo "FAIL [$case]: $*" >&2
+  [ -s "$tmp/stderr" ] && sed 's/^/  program: /' "$tmp/stderr" >&2
+  exit 1
+}
 
 header='WINE REGISTRY Version 2
 ;; All keys relative to REGISTRY\\Machine
@@ -84,7 +89,7 @@ quit() {
 # still listed; nothing is written.
 expect_registry_box() {
   start "$root"
-  wid=$(await_window '^Pellomarch$')
+  wid=$(await_window '^Pellomarch$') || fail "no main window"
   answer_box "$tmp/box.png"
   if [ -z "${reference_box:-}" ]; then
     reference_box=$shots/error-opening-the-registry.png
@@ -105,7 +110,7 @@ expect_registry_box() {
 # The Run key is listed and the startup folder lists nothing, without a box.
 expect_no_startup_rows() {
   start "$root"
-  wid=$(await_window '^Pellomarch$')
+  wid=$(await_window '^Pellomarch$') || fail "no main window"
   sleep 0.7
   [ "$(visible '^Pellomarch$' | wc -l)" -eq 1 ] || fail "a box at start"
   list_is_empty && fail "the Run value is not listed"
