@@ -60,6 +60,16 @@ protected:
         UpdatePass();
     }
 
+    // The tree active and focused, in the active main window, as after a click into it.
+    static QWidget* FocusTree()
+    {
+        frame()->GetWidget()->activateWindow();
+        Activate(tree());
+        tree()->SetFocus();
+        QApplication::processEvents();
+        return QApplication::focusWidget();
+    }
+
     static void UpdatePass()
     {
         QApplication::processEvents();
@@ -224,10 +234,7 @@ TEST_F(Frame, CommandsNobodyHandlesAreDisabledInEitherPane)
 
 TEST_F(Frame, CtrlAInTheTreeOpensTheListsAddDialog)
 {
-    Activate(tree());
-    tree()->SetFocus();
-    UpdatePass();
-    QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = FocusTree();
     ASSERT_NE(focus, nullptr);
 
     bool opened = false;
@@ -300,6 +307,16 @@ TEST_F(Frame, AddAndRemoveButtonsShowTooltipAndPrompt)
         UpdatePass();
         EXPECT_STREQ(statusBar()->GetPaneText(0), c.prompt);
     }
+}
+
+TEST_F(Frame, ShiftF1EntersTheHelpMode)
+{
+    QWidget* focus = FocusTree();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, Qt::Key_F1, Qt::ShiftModifier);
+    EXPECT_TRUE(frame()->IsInHelpMode());
+    EXPECT_STREQ(statusBar()->GetPaneText(0), "Select an object on which to get Help");
+    frame()->ExitHelpMode();
 }
 
 TEST_F(Frame, RecentFileIsGrayedWhileTheListIsEmpty)
