@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <sys/file.h>
@@ -33,6 +34,10 @@ inline std::filesystem::path wineSampleRegistry()
         }
         fs::rename(prefix / "system.reg", folder / "system.reg.new");
         fs::rename(folder / "system.reg.new", file);
+        std::ifstream named(prefix / "wineserver");
+        std::string name;
+        if (std::getline(named, name) && !name.empty() && name.find('/') == std::string::npos)
+            fs::remove_all(fs::path("/tmp") / name); // the server has ended: its folder goes too
         fs::remove_all(prefix);
     }
     ::close(lock);

@@ -12,6 +12,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <thread>
 
 using testing_support::readFile;
@@ -34,7 +35,14 @@ protected:
     void TearDown() override
     {
         wine("wineserver -k");
+        wine("wineserver -w");
         machine::MachineRoot::reset();
+        // Wine's server folder of this prefix goes with it.
+        std::ifstream named(m_prefix / "wineserver");
+        std::string name;
+        if (std::getline(named, name) && !name.empty() && name.find('/') == std::string::npos
+            && !machine::WineServer::isRunning(m_prefix.path()))
+            std::filesystem::remove_all(std::filesystem::path("/tmp") / name);
     }
 
     std::string environment() const
