@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -229,6 +230,74 @@ TEST_F(Frame, CommandsNobodyHandlesAreDisabledInEitherPane)
                 EXPECT_FALSE(toolBar()->IsButtonEnabled(ButtonIndex(command.id)));
             }
         }
+    }
+}
+
+// Counts the key presses, other than of modifier keys alone, that get through to a widget.
+class KeySpy : public QObject {
+public:
+    int presses = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Control:
+        case Qt::Key_Shift:
+        case Qt::Key_Alt:
+        case Qt::Key_Meta:
+            break;
+        default:
+            ++presses;
+        }
+        return false;
+    }
+};
+
+TEST_F(Frame, KeysOfCommandsNobodyHandlesDoNothing)
+{
+    struct Key {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* name;
+    };
+    const Key keys[] = {
+        {Qt::Key_Z, Qt::ControlModifier, "Ctrl+Z"},      {Qt::Key_Backspace, Qt::AltModifier, "Alt+Backspace"},
+        {Qt::Key_X, Qt::ControlModifier, "Ctrl+X"},      {Qt::Key_Delete, Qt::ShiftModifier, "Shift+Delete"},
+        {Qt::Key_C, Qt::ControlModifier, "Ctrl+C"},      {Qt::Key_Insert, Qt::ControlModifier, "Ctrl+Insert"},
+        {Qt::Key_V, Qt::ControlModifier, "Ctrl+V"},      {Qt::Key_Insert, Qt::ShiftModifier, "Shift+Insert"},
+        {Qt::Key_P, Qt::ControlModifier, "Ctrl+P"},
+    };
+    for (CView* active : {static_cast<CView*>(tree()), static_cast<CView*>(list())}) {
+        frame()->GetWidget()->activateWindow();
+        Activate(active);
+        active->SetFocus();
+        QApplication::processEvents();
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        KeySpy spy;
+        focus->installEventFilter(&spy);
+        for (const Key& key : keys) {
+            SCOPED_TRACE(key.name);
+            bool opened = false;
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                if (QWidget* modal = QApplication::activeModalWidget()) {
+                    opened = true;
+                    QTest::keyClick(modal, Qt::Key_Escape);
+                }
+            });
+            poll.start(20);
+            spy.presses = 0;
+            QTest::keyClick(focus, key.key, key.modifiers);
+            QTest::qWait(60);
+            poll.stop();
+            EXPECT_FALSE(opened);
+            EXPECT_EQ(spy.presses, 0) << "the key reached the focused control";
+        }
+        focus->removeEventFilter(&spy);
     }
 }
 
