@@ -5,7 +5,10 @@
 // as they show; the "store" figures leave the widgets out and time the registry calls the
 // commands make and the list's refill after them.
 
-#include "app/PellomarchDoc.h"
+#include "Files.h"
+#include "ListWindow.h"
+#include "WinePrefix.h"
+
 #include "list/PList.h"
 #include "machine/MachineRoot.h"
 #include "win/Registry.h"
@@ -20,49 +23,17 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
-#include <string>
+
+using namespace bench_support;
 
 namespace {
 
 const char* const kRunKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 const char kProgram[] = "C:\\Tools\\Backup.Agent.exe";
 std::filesystem::path g_prefix;
-
-// A top-level window holding one program list over a document.
-struct Window {
-    Window()
-    {
-        pDoc = static_cast<CPellomarchDoc*>(RUNTIME_CLASS(CPellomarchDoc)->CreateObject());
-        pDoc->m_bAutoDelete = FALSE;
-        CCreateContext context;
-        context.m_pCurrentDoc = pDoc;
-        pFrame = new CWnd;
-        pList = static_cast<CPList*>(RUNTIME_CLASS(CPList)->CreateObject());
-        if (!pFrame->CreateEx(0, nullptr, "Pellomarch", WS_OVERLAPPEDWINDOW, RECT{0, 0, 640, 400}, nullptr, 0)
-            || !pList->Create(nullptr, nullptr, AFX_WS_DEFAULT_VIEW, RECT{0, 0, 640, 400}, pFrame, AFX_IDW_PANE_FIRST,
-                              &context))
-            throw std::runtime_error("no window");
-        pFrame->ShowWindow(SW_SHOW);
-    }
-    ~Window()
-    {
-        pFrame->DestroyWindow();
-        delete pFrame;
-        delete pDoc;
-    }
-    CPellomarchDoc* pDoc;
-    CWnd* pFrame;
-    CPList* pList;
-};
 
 // Answers every modal window the moment the event loop is idle: the file dialog with the
 // program's path, a box with its OK or Yes button.
@@ -136,87 +107,53 @@ bool SelectOnlyRow(CPList* pList, const char* name)
     return false;
 }
 
-std::string ReadWhole(const std::filesystem::path& file)
-{
-    std::string bytes;
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st{};
-    if (fd < 0 || ::fstat(fd, &st) != 0)
-        throw std::runtime_error("cannot read " + file.string());
-    bytes.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    bytes.resize(done);
-    return bytes;
-}
-
 void BM_CopyFlushRename(benchmark::State& state)
 {
     const auto file = g_prefix / "system.reg";
-    const auto temp = g_prefix / "copy.tmp";
-    const auto target = g_prefix / "copy.reg";
-    for (auto _ : state) {
-        std::string bytes = ReadWhole(file);
-        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        bool ok = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size())
-                  && ::fsync(fd) == 0;
-        if (fd >= 0)
-            ::close(fd);
-        ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-        int dir = ::open(g_prefix.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        ok = ok && dir >= 0 && ::fsync(dir) == 0;
-        if (dir >= 0)
-            ::close(dir);
-        if (!ok)
+    for (auto _ : state)
+        if (!copyDurably(file))
             state.SkipWithError("copy failed");
-    }
-    std::filesystem::remove(target);
+    std::filesystem::remove(g_prefix / "copy.reg");
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file));
 }
 
 // The whole command: dialog, value written (replacing the last run's), box, refill.
 void BM_AddToRegistry(benchmark::State& state)
 {
-    Window window;
+    ListWindow window;
     Answerer answerer;
-    window.pList->ShowCategory("Registry");
+    window.List()->ShowCategory("Registry");
     for (auto _ : state)
-        window.pList->OnAdd();
-    if (!SelectOnlyRow(window.pList, "Backup.Agent"))
+        window.List()->OnAdd();
+    if (!SelectOnlyRow(window.List(), "Backup.Agent"))
         state.SkipWithError("no row added");
 }
 
 // The whole command on one selected row: question, value deleted, refill.
 void BM_RemoveOneRow(benchmark::State& state)
 {
-    Window window;
+    ListWindow window;
     Answerer answerer;
     for (auto _ : state) {
         state.PauseTiming();
         bool ready = SetRunValue();
-        window.pList->ShowCategory("Registry");
-        ready = ready && SelectOnlyRow(window.pList, "Backup.Agent");
+        window.List()->ShowCategory("Registry");
+        ready = ready && SelectOnlyRow(window.List(), "Backup.Agent");
         state.ResumeTiming();
         if (!ready) {
             state.SkipWithError("no row to remove");
             return;
         }
-        window.pList->OnRemove();
+        window.List()->OnRemove();
     }
-    if (SelectOnlyRow(window.pList, "Backup.Agent"))
+    if (SelectOnlyRow(window.List(), "Backup.Agent"))
         state.SkipWithError("the row was not removed");
 }
 
 // Add's file dialog alone, made, shown in "c:\" and answered as in the command.
 void BM_AddFileDialog(benchmark::State& state)
 {
-    Window window;
+    ListWindow window;
     Answerer answerer;
     for (auto _ : state) {
         CFileDialog dialog(TRUE, NULL, NULL, 0, NULL, NULL);
@@ -232,20 +169,20 @@ void BM_AddFileDialog(benchmark::State& state)
 // What Add does besides its widgets: open, set, close, refill.
 void BM_AddStore(benchmark::State& state)
 {
-    Window window;
+    ListWindow window;
     for (auto _ : state) {
         if (!SetRunValue()) {
             state.SkipWithError("set failed");
             return;
         }
-        window.pList->ShowCategory("Registry");
+        window.List()->ShowCategory("Registry");
     }
 }
 
 // What Remove does besides its widgets: open, delete, close, refill.
 void BM_RemoveStore(benchmark::State& state)
 {
-    Window window;
+    ListWindow window;
     for (auto _ : state) {
         state.PauseTiming();
         bool ready = SetRunValue();
@@ -254,21 +191,13 @@ void BM_RemoveStore(benchmark::State& state)
             state.SkipWithError("delete failed");
             return;
         }
-        window.pList->ShowCategory("Registry");
+        window.List()->ShowCategory("Registry");
     }
 }
 
 void MakePrefix()
 {
-    char pattern[] = "/tmp/pellomarch-bench-commands-XXXXXX";
-    if (!mkdtemp(pattern))
-        throw std::runtime_error("mkdtemp");
-    g_prefix = pattern;
-    const std::string env = "WINEPREFIX='" + g_prefix.string() + "' WINEDLLOVERRIDES='mscoree,mshtml=' WINEDEBUG=-all ";
-    if (std::system((env + "wineboot -i >/dev/null 2>&1; " + env + "wineserver -k; " + env + "wineserver -w").c_str())
-            != 0
-        || !std::filesystem::exists(g_prefix / "system.reg"))
-        throw std::runtime_error("wineboot -i failed");
+    g_prefix = bootWinePrefix("commands", WineServer::Killed);
     std::filesystem::create_directories(g_prefix / "drive_c" / "Tools");
     std::ofstream(g_prefix / "drive_c" / "Tools" / "Backup.Agent.exe") << "MZ";
     setenv("PELLOMARCH_ROOT", g_prefix.c_str(), 1);

@@ -2,13 +2,13 @@
 
 #include "win/FileApi.h"
 
+#include "Files.h"
 #include "machine/MachineRoot.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
-#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using bench_support::makeEmptyFiles;
 
 namespace {
 
@@ -29,13 +30,7 @@ std::string folderOf(int count)
     if (found != made.end())
         return found->second;
     fs::path folder = s_root / "drive_c" / ("files" + std::to_string(count));
-    fs::create_directories(folder);
-    for (int i = 0; i < count; ++i) {
-        std::string name = (folder / ("Program entry " + std::to_string(i) + ".Lnk")).string();
-        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd >= 0)
-            ::close(fd);
-    }
+    makeEmptyFiles(folder, count, "Program entry %d.Lnk");
     return made[count] = folder.string();
 }
 

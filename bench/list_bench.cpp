@@ -5,7 +5,10 @@
 // names and paths are short enough to live inside their strings (at most 15 bytes), so no string
 // buffer is counted.
 
-#include "app/PellomarchDoc.h"
+#include "Files.h"
+#include "ListWindow.h"
+#include "WinePrefix.h"
+
 #include "list/PList.h"
 #include "machine/MachineRoot.h"
 #include "win/FileApi.h"
@@ -20,11 +23,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+
+using namespace bench_support;
 
 namespace {
 
@@ -32,51 +36,10 @@ const char* const kRunKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 std::filesystem::path g_prefix;
 std::string g_baseRegistry;
 
-// A top-level window holding one program list over a document.
-struct Window {
-    Window()
-    {
-        pDoc = static_cast<CPellomarchDoc*>(RUNTIME_CLASS(CPellomarchDoc)->CreateObject());
-        pDoc->m_bAutoDelete = FALSE;
-        CCreateContext context;
-        context.m_pCurrentDoc = pDoc;
-        pFrame = new CWnd;
-        pList = static_cast<CPList*>(RUNTIME_CLASS(CPList)->CreateObject());
-        if (!pFrame->CreateEx(0, nullptr, "Pellomarch", WS_OVERLAPPEDWINDOW, RECT{0, 0, 640, 400}, nullptr, 0)
-            || !pList->Create(nullptr, nullptr, AFX_WS_DEFAULT_VIEW, RECT{0, 0, 640, 400}, pFrame, AFX_IDW_PANE_FIRST,
-                              &context))
-            throw std::runtime_error("no window");
-        pFrame->ShowWindow(SW_SHOW);
-    }
-    ~Window()
-    {
-        pFrame->DestroyWindow();
-        delete pFrame;
-        delete pDoc;
-    }
-    CPList* List() const { return pList; }
-    CPellomarchDoc* pDoc;
-    CWnd* pFrame;
-    CPList* pList;
-};
-
-std::string ReadFile(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 void MakePrefix()
 {
-    char pattern[] = "/tmp/pellomarch-bench-list-XXXXXX";
-    if (!mkdtemp(pattern))
-        throw std::runtime_error("mkdtemp");
-    g_prefix = pattern;
-    std::string env = "WINEPREFIX='" + g_prefix.string() + "' WINEDLLOVERRIDES='mscoree,mshtml=' WINEDEBUG=-all ";
-    if (std::system((env + "wineboot -i >/dev/null 2>&1; " + env + "wineserver -w").c_str()) != 0
-        || !std::filesystem::exists(g_prefix / "system.reg"))
-        throw std::runtime_error("wineboot -i failed");
-    g_baseRegistry = ReadFile(g_prefix / "system.reg");
+    g_prefix = bootWinePrefix("list", WineServer::Awaited);
+    g_baseRegistry = readWhole(g_prefix / "system.reg");
     setenv("PELLOMARCH_ROOT", g_prefix.c_str(), 1);
     machine::MachineRoot::reset();
 }
@@ -117,12 +80,7 @@ void PrepareStartupFiles(int n)
     if (prepared == n)
         return;
     std::filesystem::remove_all(StartupFolder());
-    std::filesystem::create_directories(StartupFolder());
-    char name[32];
-    for (int i = 0; i < n; ++i) {
-        std::snprintf(name, sizeof name, "P%06d.Lnk", i);
-        std::ofstream(StartupFolder() / name);
-    }
+    makeEmptyFiles(StartupFolder(), n, "P%06d.Lnk");
     prepared = n;
 }
 
@@ -181,7 +139,7 @@ void ShowCategory(benchmark::State& state, const char* category, void (*prepare)
 {
     const int n = static_cast<int>(state.range(0));
     prepare(n);
-    Window window;
+    ListWindow window;
     CPList* pList = window.List();
 
     // The first listing also fills the registry's cache of the file, which is no cost of the rows.

@@ -1,0 +1,26 @@
+#pragma once
+
+class CPList;
+class CPellomarchDoc;
+class CWnd;
+
+namespace bench_support {
+
+// A shown top-level window holding one program list over a document of its own; throws when a
+// window cannot be made.
+class ListWindow {
+public:
+    ListWindow();
+    ~ListWindow();
+    ListWindow(const ListWindow&) = delete;
+    ListWindow& operator=(const ListWindow&) = delete;
+
+    CPList* List() const { return m_pList; }
+
+private:
+    CPellomarchDoc* m_pDoc = nullptr;
+    CWnd* m_pFrame = nullptr;
+    CPList* m_pList = nullptr;
+};
+
+} // namespace bench_support
