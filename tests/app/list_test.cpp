@@ -1,6 +1,7 @@
 // The program list: the refresh by category, the Run-key and startup-folder listings, the cell
 // texts and the records behind the rows, driven through the real panes.
 
+#include "WinePrefix.h"
 #include "testframe.h"
 #include "testframe_support.h"
 
@@ -545,7 +546,7 @@ TEST(ListWineTest, ListsTheRunKeyOfARealWinePrefix)
 {
     TempFolder prefix("wine");
     ASSERT_TRUE(makeWinePrefix(prefix.path())) << "wineboot -i failed";
-    const std::string wine = "WINEPREFIX='" + prefix.path().string() + "' WINEDEBUG=-all ";
+    const std::string wine = wineEnv(prefix.path());
     ASSERT_EQ(std::system((wine + "wine reg add 'HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run' /v Peer /d "
                                   "'C:\\windows\\notepad.exe' /f >/dev/null 2>&1 && "
                            + wine + "wineserver -w").c_str()),

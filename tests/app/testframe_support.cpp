@@ -100,15 +100,6 @@ void pumpEvents()
     }
 }
 
-bool makeWinePrefix(const std::filesystem::path& folder)
-{
-    std::string command = "WINEPREFIX='" + folder.string() + "' WINEDLLOVERRIDES='mscoree,mshtml=' WINEDEBUG=-all"
-                          " wineboot -i >/dev/null 2>&1 && WINEPREFIX='" + folder.string()
-                          + "' wineserver -k >/dev/null 2>&1; WINEPREFIX='" + folder.string()
-                          + "' wineserver -w >/dev/null 2>&1; test -f '" + folder.string() + "/system.reg'";
-    return std::system(command.c_str()) == 0;
-}
-
 void writeFile(const std::filesystem::path& file, const std::string& bytes)
 {
     std::ofstream out(file, std::ios::binary);

@@ -73,9 +73,6 @@ private:
 // Runs the event loop until nothing is pending (posted events, deferred deletes, timers at 0).
 void pumpEvents();
 
-// Writes a Wine prefix with wineboot into folder; false when wine is missing or fails.
-bool makeWinePrefix(const std::filesystem::path& folder);
-
 void writeFile(const std::filesystem::path& file, const std::string& bytes = std::string());
 
 } // namespace testing_support

@@ -2,37 +2,22 @@
 #include "machine/MachineRoot.h"
 #include "machine/PathMapping.h"
 #include "machine/WindowsDirectory.h"
+#include "Shell.h"
 #include "TestFolder.h"
+#include "WinePrefix.h"
 
-#include <cstdio>
 #include <gtest/gtest.h>
 
 using namespace machine;
-using testing_support::TestFolder;
+using namespace testing_support;
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string quoted(const std::string& text)
-{
-    std::string out = "'";
-    for (char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 // Runs a command in the prefix and gives its standard output without the final newline.
 std::string inPrefix(const fs::path& prefix, const std::string& command)
 {
-    std::string line = "WINEPREFIX=" + quoted(prefix.string()) + " WINEDLLOVERRIDES='mscoree,mshtml=' WINEDEBUG=-all "
-        + command + " 2>/dev/null";
-    std::string output;
-    if (FILE* pipe = ::popen(line.c_str(), "r")) {
-        char buffer[4096];
-        while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-            output.append(buffer, n);
-        ::pclose(pipe);
-    }
+    std::string output = runShell(wineEnv(prefix) + command, StandardError::Discarded).text;
     while (!output.empty() && (output.back() == '\n' || output.back() == '\r'))
         output.pop_back();
     return output;
@@ -41,7 +26,7 @@ std::string inPrefix(const fs::path& prefix, const std::string& command)
 // One real prefix, made by Wine itself, read as Wine reads it.
 TEST(WinePrefixTest, DrivesAndWindowsDirectoryAsWineHasThem)
 {
-    if (std::system("command -v wineboot >/dev/null 2>&1") != 0)
+    if (!installed("wineboot"))
         GTEST_SKIP() << "wine is not installed";
     TestFolder tmp;
     fs::path prefix = tmp / "prefix";
@@ -59,7 +44,7 @@ TEST(WinePrefixTest, DrivesAndWindowsDirectoryAsWineHasThem)
     EXPECT_EQ(driveFolder(root, 'Z'), fs::path("/"));
 
     EXPECT_EQ(windowsDirectory(root), "C:\\windows");
-    EXPECT_EQ(windowsDirectory(root), inPrefix(prefix, "winepath -w " + quoted((prefix / "drive_c/windows").string())));
+    EXPECT_EQ(windowsDirectory(root), inPrefix(prefix, "winepath -w " + shellQuoted(prefix / "drive_c/windows")));
 
     // The Start Menu of a Wine prefix lives under ProgramData, so the startup folder is missing.
     ResolvedPath startup = resolveWindowsPath("C:\\windows\\startm~1\\programs\\startup\\", root);
@@ -72,11 +57,11 @@ TEST(WinePrefixTest, DrivesAndWindowsDirectoryAsWineHasThem)
     for (const char* path : {"C:\\windows\\system32", "c:\\PROGRAM FILES\\Common Files", "c:\\users\\Public"}) {
         ResolvedPath ours = resolveWindowsPath(path, root);
         ASSERT_TRUE(ours.exists) << path;
-        fs::path wine = inPrefix(prefix, "winepath -u " + quoted(path));
+        fs::path wine = inPrefix(prefix, "winepath -u " + shellQuoted(path));
         EXPECT_EQ(fs::canonical(ours.host), fs::canonical(wine)) << path;
     }
     for (const fs::path& host : {prefix / "drive_c/Program Files", fs::path("/usr/bin"), prefix / "system.reg"})
-        EXPECT_EQ(toWindowsPath(host, root), inPrefix(prefix, "winepath -w " + quoted(host.string()))) << host;
+        EXPECT_EQ(toWindowsPath(host, root), inPrefix(prefix, "winepath -w " + shellQuoted(host))) << host;
 
     inPrefix(prefix, "wineserver -k");
 }

@@ -2,6 +2,8 @@
 // the link that Add made, and in a prefix made by wineboot, Wine runs the programs that Add put in
 // the startup folder and in the Run key, and no longer runs one that Remove took out.
 
+#include "Shell.h"
+#include "WinePrefix.h"
 #include "commands_hand.h"
 #include "testframe.h"
 #include "testframe_support.h"
@@ -11,8 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -21,28 +21,6 @@ namespace fs = std::filesystem;
 using namespace testing_support;
 
 namespace {
-
-struct Output {
-    int status = -1;
-    std::string text;
-};
-
-Output Shell(const std::string& command)
-{
-    Output out;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return out;
-    std::array<char, 4096> buffer;
-    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
-        out.text.append(buffer.data(), n);
-    out.status = ::pclose(pipe);
-    return out;
-}
-
-bool Installed(const char* program) { return Shell(std::string("command -v ") + program).status == 0; }
-
-std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
 // Runs a command of the list with its windows answered; true when every answer was used.
 bool Answered(CPList* pList, void (CPList::*command)(), std::vector<Step> steps)
@@ -58,7 +36,7 @@ bool Answered(CPList* pList, void (CPList::*command)(), std::vector<Step> steps)
 
 TEST(CommandsPeerTest, LnkinfoReadsTheLinkThatAddMade)
 {
-    if (!Installed("lnkinfo"))
+    if (!installed("lnkinfo"))
         GTEST_SKIP() << "lnkinfo (liblnk-utils) is not installed";
     TempRoot root;
     const fs::path drive = root.folder() / "drive_c";
@@ -80,7 +58,7 @@ TEST(CommandsPeerTest, LnkinfoReadsTheLinkThatAddMade)
         writeFile(drive / c.file, "MZ");
         ASSERT_TRUE(Answered(window.List(), &CPList::OnAdd, {Type(c.typed)}));
 
-        Output info = Shell("lnkinfo " + Quoted(root.startupFolder() / c.link));
+        ShellOutput info = runShell("lnkinfo " + shellQuoted(root.startupFolder() / c.link));
         EXPECT_EQ(info.status, 0) << info.text;
         EXPECT_NE(info.text.find(std::string("Local path\t\t\t: ") + c.typed + "\n"), std::string::npos) << info.text;
         EXPECT_NE(info.text.find(std::string("Description\t\t\t: ") + c.link + "\n"), std::string::npos) << info.text;
@@ -90,16 +68,13 @@ TEST(CommandsPeerTest, LnkinfoReadsTheLinkThatAddMade)
 // One prefix for the three checks, since making it is what takes the time.
 TEST(CommandsPeerTest, WineRunsWhatAddPutInTheStartupSet)
 {
-    if (!Installed("wine") || !Installed("wineboot") || !Installed("wineserver"))
+    if (!installed("wine") || !installed("wineboot") || !installed("wineserver"))
         GTEST_SKIP() << "Wine is not installed";
     TempFolder folder("commands-wine");
     const fs::path prefix = folder.path() / "prefix";
     ASSERT_TRUE(makeWinePrefix(prefix));
-    const std::string env = "WINEPREFIX=" + Quoted(prefix) + " WINEDLLOVERRIDES='mscoree,mshtml=' WINEDEBUG=-all ";
-    struct ServerStop {
-        std::string env;
-        ~ServerStop() { Shell(env + "wineserver -k"); }
-    } stop{env};
+    const std::string env = wineEnv(prefix);
+    WineServerStop stop(prefix);
 
     setenv("PELLOMARCH_ROOT", prefix.c_str(), 1);
     machine::MachineRoot::reset();
@@ -128,8 +103,8 @@ TEST(CommandsPeerTest, WineRunsWhatAddPutInTheStartupSet)
     // Wine's own short names are not those of Windows 95, so the link is named by its host path.
     const fs::path link = prefix / "drive_c/windows/Start Menu/Programs/StartUp/link-mark.Lnk";
     ASSERT_TRUE(fs::exists(link));
-    Output start = Shell(env + "timeout 120 wine start /wait /unix " + Quoted(link) + "; " + env
-                         + "timeout 60 wineserver -w");
+    ShellOutput start = runShell(env + "timeout 120 wine start /wait /unix " + shellQuoted(link) + "; " + env
+                                 + "timeout 60 wineserver -w");
     EXPECT_TRUE(fs::exists(tools / "link-marker.txt")) << start.text;
 
     // Run values made by Add (no server running, so the registry can be written): the prefix's
@@ -138,7 +113,7 @@ TEST(CommandsPeerTest, WineRunsWhatAddPutInTheStartupSet)
     ASSERT_TRUE(Answered(pList, &CPList::OnAdd, {Type("C:\\Tools\\run-mark.cmd"), Press(QMessageBox::Ok)}));
     ASSERT_TRUE(Answered(pList, &CPList::OnAdd,
                          {Type("C:\\Program Files\\Mark Tool\\mark it.cmd"), Press(QMessageBox::Ok)}));
-    Output boot = Shell(env + "timeout 120 wineboot; " + env + "timeout 60 wineserver -w");
+    ShellOutput boot = runShell(env + "timeout 120 wineboot; " + env + "timeout 60 wineserver -w");
     EXPECT_TRUE(fs::exists(tools / "run-marker.txt")) << boot.text;
     EXPECT_TRUE(fs::exists(tools / "spaced-marker.txt")) << boot.text;
 
@@ -151,10 +126,10 @@ TEST(CommandsPeerTest, WineRunsWhatAddPutInTheStartupSet)
             list.SetItemState(i, LVIS_SELECTED, LVIS_SELECTED);
     ASSERT_EQ(list.GetSelectedCount(), 1u);
     ASSERT_TRUE(Answered(pList, &CPList::OnRemove, {Press(QMessageBox::Yes)}));
-    boot = Shell(env + "timeout 120 wineboot; " + env + "timeout 60 wineserver -w");
+    boot = runShell(env + "timeout 120 wineboot; " + env + "timeout 60 wineserver -w");
     EXPECT_FALSE(fs::exists(tools / "run-marker.txt")) << boot.text;
-    Output query = Shell(env + "wine reg query 'HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run'; " + env
-                         + "timeout 60 wineserver -w");
+    ShellOutput query = runShell(env + "wine reg query 'HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run'; "
+                                 + env + "timeout 60 wineserver -w");
     EXPECT_EQ(query.text.find("run-mark"), std::string::npos) << query.text;
 }
 

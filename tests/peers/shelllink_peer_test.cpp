@@ -5,41 +5,23 @@
 
 #include "machine/MachineRoot.h"
 #include "machine/ShellLinkFile.h"
+#include "Shell.h"
 #include "TestFolder.h"
+#include "WinePrefix.h"
 
 #include <gtest/gtest.h>
-
-#include <array>
-#include <cstdio>
 
 namespace fs = std::filesystem;
 using machine::MachineRoot;
 using testing_support::ScopedEnv;
 using testing_support::TestFolder;
+using testing_support::installed;
+using testing_support::runShell;
+using testing_support::ShellOutput;
+using testing_support::shellQuoted;
+using testing_support::WineServerStop;
 
 namespace {
-
-struct Output {
-    int status = -1;
-    std::string text;
-};
-
-Output run(const std::string& command)
-{
-    Output out;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return out;
-    std::array<char, 4096> buffer;
-    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
-        out.text.append(buffer.data(), n);
-    out.status = ::pclose(pipe);
-    return out;
-}
-
-std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
-
-bool installed(const char* program) { return run(std::string("command -v ") + program).status == 0; }
 
 HRESULT createLink(const std::string& linkPath, const std::string& target, const std::string& description)
 {
@@ -90,7 +72,7 @@ TEST_F(ShellLinkPeerTest, LnkinfoReadsTheLocalPathAndTheDescription)
     for (const Case& c : cases) {
         const std::string description = c.name + ".Lnk";
         ASSERT_EQ(createLink("C:\\WINDOWS\\startm~1\\programs\\startup\\" + description, c.target, description), S_OK);
-        Output info = run("lnkinfo " + quoted(startup / description));
+        ShellOutput info = runShell("lnkinfo " + shellQuoted(startup / description));
         EXPECT_EQ(info.status, 0) << info.text;
         EXPECT_NE(info.text.find("Local path\t\t\t: " + c.target + "\n"), std::string::npos) << info.text;
         EXPECT_NE(info.text.find("Description\t\t\t: " + description + "\n"), std::string::npos) << info.text;
@@ -108,11 +90,9 @@ TEST_F(ShellLinkPeerTest, WineStartRunsTheTargetOfOurLink)
     ScopedEnv overrides("WINEDLLOVERRIDES", "mscoree,mshtml=");
     ScopedEnv debug("WINEDEBUG", "-all");
     ScopedEnv root("PELLOMARCH_ROOT", prefix.string());
-    struct ServerStop {
-        ~ServerStop() { run("wineserver -k"); }
-    } stop;
+    WineServerStop stop(prefix);
 
-    Output boot = run("timeout 180 wineboot -i");
+    ShellOutput boot = runShell("timeout 180 wineboot -i");
     ASSERT_TRUE(fs::is_directory(prefix / "drive_c/windows")) << boot.text;
     ASSERT_NE(MachineRoot::current(), nullptr) << MachineRoot::error();
 
@@ -131,11 +111,11 @@ TEST_F(ShellLinkPeerTest, WineStartRunsTheTargetOfOurLink)
         testing_support::writeFile(prefix / "drive_c" / c.script, "@echo ran> " + c.marker + "\r\n");
         ASSERT_EQ(createLink(c.link, c.target, "mark.Lnk"), S_OK) << c.link;
     }
-    run("timeout 60 wineserver -w");
+    runShell("timeout 60 wineserver -w");
 
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
-        Output start = run("timeout 120 wine start /wait '" + c.link + "' && timeout 60 wineserver -w");
+        ShellOutput start = runShell("timeout 120 wine start /wait '" + c.link + "' && timeout 60 wineserver -w");
         EXPECT_EQ(start.status, 0) << start.text;
         const fs::path marker = prefix / "drive_c/Tools" / ("marker-" + std::to_string(i + 1) + ".txt");
         ASSERT_TRUE(fs::exists(marker)) << c.link << "\n" << start.text;
