@@ -344,6 +344,8 @@ std::optional<RegistryFile> RegistryFile::parse(std::string bytes, std::string* 
         report();
         return std::nullopt;
     }
+    // The header belongs to the prologue even when a section or the end of the file follows it.
+    file.m_prologueEnd = static_cast<std::size_t>(p - begin);
 
     Section* current = nullptr;
     auto close = [&](const char* at) {

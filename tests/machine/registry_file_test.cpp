@@ -250,6 +250,21 @@ TEST(RegistryFile, NewKeysGoInSortedPlaceWithoutTouchingOtherBytes)
     EXPECT_TRUE(again.hasKey(u"Software\\D"));
 }
 
+TEST(RegistryFile, KeepsTheHeaderWhenNothingOrASectionFollowsIt)
+{
+    for (const std::string header : { "WINE REGISTRY Version 2\n", "WINE REGISTRY Version 2\r\n" }) {
+        for (const std::string rest : { "", "[Software\\\\X] 1\n#time=1\n" }) {
+            SCOPED_TRACE(header + rest);
+            RegistryFile file = mustParse(header + rest);
+            EXPECT_EQ(file.serialize(), header + rest);
+            ASSERT_EQ(file.createKey(u"Software\\Y", u"", Stamp), RegistryFile::CreateResult::Created);
+            const std::string changed = file.serialize();
+            EXPECT_EQ(changed.substr(0, header.size()), header);
+            EXPECT_TRUE(mustParse(changed).hasKey(u"Software\\Y"));
+        }
+    }
+}
+
 TEST(RegistryFile, DeletesOnlyKeysWithoutSubkeysAndKeepsTheirParents)
 {
     RegistryFile file = mustParse(Header + "\n[A\\\\B\\\\C] 1\n#time=1\n\n[A\\\\D] 1\n#time=1\n");
