@@ -1,6 +1,7 @@
 // A failing allocation, injected through this binary's own global operator new, must reach the
 // program as the library's CMemoryException*.
 
+#include "FailingNew.h"
 #include "afx/Afx.h"
 #include "afx/exceptions/CMemoryException.h"
 
@@ -8,38 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
-
-namespace {
-std::atomic<int> g_failures{0};
-}
-
-void* operator new(std::size_t size)
-{
-    for (;;) {
-        if (g_failures.load() > 0) {
-            --g_failures;
-        } else if (void* p = std::malloc(size ? size : 1)) {
-            return p;
-        }
-        std::new_handler handler = std::get_new_handler();
-        if (!handler)
-            throw std::bad_alloc();
-        handler();
-    }
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace {
 
@@ -62,13 +32,13 @@ bool makeRecord(Record*& out)
 TEST(CMemoryException, AFailingNewThrowsItAndDeleteKeepsItUsable)
 {
     Record* r = nullptr;
-    g_failures = 1;
+    testing_support::failNextAllocation();
     EXPECT_FALSE(makeRecord(r));
     EXPECT_EQ(r, nullptr);
     // The next allocation works again, and a second failure throws a live object once more.
     ASSERT_TRUE(makeRecord(r));
     delete r;
-    g_failures = 1;
+    testing_support::failNextAllocation();
     try {
         r = new Record;
         FAIL() << "no exception";
@@ -79,7 +49,7 @@ TEST(CMemoryException, AFailingNewThrowsItAndDeleteKeepsItUsable)
         EXPECT_TRUE(e->IsKindOf(RUNTIME_CLASS(CException)));
         e->Delete();
     }
-    EXPECT_EQ(g_failures.load(), 0);
+    EXPECT_FALSE(testing_support::allocationFailurePending());
 }
 
 TEST(CMemoryException, DeleteFreesOnlyWhatWasMadeForTheThrow)
@@ -113,16 +83,16 @@ TEST(CMemoryException, ControlsRefuseItemsThatCannotBeStored)
     CTreeCtrl tree;
     ASSERT_TRUE(tree.Create(0, rect, &host, 2));
 
-    g_failures = 1;
+    testing_support::failNextAllocation();
     EXPECT_EQ(list.InsertItem(0, "a"), -1);
     EXPECT_EQ(list.GetItemCount(), 0);
     EXPECT_EQ(list.InsertItem(0, "a"), 0);
 
-    g_failures = 1;
+    testing_support::failNextAllocation();
     EXPECT_EQ(tree.InsertItem("a"), nullptr);
     EXPECT_EQ(tree.GetCount(), 0u);
     EXPECT_NE(tree.InsertItem("a"), nullptr);
-    EXPECT_EQ(g_failures.load(), 0);
+    EXPECT_FALSE(testing_support::allocationFailurePending());
 
     tree.DestroyWindow();
     list.DestroyWindow();

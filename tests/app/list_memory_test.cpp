@@ -2,6 +2,7 @@
 // each listing goes on or stops as its source's rule says. The failure is injected through this
 // binary's own operator new, which asks the library's new-handler as the standard one does.
 
+#include "FailingNew.h"
 #include "testframe.h"
 #include "testframe_support.h"
 
@@ -14,57 +15,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 #include <vector>
 
 using namespace testing_support;
 
 namespace {
-// The allocation of that size that is to fail, counting from 1; 0 fails none.
-std::size_t g_failSize = 0;
-int g_failAt = 0;
-int g_seen = 0;
-// While set, the addresses of the allocations of g_failSize bytes, in order.
-std::vector<void*>* g_recorded = nullptr;
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    for (;;) {
-        bool fail = g_failAt > 0 && size == g_failSize && ++g_seen == g_failAt;
-        if (fail)
-            g_failAt = 0;
-        else if (void* p = std::malloc(size ? size : 1)) {
-            if (g_recorded && size == g_failSize && g_recorded->size() < g_recorded->capacity())
-                g_recorded->push_back(p);
-            return p;
-        }
-        std::new_handler handler = std::get_new_handler();
-        if (!handler)
-            throw std::bad_alloc();
-        handler();
-    }
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-
-namespace {
-
-void FailAllocation(std::size_t size, int which)
-{
-    g_failSize = size;
-    g_seen = 0;
-    g_failAt = which;
-}
 
 std::vector<std::string> Names(CPList* pList)
 {
@@ -97,9 +53,9 @@ TEST_F(ListMemoryTest, AddEntryRefusesTheRowWhenItsRecordCannotBeMade)
     };
     for (const Case& c : cases) {
         BoxAnswerer boxes;
-        FailAllocation(c.size, 1);
+        failAllocation(c.size, 1);
         EXPECT_FALSE(pList->AddEntry(0, longName.c_str(), longPath.c_str())) << c.what;
-        EXPECT_EQ(g_failAt, 0) << c.what << ": the failure was not reached";
+        EXPECT_FALSE(allocationFailurePending()) << c.what << ": the failure was not reached";
         EXPECT_EQ(pList->GetListCtrl().GetItemCount(), 0) << c.what;
         EXPECT_TRUE(boxes.seen().empty()) << c.what;
     }
@@ -145,10 +101,9 @@ TEST_F(ListMemoryTest, TheRunKeyListingGoesOnAndTheFolderListingStops)
         std::vector<void*> blocks;
         blocks.reserve(4096);
         pList->ShowCategory("");
-        g_failSize = sizeof(ProgramEntry);
-        g_recorded = &blocks;
+        recordAllocations(sizeof(ProgramEntry), &blocks);
         pList->ShowCategory(category);
-        g_recorded = nullptr;
+        recordAllocations(0, nullptr);
         std::vector<int> ordinals;
         for (int row = 0; row < pList->GetListCtrl().GetItemCount(); ++row) {
             void* record = reinterpret_cast<void*>(pList->GetListCtrl().GetItemData(row));
@@ -166,9 +121,9 @@ TEST_F(ListMemoryTest, TheRunKeyListingGoesOnAndTheFolderListingStops)
         int ordinal = recordOrdinal(c.category, c.failing);
         ASSERT_GT(ordinal, 0) << c.category << ' ' << c.failing;
         BoxAnswerer boxes;
-        FailAllocation(sizeof(ProgramEntry), ordinal);
+        failAllocation(sizeof(ProgramEntry), ordinal);
         pList->ShowCategory(c.category);
-        EXPECT_EQ(g_failAt, 0) << c.category << ' ' << c.failing << ": the failure was not reached";
+        EXPECT_FALSE(allocationFailurePending()) << c.category << ' ' << c.failing << ": the failure was not reached";
         EXPECT_EQ(Names(pList), c.rows) << c.category << ' ' << c.failing;
         EXPECT_TRUE(boxes.seen().empty()) << c.category;
     }
