@@ -122,18 +122,23 @@ void SetCommandOf(QAction* action, UINT nID)
     action->setData(nID);
 }
 
+// A popup's items are brought up to date each time it opens, as the update pass does at idle.
+void FrameImpl::addPopup(QMenu* sub, const afx::res::MenuItem& item)
+{
+    menus.push_back(sub);
+    QObject::connect(sub, &QMenu::aboutToShow, sub, [this, sub] {
+        QtCallbackScope scope;
+        updateMenu(sub);
+    });
+    addItems(sub, item.children, item.childCount);
+}
+
 void FrameImpl::addItems(QMenu* menu, const afx::res::MenuItem* items, unsigned count)
 {
     for (unsigned i = 0; i < count; ++i) {
         const afx::res::MenuItem& item = items[i];
         if (item.flags & afx::res::MenuPopup) {
-            QMenu* sub = menu->addMenu(QString::fromUtf8(item.text));
-            menus.push_back(sub);
-            QObject::connect(sub, &QMenu::aboutToShow, sub, [this, sub] {
-                QtCallbackScope scope;
-                updateMenu(sub);
-            });
-            addItems(sub, item.children, item.childCount);
+            addPopup(menu->addMenu(QString::fromUtf8(item.text)), item);
         } else if ((item.flags & afx::res::MenuSeparator) || item.id == 0) {
             menu->addSeparator();
         } else {
@@ -160,13 +165,7 @@ void FrameImpl::buildMenu(QMainWindow* w, unsigned menuId)
     for (unsigned i = 0; i < menu->count; ++i) {
         const afx::res::MenuItem& item = menu->items[i];
         if (item.flags & afx::res::MenuPopup) {
-            QMenu* sub = bar->addMenu(QString::fromUtf8(item.text));
-            menus.push_back(sub);
-            QObject::connect(sub, &QMenu::aboutToShow, sub, [this, sub] {
-                QtCallbackScope scope;
-                updateMenu(sub);
-            });
-            addItems(sub, item.children, item.childCount);
+            addPopup(bar->addMenu(QString::fromUtf8(item.text)), item);
         } else if (item.id) {
             QAction* a = bar->addAction(QString::fromUtf8(item.text));
             SetCommandOf(a, item.id);

@@ -51,6 +51,7 @@ public:
 
 private:
     void addItems(QMenu* menu, const afx::res::MenuItem* items, unsigned count);
+    void addPopup(QMenu* sub, const afx::res::MenuItem& item);
 
     CFrameWnd* m_frame;
 };
