@@ -6,14 +6,13 @@
 #include "machine/PathMapping.h"
 #include "machine/WindowsDirectory.h"
 #include "machine/WindowsName.h"
+#include "win/HandleSet.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_set>
 
 namespace {
 
@@ -29,16 +28,8 @@ struct Search {
     std::filesystem::path folder;
 };
 
-std::mutex s_searchesMutex;
-std::unordered_set<Search*> s_searches;
-
 // Only handles that FindFirstFileA gave out and FindClose has not ended are searches.
-Search* liveSearch(HANDLE handle)
-{
-    std::lock_guard lock(s_searchesMutex);
-    auto found = s_searches.find(static_cast<Search*>(handle));
-    return found == s_searches.end() ? nullptr : *found;
-}
+win::detail::HandleSet<Search> s_searches;
 
 DWORD fail(DWORD code)
 {
@@ -252,14 +243,13 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData)
             return INVALID_HANDLE_VALUE;
         }
     }
-    std::lock_guard lock(s_searchesMutex);
-    s_searches.insert(search.get());
+    s_searches.add(search.get());
     return search.release();
 }
 
 BOOL FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData)
 {
-    Search* search = liveSearch(hFindFile);
+    Search* search = s_searches.find(hFindFile);
     if (!search) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
@@ -277,15 +267,7 @@ BOOL FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData)
 
 BOOL FindClose(HANDLE hFindFile)
 {
-    Search* search = nullptr;
-    {
-        std::lock_guard lock(s_searchesMutex);
-        auto found = s_searches.find(static_cast<Search*>(hFindFile));
-        if (found != s_searches.end()) {
-            search = *found;
-            s_searches.erase(found);
-        }
-    }
+    Search* search = s_searches.take(hFindFile);
     if (!search) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;

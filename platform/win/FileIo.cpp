@@ -2,14 +2,13 @@
 
 #include "machine/MachineRoot.h"
 #include "machine/PathMapping.h"
+#include "win/HandleSet.h"
 
 #include <cerrno>
 #include <fcntl.h>
-#include <mutex>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_set>
 
 namespace {
 
@@ -17,15 +16,7 @@ struct OpenFile {
     int fd = -1;
 };
 
-std::mutex s_filesMutex;
-std::unordered_set<OpenFile*> s_files;
-
-OpenFile* liveFile(HANDLE handle)
-{
-    std::lock_guard lock(s_filesMutex);
-    auto found = s_files.find(static_cast<OpenFile*>(handle));
-    return found == s_files.end() ? nullptr : *found;
-}
+win::detail::HandleSet<OpenFile> s_files;
 
 DWORD errnoToError(int error)
 {
@@ -110,17 +101,14 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, SECURITY_ATT
         return INVALID_HANDLE_VALUE;
     }
     auto* file = new OpenFile{fd};
-    {
-        std::lock_guard lock(s_filesMutex);
-        s_files.insert(file);
-    }
+    s_files.add(file);
     SetLastError(ERROR_SUCCESS);
     return file;
 }
 
 BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead, LPVOID)
 {
-    OpenFile* file = liveFile(hFile);
+    OpenFile* file = s_files.find(hFile);
     if (lpNumberOfBytesRead)
         *lpNumberOfBytesRead = 0;
     if (!file || (!lpBuffer && nNumberOfBytesToRead)) {
@@ -148,7 +136,7 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD
 
 BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten, LPVOID)
 {
-    OpenFile* file = liveFile(hFile);
+    OpenFile* file = s_files.find(hFile);
     if (lpNumberOfBytesWritten)
         *lpNumberOfBytesWritten = 0;
     if (!file || (!lpBuffer && nNumberOfBytesToWrite)) {
@@ -176,7 +164,7 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDW
 
 BOOL FlushFileBuffers(HANDLE hFile)
 {
-    OpenFile* file = liveFile(hFile);
+    OpenFile* file = s_files.find(hFile);
     if (!file) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
@@ -190,7 +178,7 @@ BOOL FlushFileBuffers(HANDLE hFile)
 
 DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh)
 {
-    OpenFile* file = liveFile(hFile);
+    OpenFile* file = s_files.find(hFile);
     struct stat info {};
     if (!file || ::fstat(file->fd, &info) != 0) {
         SetLastError(file ? errnoToError(errno) : ERROR_INVALID_HANDLE);
@@ -205,15 +193,7 @@ DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh)
 
 BOOL CloseHandle(HANDLE hObject)
 {
-    OpenFile* file = nullptr;
-    {
-        std::lock_guard lock(s_filesMutex);
-        auto found = s_files.find(static_cast<OpenFile*>(hObject));
-        if (found != s_files.end()) {
-            file = *found;
-            s_files.erase(found);
-        }
-    }
+    OpenFile* file = s_files.take(hObject);
     if (!file) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
