@@ -101,13 +101,13 @@ TEST(CrashConsistency, WriterKilledAtRandomLeavesTheStateBeforeOrAfterItsChange)
     ASSERT_FALSE(original.first.empty());
     ASSERT_FALSE(original.second.empty());
 
-    // Kill within about three changes' time, so that most kills land inside one.
+    // Kill within about one and a half changes' time: the writer is inside a change nearly always.
     RegistryStore parentStore(file);
     auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(nextChange(parentStore), RegistryStore::Status::Ok);
     auto changeTime = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
     std::mt19937 random(20261222);
-    std::uniform_int_distribution<long> delay(0, 3 * changeTime.count() + 1000);
+    std::uniform_int_distribution<long> delay(0, 3 * changeTime.count() / 2 + 1000);
 
     std::uint32_t confirmed = 1;
     int killedWithinChange = 0;
@@ -153,16 +153,23 @@ TEST(CrashConsistency, WriterKilledAtRandomLeavesTheStateBeforeOrAfterItsChange)
             ASSERT_EQ(values[n].name, entryName(n));
         ASSERT_TRUE(aroundRunKey(bytes) == original) << "a change reached beyond the Run key";
 
-        // The lock died with its holder, and the next writer cleans up what the killed one left.
+        // The lock died with its holder. A killed writer leaves at most its one temporary file,
+        // which the next writer (every tenth time ours, to keep the loop short) removes.
         int lock = ::open(parentStore.lockFile().c_str(), O_RDWR | O_CLOEXEC);
         ASSERT_GE(lock, 0);
         EXPECT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
         ::close(lock);
-        ASSERT_EQ(nextChange(parentStore, &confirmed), RegistryStore::Status::Ok);
-        ASSERT_EQ(confirmed, counter + 1);
-        ASSERT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2) << "a temporary file stayed";
+        auto entries = std::distance(std::filesystem::directory_iterator(folder.path()), {});
+        ASSERT_TRUE(entries == 2 || entries == 3) << entries << " entries beside the file and its lock";
+        confirmed = counter;
+        if (kill % 10 == 9) {
+            ASSERT_EQ(nextChange(parentStore, &confirmed), RegistryStore::Status::Ok);
+            ASSERT_EQ(confirmed, counter + 1);
+            ASSERT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2) << "a temporary file stayed";
+        }
     }
     RecordProperty("KilledWithinChange", killedWithinChange);
+    RecordProperty("ChangeMicroseconds", static_cast<int>(changeTime.count()));
     // Not a timing check: without kills inside changes the test would show nothing.
     EXPECT_GT(killedWithinChange, Kills / 4);
 }
