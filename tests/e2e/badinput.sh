@@ -68,11 +68,25 @@ answer_box() {
   await_count 1
 }
 
+# Starts the program on the machine $1 and waits for its first window. With many X servers starting
+# at once a connection to ours now and then fails at once; such a start is made again.
 start() {
   export PELLOMARCH_ROOT=$1
-  "$exe" 2>"$tmp/stderr" &
-  pid=$!
-  pids+=("$pid")
+  for attempt in 1 2 3; do
+    "$exe" 2>"$tmp/stderr" &
+    pid=$!
+    pids+=("$pid")
+    for _ in $(seq 300); do
+      [ -n "$(visible '^Pellomarch$')" ] && return 0
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -0 "$pid" 2>/dev/null && return 0
+    wait "$pid" || true
+    grep -q "could not connect to display" "$tmp/stderr" || return 0
+    echo "attempt $attempt: no connection to $DISPLAY" >&2
+  done
+  fail "no connection to the display"
 }
 
 # Quits through File > Exit, as a user does; the program must end by itself and cleanly.

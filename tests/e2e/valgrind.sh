@@ -20,20 +20,28 @@ mkdir "$root/drive_c/WINDOWS/Start Menu/Programs/StartUp/folder"
 ln -s ../drive_c "$root/dosdevices/c:"
 ln -s / "$root/dosdevices/z:"
 
-valgrind --tool=memcheck --xml=yes --xml-file="$out/memcheck.xml" --leak-check=full --show-leak-kinds=definite \
-  --num-callers=40 --child-silent-after-fork=yes "$exe" 2>"$out/stderr" &
-pid=$!
-pids+=("$pid")
-
-# Under valgrind everything is many times slower than usual.
+# With many X servers starting at once a connection to ours now and then fails at once; such a
+# start, which the program never reached, is made again, up to three times.
 wid=
-for _ in $(seq 1200); do
-  wid=$(visible '^Pellomarch$' | head -n 1)
-  [ -n "$wid" ] && break
-  kill -0 "$pid" 2>/dev/null || fail "the program ended before its window came: $(tail -n 5 "$out/stderr")"
-  sleep 0.1
+for attempt in 1 2 3; do
+  valgrind --tool=memcheck --xml=yes --xml-file="$out/memcheck.xml" --leak-check=full --show-leak-kinds=definite \
+    --num-callers=40 --child-silent-after-fork=yes "$exe" 2>"$out/stderr" &
+  pid=$!
+  pids+=("$pid")
+  # Under valgrind everything is many times slower than usual.
+  for _ in $(seq 1200); do
+    wid=$(visible '^Pellomarch$' | head -n 1)
+    [ -n "$wid" ] && break 2
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && fail "no window under valgrind"
+  wait "$pid" 2>/dev/null || true
+  grep -q "could not connect to display" "$out/stderr" \
+    || fail "the program ended before its window came: $(grep -v '^==' "$out/stderr" | tail -n 5)"
+  echo "attempt $attempt: no connection to $DISPLAY (its server $(kill -0 "${pids[0]}" 2>/dev/null && echo runs || echo is gone))" >&2
 done
-[ -n "$wid" ] || fail "no window under valgrind"
+[ -n "$wid" ] || fail "no connection to the display"
 sleep 3
 [ "$(visible '^Pellomarch$' | wc -l)" -eq 1 ] || fail "a box at start"
 xdotool windowfocus --sync "$wid"
