@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Prints the benchmarks' one table from the JSON results of one bench/run: each figure, our cost,
 its baseline's cost measured in the same run, their ratio, and the goal the figure was set. A row
-whose benchmark did not run says so. A cost is the mean wall time of one operation (of one whole
-process for the peers), as Google Benchmark reports it."""
+whose benchmark did not run says so. A cost is the wall time of one operation (of one whole process
+for the peers): the median of the repetitions that bench/run asks for."""
 import json
 import os
 import re
@@ -21,12 +21,19 @@ def load(folder):
                 data = json.load(f)
         except (OSError, ValueError):
             continue
+        # With repetitions the median of them stands for the figure; it follows its runs.
         for b in data.get("benchmarks", []):
-            if b.get("run_type") == "aggregate" or b.get("error_occurred"):
+            if b.get("error_occurred"):
                 continue
+            if b.get("run_type") == "aggregate":
+                if b.get("aggregate_name") != "median":
+                    continue
+                name = b["run_name"]
+            else:
+                name = b["name"]
             entry = dict(b)
             entry["seconds"] = b["real_time"] * UNITS[b.get("time_unit", "ns")]
-            results[b["name"]] = entry
+            results[name] = entry
     return results
 
 
