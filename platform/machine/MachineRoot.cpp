@@ -171,7 +171,10 @@ bool create(const std::filesystem::path& folder, std::string& error)
         return false;
     }
 
-    std::string pattern = (parent / ("." + folder.filename().string() + ".new-XXXXXX")).string();
+    std::string hidden = ".";
+    hidden += folder.filename().string();
+    hidden += ".new-XXXXXX";
+    std::string pattern = (parent / hidden).string();
     if (!::mkdtemp(pattern.data())) {
         // A folder we may fill but not replace: fill it in place, piece by piece.
         if (std::filesystem::is_directory(folder, ec) && populate(folder))

@@ -58,7 +58,11 @@ public:
         for (int i = 0; i < 4; ++i)
             m_bytes[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
     }
-    void append(std::span<const std::uint8_t> b) { m_bytes.insert(m_bytes.end(), b.begin(), b.end()); }
+    void append(std::span<const std::uint8_t> b)
+    {
+        for (std::uint8_t byte : b)
+            m_bytes.push_back(byte);
+    }
     std::size_t size() const { return m_bytes.size(); }
     std::vector<std::uint8_t> take() { return std::move(m_bytes); }
 

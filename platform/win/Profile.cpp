@@ -207,7 +207,10 @@ BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpStr
         if (first == std::string::npos) {
             if (!lpString)
                 return TRUE;
-            lines.push_back("[" + std::string(lpAppName) + "]");
+            std::string header = "[";
+            header += lpAppName;
+            header += ']';
+            lines.push_back(std::move(header));
             first = last = lines.size();
         }
         size_t found = std::string::npos;

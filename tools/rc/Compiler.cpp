@@ -226,8 +226,12 @@ std::string Emitter::run(const std::string& scriptName)
         m_out << "const VersionInfo versions[] = {\n";
         for (const VersionDef& v : s.versions) {
             auto quad = [&](const std::uint16_t (&q)[4]) {
-                return "{" + std::to_string(q[0]) + ", " + std::to_string(q[1]) + ", " + std::to_string(q[2]) + ", "
-                    + std::to_string(q[3]) + "}";
+                std::string text = "{";
+                for (int i = 0; i < 4; ++i) {
+                    text += std::to_string(q[i]);
+                    text += i < 3 ? ", " : "}";
+                }
+                return text;
             };
             m_out << "    {" << v.id << ", " << quad(v.fileVersion) << ", " << quad(v.productVersion) << ", "
                   << hex(v.fileFlagsMask) << ", " << hex(v.fileFlags) << ", " << hex(v.fileOs) << ", "
