@@ -4,6 +4,8 @@
 
 #include "win/Registry.h"
 
+#include "Files.h"
+
 #include "machine/MachineRoot.h"
 #include "machine/RegistryFile.h"
 #include "registry_sample.h"
@@ -11,37 +13,15 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 const char RunKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
-
-// Open, size and read, as a program that reads the file once would.
-std::string readWhole(const std::filesystem::path& path)
-{
-    std::string bytes;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st{};
-    if (fd < 0 || ::fstat(fd, &st) != 0)
-        std::abort();
-    bytes.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    bytes.resize(done);
-    return bytes;
-}
 
 // A root holding the sample file with `count` values added to its Run key, made once per count.
 const std::filesystem::path& rootWith(int count)
@@ -53,7 +33,7 @@ const std::filesystem::path& rootWith(int count)
         if (!::mkdtemp(pattern.data()))
             std::abort();
         root = pattern;
-        auto file = machine::RegistryFile::parse(readWhole(testing_support::wineSampleRegistry()));
+        auto file = machine::RegistryFile::parse(bench_support::readWhole(testing_support::wineSampleRegistry()));
         if (!file)
             std::abort();
         auto now = machine::RegistryTime::now();
@@ -108,7 +88,7 @@ void BM_ReadFileOnce(benchmark::State& state)
 {
     auto file = rootWith(static_cast<int>(state.range(0))) / "system.reg";
     for (auto _ : state) {
-        std::string bytes = readWhole(file);
+        std::string bytes = bench_support::readWhole(file);
         benchmark::DoNotOptimize(bytes.data());
     }
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file));
@@ -155,24 +135,10 @@ void BM_SetValue(benchmark::State& state)
 
 void BM_CopyFileDurably(benchmark::State& state)
 {
-    auto folder = rootWith(0);
-    auto file = folder / "system.reg";
-    auto temp = folder / "copy.tmp";
-    auto target = folder / "copy.reg";
-    for (auto _ : state) {
-        std::string bytes = readWhole(file);
-        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        bool ok = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) && ::fsync(fd) == 0;
-        if (fd >= 0)
-            ::close(fd);
-        ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-        int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        ok = ok && dir >= 0 && ::fsync(dir) == 0;
-        if (dir >= 0)
-            ::close(dir);
-        if (!ok)
+    auto file = rootWith(0) / "system.reg";
+    for (auto _ : state)
+        if (!bench_support::copyDurably(file))
             state.SkipWithError("copy failed");
-    }
 }
 
 } // namespace
