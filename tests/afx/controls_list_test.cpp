@@ -257,6 +257,26 @@ TEST_F(ListViewTest, SelectsLikeTheSystemListAndReportsInIndexOrder)
     EXPECT_EQ(list.GetFirstSelectedItemPosition(), nullptr);
 }
 
+TEST_F(ListViewTest, NavigationKeysSelectTheRowTheyReach)
+{
+    addRows(4);
+    ASSERT_TRUE(m_host.ShowActive());
+    m_widget->setFocus();
+    // Home on the row that already has the focus still selects it, as in the system list.
+    struct Step {
+        Qt::Key key;
+        std::vector<int> selected;
+    };
+    for (const Step& step : {Step{Qt::Key_Home, {0}}, Step{Qt::Key_Down, {1}}, Step{Qt::Key_End, {3}},
+                             Step{Qt::Key_End, {3}}, Step{Qt::Key_Home, {0}}}) {
+        QTest::keyClick(m_widget, step.key);
+        EXPECT_EQ(selectedRows(), step.selected);
+    }
+    m_view->GetListCtrl().SetItemState(-1, 0, LVIS_SELECTED);
+    QTest::keyClick(m_widget, Qt::Key_Home);
+    EXPECT_EQ(selectedRows(), (std::vector<int>{0}));
+}
+
 TEST_F(ListViewTest, ReportsARightClickAndNeverSortsOnAHeaderClick)
 {
     addRows(3);

@@ -5,6 +5,7 @@
 #include "afx/wnd/CWnd.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 #include <array>
@@ -153,6 +154,27 @@ bool ListControl::setItemState(int row, UINT state, UINT mask)
         return false;
     apply(row);
     return true;
+}
+
+// A plain move onto the row that already has the focus selects it too, as the system list does;
+// the toolkit's view changes the selection only when the focus moves.
+void ListControl::keyPressEvent(QKeyEvent* event)
+{
+    QTreeView::keyPressEvent(event);
+    switch (event->key()) {
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        break;
+    default:
+        return;
+    }
+    const QModelIndex current = currentIndex();
+    if (event->modifiers() == Qt::NoModifier && current.isValid() && !isSelected(current.row()))
+        selectionModel()->select(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void ListControl::focusInEvent(QFocusEvent* event)
