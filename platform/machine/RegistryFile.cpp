@@ -348,6 +348,16 @@ std::optional<RegistryFile> RegistryFile::parse(std::string bytes, std::string* 
     file.m_prologueEnd = static_cast<std::size_t>(p - begin);
 
     Section* current = nullptr;
+    // Folded value names of the current section: a name twice would be listed twice, and deleting it
+    // would leave the other standing.
+    std::vector<std::u16string> names;
+    const char* namesLine = nullptr;
+    auto namesRepeat = [&]() {
+        std::sort(names.begin(), names.end());
+        const bool repeat = std::adjacent_find(names.begin(), names.end()) != names.end();
+        names.clear();
+        return repeat;
+    };
     auto close = [&](const char* at) {
         if (current)
             current->end = static_cast<std::size_t>(at - begin);
@@ -356,6 +366,10 @@ std::optional<RegistryFile> RegistryFile::parse(std::string bytes, std::string* 
         const char* line = p;
         char c = *p;
         if (c == '[') {
+            if (namesRepeat()) {
+                fail(namesLine, "a value name appears twice in one key");
+                break;
+            }
             close(line);
             auto section = std::make_shared<Section>();
             section->begin = static_cast<std::size_t>(line - begin);
@@ -389,10 +403,18 @@ std::optional<RegistryFile> RegistryFile::parse(std::string bytes, std::string* 
                 fail(line, "value outside a key");
                 break;
             }
+            std::u16string name;
+            if (c == '"') {
+                const char* q = p + 1;
+                text::readEscaped(q, end, '"', &name);
+            }
             if (!readValue(p, end, nullptr)) {
                 fail(line, "malformed value");
                 break;
             }
+            if (names.empty())
+                namesLine = line;
+            names.push_back(text::fold(name));
         } else if (c == '#') {
             if (current && startsWith(p, end, "#time=")) {
                 p += 6;
@@ -427,6 +449,8 @@ std::optional<RegistryFile> RegistryFile::parse(std::string bytes, std::string* 
         if (!current)
             file.m_prologueEnd = static_cast<std::size_t>(p - begin);
     }
+    if (!failure && namesRepeat())
+        fail(namesLine, "a value name appears twice in one key");
     if (failure) {
         report();
         return std::nullopt;

@@ -296,6 +296,8 @@ TEST(RegistryFile, RefusesWhatIsNotAWholeWellFormedFile)
         { "text after the value", Header + "[A] 1\n\"v\"=\"1\" junk\n" },
         { "value outside a key", Header + "\"v\"=\"1\"\n" },
         { "same key twice", Header + "[Software\\\\A] 1\n\n[SOFTWARE\\\\a] 2\n" },
+        { "same value name twice", Header + "[A] 1\n\"x\"=\"1\"\n\"X\"=\"2\"\n\n[B] 1\n" },
+        { "same name twice in the last key", Header + "[A] 1\n@=\"1\"\n\"v\"=\"2\"\n@=\"3\"\n" },
         { "empty key name", Header + "[A\\\\\\\\B] 1\n" },
         { "ill-formed UTF-8", Header + "[A] 1\n\"v\"=\"\xff\"\n" },
         { "stray line", Header + "[A] 1\nhello\n" },
