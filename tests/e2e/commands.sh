@@ -16,6 +16,17 @@ startup="$PELLOMARCH_ROOT/drive_c/WINDOWS/Start Menu/Programs/StartUp"
 mkdir -p "$PELLOMARCH_ROOT/drive_c/Tools"
 echo MZ >"$PELLOMARCH_ROOT/drive_c/Tools/Backup.Agent.exe"
 
+# Waits up to 10 s for the command in $@ to succeed: the program writes after its dialog closes.
+eventually() {
+  for _ in $(seq 100); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+lacks() { ! grep -q "$1" "$2"; }
+
 # Waits until $2 visible windows are named $1 (the boxes carry the main window's title).
 await_count() {
   for _ in $(seq 300); do
@@ -60,7 +71,7 @@ sleep 0.5
 xdotool key ctrl+a
 choose 'Add Program to Registry' 'C:\Tools\Backup.Agent.exe'
 answer_box
-grep -qxF '"Backup.Agent"="C:\\Tools\\Backup.Agent.exe"' "$reg" || fail "no Run value after Add"
+eventually grep -qxF '"Backup.Agent"="C:\\Tools\\Backup.Agent.exe"' "$reg" || fail "no Run value after Add"
 
 # Startup: Add through the first toolbar button (the tree's focus survives the click).
 xdotool windowfocus --sync "$wid"
@@ -68,8 +79,7 @@ xdotool key Down
 sleep 0.5
 xdotool mousemove --window "$wid" 25 33 click 1
 choose 'Add Program to Startup' 'C:\Tools\Backup.Agent.exe'
-sleep 0.5
-[ -f "$startup/Backup.Agent.Lnk" ] || fail "no link after Add"
+eventually test -f "$startup/Backup.Agent.Lnk" || fail "no link after Add"
 [ "$(head -c 4 "$startup/Backup.Agent.Lnk" | od -An -tx1 | tr -d ' ')" = 4c000000 ] || fail "the link is no shell link"
 import -window "$wid" "$shot"
 
@@ -77,8 +87,7 @@ import -window "$wid" "$shot"
 select_first_row
 xdotool key ctrl+r
 answer_box
-sleep 0.5
-[ ! -e "$startup/Backup.Agent.Lnk" ] || fail "the link is still there after Remove"
+eventually test ! -e "$startup/Backup.Agent.Lnk" || fail "the link is still there after Remove"
 
 # Remove the Run value the same way, from "Registry", chosen with a click in the tree.
 xdotool mousemove --window "$wid" 48 57 click 1
@@ -86,6 +95,5 @@ sleep 0.5
 select_first_row
 xdotool key ctrl+r
 answer_box
-sleep 0.5
-! grep -q 'Backup.Agent' "$reg" || fail "the Run value is still there after Remove"
+eventually lacks 'Backup.Agent' "$reg" || fail "the Run value is still there after Remove"
 echo "commands checks passed"
