@@ -209,6 +209,20 @@ std::u16string join(const std::u16string& path, const std::u16string& name)
     return path.empty() ? name : path + u'\\' + name;
 }
 
+// The key lpSubKey names below hKey, and the file as it is now; the key need not exist yet.
+LONG locateSubkey(HKEY hKey, LPCSTR lpSubKey, OpenKey& parent, OpenKey& key, std::shared_ptr<const RegistryFile>& file)
+{
+    if (LONG result = resolve(hKey, parent))
+        return result;
+    key = parent;
+    if (LONG result = subkeyPath(parent.path, lpSubKey, key.path))
+        return result;
+    if (LONG result = load(parent, file))
+        return result;
+    key.predefined = parent.predefined && key.path == parent.path;
+    return ERROR_SUCCESS;
+}
+
 } // namespace
 
 LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY phkResult)
@@ -216,16 +230,10 @@ LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY p
     if (!phkResult)
         return ERROR_INVALID_PARAMETER;
     *phkResult = nullptr;
-    OpenKey parent;
-    if (LONG result = resolve(hKey, parent))
-        return result;
-    OpenKey key = parent;
-    if (LONG result = subkeyPath(parent.path, lpSubKey, key.path))
-        return result;
+    OpenKey parent, key;
     std::shared_ptr<const RegistryFile> file;
-    if (LONG result = load(parent, file))
+    if (LONG result = locateSubkey(hKey, lpSubKey, parent, key, file))
         return result;
-    key.predefined = parent.predefined && key.path == parent.path;
     if (!key.predefined && !file->hasKey(key.path))
         return ERROR_FILE_NOT_FOUND;
     if (LONG result = grant(samDesired, *key.store, key.access))
@@ -240,16 +248,10 @@ LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR lpClass, DWORD, RE
     if (!phkResult || !lpSubKey)
         return ERROR_INVALID_PARAMETER;
     *phkResult = nullptr;
-    OpenKey parent;
-    if (LONG result = resolve(hKey, parent))
-        return result;
-    OpenKey key = parent;
-    if (LONG result = subkeyPath(parent.path, lpSubKey, key.path))
-        return result;
+    OpenKey parent, key;
     std::shared_ptr<const RegistryFile> file;
-    if (LONG result = load(parent, file))
+    if (LONG result = locateSubkey(hKey, lpSubKey, parent, key, file))
         return result;
-    key.predefined = parent.predefined && key.path == parent.path;
     if (LONG result = grant(samDesired, *key.store, key.access))
         return result;
 
