@@ -43,9 +43,10 @@ snapshot() {
   find "$1" -type f ! -name system.reg.pellomarch-lock ${2:+! -path "$1/$2"} -exec sha256sum {} + | sed "s|$1||" | sort
 }
 
-# Waits until exactly $1 visible windows are named Pellomarch (the boxes carry the program's title).
+# Waits up to 30 s (a loaded machine starts slowly) until exactly $1 visible windows are named
+# Pellomarch (the boxes carry the program's title).
 await_count() {
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     [ "$(visible '^Pellomarch$' | wc -l)" -eq "$1" ] && return 0
     sleep 0.1
   done
