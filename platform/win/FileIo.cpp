@@ -1,5 +1,6 @@
 #include "win/FileIo.h"
 
+#include "machine/Junctions.h"
 #include "machine/MachineRoot.h"
 #include "machine/PathMapping.h"
 #include "win/HandleSet.h"
@@ -34,8 +35,9 @@ DWORD errnoToError(int error)
     }
 }
 
-// The host path of a Windows path whose folder exists; nullopt with the last error set otherwise.
-std::optional<std::filesystem::path> hostPath(LPCSTR path)
+// The host path of a Windows path whose folder exists (made, where it is a junction's, when the
+// file is to be created); nullopt with the last error set otherwise.
+std::optional<std::filesystem::path> hostPath(LPCSTR path, bool creating)
 {
     if (!path || !*path) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -56,6 +58,10 @@ std::optional<std::filesystem::path> hostPath(LPCSTR path)
     }
     if (!resolved.parentExists) {
         SetLastError(ERROR_PATH_NOT_FOUND);
+        return std::nullopt;
+    }
+    if (int error = creating ? machine::createJunctionTarget(resolved) : 0) {
+        SetLastError(errnoToError(error));
         return std::nullopt;
     }
     return resolved.host;
@@ -86,7 +92,8 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, SECURITY_ATT
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
-    std::optional<std::filesystem::path> host = hostPath(lpFileName);
+    const bool creating = dwCreationDisposition != OPEN_EXISTING && dwCreationDisposition != TRUNCATE_EXISTING;
+    std::optional<std::filesystem::path> host = hostPath(lpFileName, creating);
     if (!host)
         return INVALID_HANDLE_VALUE;
     const int fd = ::open(host->c_str(), openFlags(dwDesiredAccess, dwCreationDisposition), 0666);
@@ -205,8 +212,8 @@ BOOL CloseHandle(HANDLE hObject)
 
 BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags)
 {
-    std::optional<std::filesystem::path> from = hostPath(lpExistingFileName);
-    std::optional<std::filesystem::path> to = from ? hostPath(lpNewFileName) : std::nullopt;
+    std::optional<std::filesystem::path> from = hostPath(lpExistingFileName, false);
+    std::optional<std::filesystem::path> to = from ? hostPath(lpNewFileName, true) : std::nullopt;
     if (!from || !to)
         return FALSE;
     if (!(dwFlags & MOVEFILE_REPLACE_EXISTING)) {

@@ -1,5 +1,6 @@
 #include "win/ShellLink.h"
 
+#include "machine/Junctions.h"
 #include "machine/MachineRoot.h"
 #include "machine/PathMapping.h"
 #include "machine/ShellLinkFile.h"
@@ -193,6 +194,8 @@ public:
         auto bytes = machine::encodeShellLink(m_link);
         if (!bytes)
             return E_INVALIDARG;
+        if (int error = machine::createJunctionTarget(file))
+            return fromErrno(error);
         if (int error = machine::writeFileAtomically(file.host, *bytes))
             return fromErrno(error);
         m_dirty = false;
