@@ -1,25 +1,25 @@
 #pragma once
 
-// The types of registry values, by the numbers Windows gives them.
+// The types of registry values, as Windows numbers them.
 
 #include <cstdint>
 
-namespace machine::registry_type {
+namespace machine {
 
-inline constexpr std::uint32_t None = 0;          // REG_NONE
-inline constexpr std::uint32_t String = 1;        // REG_SZ
-inline constexpr std::uint32_t ExpandString = 2;  // REG_EXPAND_SZ
-inline constexpr std::uint32_t Binary = 3;        // REG_BINARY
-inline constexpr std::uint32_t Dword = 4;         // REG_DWORD, little-endian
-inline constexpr std::uint32_t DwordBigEndian = 5; // REG_DWORD_BIG_ENDIAN
-inline constexpr std::uint32_t Link = 6;          // REG_LINK
-inline constexpr std::uint32_t MultiString = 7;   // REG_MULTI_SZ
-inline constexpr std::uint32_t Qword = 11;        // REG_QWORD
+inline constexpr std::uint32_t REG_NONE = 0;
+inline constexpr std::uint32_t REG_SZ = 1;
+inline constexpr std::uint32_t REG_EXPAND_SZ = 2;
+inline constexpr std::uint32_t REG_BINARY = 3;
+inline constexpr std::uint32_t REG_DWORD = 4;
+inline constexpr std::uint32_t REG_DWORD_BIG_ENDIAN = 5;
+inline constexpr std::uint32_t REG_LINK = 6;
+inline constexpr std::uint32_t REG_MULTI_SZ = 7;
+inline constexpr std::uint32_t REG_QWORD = 11;
 
-// The types whose data is UTF-16 text.
-constexpr bool isText(std::uint32_t type)
+// Types whose data is text (UTF-16 in the registry, the code page's text in the A functions).
+inline constexpr bool isTextType(std::uint32_t type)
 {
-    return type == String || type == ExpandString || type == MultiString;
+    return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
 }
 
-} // namespace machine::registry_type
+} // namespace machine
