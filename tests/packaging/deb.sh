@@ -35,5 +35,6 @@ check_tree "$tmp/root/usr" "$src" "$version"
 file "$tmp/root/usr/bin/pellomarch" | grep -q ', stripped' || fail "the program is not stripped"
 cd "$tmp"
 export PATH=/usr/bin:/bin
+unset LD_LIBRARY_PATH QT_PLUGIN_PATH QT_QPA_PLATFORM_PLUGIN_PATH
 check_window "$tmp/root/usr/bin/pellomarch" "$(desktop_id "$tmp/root/usr")"
 echo "package checks passed"
