@@ -36,7 +36,7 @@ BOOL ShowHelp(LPCSTR helpFile, DWORD context, QWidget* owner)
     if (!s_window) {
         s_window = new QTextBrowser(owner);
         s_window->setWindowFlag(Qt::Window);
-        s_window->setAttribute(Qt::WA_DeleteOnClose);
+        // Closing only hides it: the next topic reuses the window (it goes with its owner).
         s_window->setOpenExternalLinks(false);
         s_window->resize(560, 480);
     }
