@@ -32,11 +32,13 @@ void useInactiveSelection(QPalette& palette)
 }
 
 // A control character has no line of its own in a row: it shows as a box, as the system's
-// controls draw a character their font has no picture for.
+// controls draw a character their font has no picture for. (Qt has already turned line feeds
+// into line separators by now.)
 void boxControlCharacters(QString& text)
 {
     for (QChar& c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7F || u == QChar::LineSeparator || u == QChar::ParagraphSeparator)
             c = QChar(0x25AF);
     }
 }
