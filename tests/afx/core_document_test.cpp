@@ -11,6 +11,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QApplication>
+#include <QAbstractButton>
+#include <QDialogButtonBox>
 #include <QPrintDialog>
 #include <QTest>
 #include <QTimer>
@@ -257,16 +259,22 @@ TEST(Profile, WritesReadsAndDeletesEntriesKeepingTheRest)
     EXPECT_EQ(readHost(windowsDir() / file), "; kept\r\n[Other]\r\nx=1\r\n");
 }
 
-TEST(Application, PrintSetupShowsTheToolkitsPrinterDialog)
+TEST(Application, PrintSetupShowsTheToolkitsPrinterDialogAcceptedWithOK)
 {
     Started s;
     QString title;
-    QTimer::singleShot(50, qApp, [&title] {
+    QStringList accepting;
+    QTimer::singleShot(50, qApp, [&] {
         if (auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
             title = dialog->windowTitle();
+            for (QDialogButtonBox* box : dialog->findChildren<QDialogButtonBox*>())
+                for (QAbstractButton* b : box->buttons())
+                    if (box->buttonRole(b) == QDialogButtonBox::AcceptRole && b->isVisible())
+                        accepting << b->text();
             dialog->reject();
         }
     });
     s.frame->SendMessage(WM_COMMAND, ID_FILE_PRINT_SETUP);
     EXPECT_EQ(title, QStringLiteral("Print Setup"));
+    EXPECT_EQ(accepting, QStringList{"OK"});
 }

@@ -490,3 +490,24 @@ TEST(Frame, TheToolbarDocksAtAnyEdgeAndFloats)
     s.frame->FloatControlBar(&s.frame->m_wndToolBar, POINT{50, 60});
     EXPECT_TRUE(s.frame->m_wndToolBar.IsFloating());
 }
+
+// The lock-key indicators follow at idle time, which a moving pointer starts as a key does: a key
+// toggled in another window shows as soon as the pointer comes back.
+TEST(StatusBar, LockIndicatorsRefreshAtIdleAfterAPointerMove)
+{
+    Started s;
+    ASSERT_EQ(s.app.m_pMainWnd, s.frame);
+    QWidget* window = s.frame->GetWidget();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QTest::qWait(20);
+    // Stale texts, as if the keys had changed while nothing happened here; no lock is on here.
+    for (int pane = 1; pane <= 3; ++pane)
+        s.frame->m_wndStatusBar.SetPaneText(pane, "stale");
+    QTest::qWait(20);
+    EXPECT_EQ(s.frame->m_wndStatusBar.GetPaneText(1), "stale") << "nothing happened, so no idle pass ran";
+    QTest::mouseMove(window->windowHandle(), QPoint(40, 40));
+    QTest::qWait(20);
+    for (int pane = 1; pane <= 3; ++pane)
+        EXPECT_EQ(s.frame->m_wndStatusBar.GetPaneText(pane), "") << pane;
+}
