@@ -1,10 +1,12 @@
 #include "machine/MachineRoot.h"
 
+#include "machine/HostFile.h"
+#include "machine/RegistryFile.h"
+#include "machine/RegistryFormat.h"
+
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
@@ -44,10 +46,17 @@ std::filesystem::path chosenFolder()
         if (!value.empty())
             return value;
     }
+    std::filesystem::path home = homeFolder();
+    // Wine's own default prefix, where it is one: Wine made it and wrote its registry there.
+    if (!home.empty()) {
+        struct stat info {};
+        std::filesystem::path wine = home / ".wine";
+        if (::stat((wine / "system.reg").c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            return wine;
+    }
     // XDG says a relative XDG_DATA_HOME is to be ignored.
     std::filesystem::path data = environment("XDG_DATA_HOME");
     if (data.empty() || data.is_relative()) {
-        std::filesystem::path home = homeFolder();
         if (home.empty())
             return {};
         data = home / ".local" / "share";
@@ -77,20 +86,12 @@ bool writeAll(int fd, const std::string& text)
     return true;
 }
 
+// A registry file holding nothing but the Run key, written as Wine writes its own.
 std::string newRegistryText()
 {
-    std::time_t now = std::time(nullptr);
-    // FILETIME: 100 ns ticks since 1601.
-    unsigned long long ticks = (static_cast<unsigned long long>(now) + 11644473600ULL) * 10000000ULL;
-    char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "%lld\n#time=%llx\n", static_cast<long long>(now), ticks);
-    return std::string("WINE REGISTRY Version 2\n"
-                       ";; All keys relative to REGISTRY\\\\Machine\n"
-                       "\n"
-                       "#arch=win32\n"
-                       "\n"
-                       "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run] ")
-        + stamp;
+    auto file = RegistryFile::parse(registry_format::prologue(u"REGISTRY\\Machine", "win32"));
+    file->createKey(u"Software\\Microsoft\\Windows\\CurrentVersion\\Run", u"", RegistryTime::now());
+    return file->serialize();
 }
 
 // Fills a fresh folder with the smallest Windows the program needs. errno tells why on failure.
@@ -135,21 +136,6 @@ bool isEmptyFolder(const std::filesystem::path& folder)
     }
     ::closedir(dir);
     return empty;
-}
-
-// The process's umask, read without changing it (umask() would race with other threads).
-mode_t creationMask()
-{
-    FILE* status = std::fopen("/proc/self/status", "re");
-    if (!status)
-        return 022;
-    char line[256];
-    unsigned mask = 022;
-    while (std::fgets(line, sizeof line, status))
-        if (std::sscanf(line, "Umask: %o", &mask) == 1)
-            break;
-    std::fclose(status);
-    return static_cast<mode_t>(mask);
 }
 
 void removeQuietly(const std::filesystem::path& folder)

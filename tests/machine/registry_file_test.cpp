@@ -1,5 +1,7 @@
 #include "machine/RegistryFile.h"
+#include "machine/RegistryFormat.h"
 
+#include "Shell.h"
 #include "registry_sample.h"
 #include "TestFolder.h"
 
@@ -56,6 +58,8 @@ void forEachKey(const RegistryFile& file, const std::u16string& path, const std:
 
 TEST(RegistryFileOfWine, SavingUnchangedGivesTheSameBytes)
 {
+    if (!testing_support::installed("wineboot"))
+        GTEST_SKIP() << "Wine is not installed";
     std::string bytes = testing_support::readFile(testing_support::wineSampleRegistry());
     RegistryFile file = mustParse(bytes);
     EXPECT_EQ(file.serialize(), bytes);
@@ -64,6 +68,8 @@ TEST(RegistryFileOfWine, SavingUnchangedGivesTheSameBytes)
 
 TEST(RegistryFileOfWine, EveryValueIsFormattedAsWineWroteIt)
 {
+    if (!testing_support::installed("wineboot"))
+        GTEST_SKIP() << "Wine is not installed";
     RegistryFile file = mustParse(testing_support::readFile(testing_support::wineSampleRegistry()));
     std::size_t checked = 0;
     forEachKey(file, u"", [&](const std::u16string& path) {
@@ -71,13 +77,15 @@ TEST(RegistryFileOfWine, EveryValueIsFormattedAsWineWroteIt)
         auto texts = file.valueTexts(path);
         ASSERT_EQ(values.size(), texts.size());
         for (std::size_t i = 0; i < values.size(); ++i, ++checked)
-            ASSERT_EQ(RegistryFile::format(values[i]), texts[i]);
+            ASSERT_EQ(machine::registry_format::valueText(values[i]), texts[i]);
     });
     EXPECT_GT(checked, 10000u);
 }
 
 TEST(RegistryFileOfWine, ChangeRewritesOnlyTheSectionOfItsKey)
 {
+    if (!testing_support::installed("wineboot"))
+        GTEST_SKIP() << "Wine is not installed";
     std::string bytes = testing_support::readFile(testing_support::wineSampleRegistry());
     RegistryFile file = mustParse(bytes);
     const std::u16string run = u"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
@@ -169,7 +177,7 @@ TEST(RegistryFile, WritesValuesAsWineDoes)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(RegistryFile::format(c.value), c.text);
+        EXPECT_EQ(machine::registry_format::valueText(c.value), c.text);
         // And the reader takes the text back to the same value.
         RegistryFile file = mustParse(Header + "\n[K] 1\n" + c.text);
         ASSERT_EQ(file.values(u"K").size(), 1u);
@@ -281,6 +289,8 @@ TEST(RegistryFile, DeletesOnlyKeysWithoutSubkeysAndKeepsTheirParents)
 
 TEST(RegistryFile, RefusesWhatIsNotAWholeWellFormedFile)
 {
+    if (!testing_support::installed("wineboot"))
+        GTEST_SKIP() << "Wine is not installed";
     std::string real = testing_support::readFile(testing_support::wineSampleRegistry());
     std::size_t continuation = real.find(",\\\n  ");
     const std::pair<const char*, std::string> cases[] = {

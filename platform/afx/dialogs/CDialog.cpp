@@ -7,7 +7,7 @@
 #include "afx/dialogs/DialogUnits.h"
 #include "afx/dialogs/DialogWindow.h"
 #include "afx/help/HelpWindow.h"
-#include "afx/res/ResourceData.h"
+#include "resdata/ResourceData.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
