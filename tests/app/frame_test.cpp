@@ -8,7 +8,7 @@
 #include "tree/PTree.h"
 
 #include "afx/help/HelpWindow.h"
-#include "res/resource.h"
+#include "resource.h"
 #include "win/FileApi.h"
 
 #include <QAbstractButton>
