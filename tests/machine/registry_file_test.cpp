@@ -186,8 +186,8 @@ TEST(RegistryFile, NamesCompareWithoutRegardToCase)
     EXPECT_TRUE(file.hasKey(u"SOFTWARE\\m\u00dcLLER"));
     EXPECT_TRUE(file.hasKey(u"software"));
     EXPECT_FALSE(file.hasKey(u"Software\\Muller"));
-    ASSERT_NE(file.value(u"software\\M\u00fcller", u"VALUE"), nullptr);
-    ASSERT_NE(file.value(u"software\\M\u00fcller", u"\u00e9T\u00c9"), nullptr);
+    ASSERT_TRUE(file.value(u"software\\M\u00fcller", u"VALUE"));
+    ASSERT_TRUE(file.value(u"software\\M\u00fcller", u"\u00e9T\u00c9"));
     EXPECT_EQ(file.value(u"software\\M\u00fcller", u"\u00e9T\u00c9")->data, text(u"2"));
 
     // Setting a value under another case replaces it and keeps the stored name.

@@ -318,7 +318,7 @@ TEST_F(RegistryApi, ClassesRootIsTheMachinesSoftwareClasses)
     EXPECT_NE(file().find("\"Notes\"=\"C:\\\\Program Files\\\\Notes\\\\notes.exe\"\n"), std::string::npos);
 }
 
-TEST_F(RegistryApi, SeesWhatAnotherProcessChangedBetweenCalls)
+TEST_F(RegistryApi, SeesWhatAnotherProcessChangedAtTheNextOpenOrChange)
 {
     HKEY key = open();
     HKEY sub = nullptr;
@@ -333,14 +333,22 @@ TEST_F(RegistryApi, SeesWhatAnotherProcessChangedBetweenCalls)
     }),
               machine::RegistryStore::Status::Ok);
 
+    // An open handle reads the file as it was opened; the next open sees the other's change.
     DWORD count = 0;
     RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(count, 8u);
+    HKEY again = open();
+    RegQueryInfoKeyA(again, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(count, 9u);
     char name[16];
     DWORD length = sizeof name;
-    ASSERT_EQ(RegEnumValueA(key, 8, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    ASSERT_EQ(RegEnumValueA(again, 8, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
     EXPECT_STREQ(name, "Other");
+    RegCloseKey(again);
+    // A change goes to the file as it is on disk, and the handle sees it from then on.
     ASSERT_EQ(set(key, "Mine", std::string("m", 2)), ERROR_SUCCESS);
+    RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(count, 10u);
 
     // The other process deleted the key under the handle.
     EXPECT_EQ(set(sub, "x", "y"), ERROR_KEY_DELETED);
