@@ -246,7 +246,7 @@ void RegistryFile::changedKeys()
 {
     ++m_edits;
     m_index.reset();
-    m_hasFound = false;
+    m_found.clear();
     m_layout = nextLayout();
 }
 

@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace machine {
@@ -169,10 +170,9 @@ private:
     mutable bool m_checked = false;
     std::uint64_t m_layout = 1;
     std::uint64_t m_edits = 0;
-    // The last lookup, for the runs of calls on one key.
-    mutable std::u16string m_foundPath;
-    mutable Found m_found;
-    mutable bool m_hasFound = false;
+    // The last few lookups, for the runs of calls on a few keys.
+    mutable std::vector<std::pair<std::u16string, Found>> m_found;
+    mutable std::size_t m_foundNext = 0;
 };
 
 } // namespace machine

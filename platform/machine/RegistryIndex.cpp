@@ -5,6 +5,7 @@
 #include "machine/RegistryText.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace machine {
 
@@ -65,14 +66,23 @@ Match compareFolded(std::u16string_view path, std::u16string_view folded)
 // Compares a section's escaped path (after its `[`) with a folded path, decoding only as far as
 // the answer needs: a plain character or an escaped separator decodes to exactly one unit, so a
 // difference there is final. Any other escape or non-ASCII text is left to a full reading.
-Match matchEscaped(const char* p, const char* end, std::u16string_view folded)
+Match matchEscaped(const char* const begin, const char* end, std::u16string_view folded, std::size_t& decided)
 {
+    const char* p = begin;
     std::size_t i = 0;
+    auto no = [&]() {
+        decided = static_cast<std::size_t>(p - begin);
+        return Match::No;
+    };
     while (p != end) {
         const auto c = static_cast<unsigned char>(*p);
         char16_t unit;
-        if (c == ']')
-            return i == folded.size() ? Match::Equal : Match::No;
+        if (c == ']') {
+            if (i == folded.size())
+                return Match::Equal;
+            ++p;
+            return no();
+        }
         if (c == '\\') {
             if (p + 1 == end || p[1] != '\\')
                 return Match::Unsure;
@@ -85,9 +95,9 @@ Match matchEscaped(const char* p, const char* end, std::u16string_view folded)
             ++p;
         }
         if (i == folded.size())
-            return unit == u'\\' ? Match::Below : Match::No;
+            return unit == u'\\' ? Match::Below : no();
         if (registry_text::fold(unit) != folded[i])
-            return Match::No;
+            return no();
         ++i;
     }
     return Match::Unsure;
@@ -143,16 +153,17 @@ bool RegistryFile::keysReadable(std::string* error) const
 
 RegistryFile::Found RegistryFile::find(std::u16string_view folded) const
 {
-    if (m_hasFound && m_foundPath == folded)
-        return m_found;
-    Found found;
     if (folded.empty())
-        found.presence = Presence::Present;
+        return Found{ Presence::Present, -1, 0 };
+    for (const auto& [path, found] : m_found)
+        if (path == folded)
+            return found;
+    Found found = m_index && m_index->good ? search(folded) : scan(folded);
+    constexpr std::size_t Kept = 8;
+    if (m_found.size() < Kept)
+        m_found.emplace_back(folded, found);
     else
-        found = m_index && m_index->good ? search(folded) : scan(folded);
-    m_foundPath = folded;
-    m_found = found;
-    m_hasFound = true;
+        m_found[m_foundNext++ % Kept] = { std::u16string(folded), found };
     return found;
 }
 
@@ -187,13 +198,22 @@ RegistryFile::Found RegistryFile::scan(std::u16string_view folded) const
     const char* const source = m_source->data();
     Found found;
     bool below = false, badBelow = false, unsure = false, twice = false;
+    // Sections in a row mostly share a long start; where a section begins with the bytes that
+    // decided that an earlier one is not the key, it is not the key either.
+    const char* refused = nullptr;
+    std::size_t decided = 0;
     for (std::size_t i = 0; i < m_sections.size(); ++i) {
         const Section& s = m_sections[i];
+        const char* escaped = source + s.begin + 1;
         Match match;
-        if (s.detail && s.detail->header != Detail::State::Unread)
-            match = s.detail->header == Detail::State::Good ? compareFolded(s.detail->folded, folded) : Match::Unsure;
-        else
-            match = matchEscaped(source + s.begin + 1, source + s.end, folded);
+        if (s.detail && s.detail->header == Detail::State::Good) {
+            match = compareFolded(s.detail->folded, folded);
+        } else if (refused && s.end - s.begin > decided && std::memcmp(escaped, refused, decided) == 0) {
+            match = Match::No;
+        } else {
+            match = matchEscaped(escaped, source + s.end, folded, decided);
+            refused = match == Match::No ? escaped : nullptr;
+        }
         if (match == Match::Unsure) {
             const Detail* d = header(s);
             match = d ? compareFolded(d->folded, folded) : Match::Unsure;

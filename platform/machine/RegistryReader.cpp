@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace machine {
 
@@ -200,6 +203,29 @@ std::string where(const std::string& source, std::size_t at, const char* why)
     return "line " + std::to_string(line) + ": " + why;
 }
 
+// Where each section begins: at every `[` that begins a line, from p on (p lies after the file's
+// first line). Sixteen bytes at a time where the processor can, as sections come every few
+// hundred bytes.
+void findSections(const char* p, const char* const end, std::vector<std::size_t>& starts, const char* const begin)
+{
+    auto take = [&](const char* at) {
+        if (at[-1] == '\n')
+            starts.push_back(static_cast<std::size_t>(at - begin));
+    };
+#ifdef __SSE2__
+    const __m128i bracket = _mm_set1_epi8('[');
+    for (const char* q = p; end - q >= 16; q += 16, p = q) {
+        auto mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), bracket)));
+        for (; mask; mask &= mask - 1)
+            take(q + __builtin_ctz(mask));
+    }
+#endif
+    for (; p != end; ++p)
+        if (*p == '[')
+            take(p);
+}
+
 // The lines before the first section: comments and blank lines only.
 const char* checkPrologue(const char* p, const char* end, const char*& failure)
 {
@@ -252,20 +278,17 @@ std::optional<RegistryFile> RegistryFile::read(std::string bytes, std::string* e
     // A section begins with every line that begins with `[`: no other line can, since texts hold
     // no line ends and continuation lines begin with blanks.
     const char* first = p;
-    for (const char* q = p; q != end;) {
-        auto bracket = static_cast<const char*>(std::memchr(q, '[', static_cast<std::size_t>(end - q)));
-        if (!bracket)
-            break;
-        if (bracket[-1] == '\n') {
-            if (!file.m_sections.empty())
-                file.m_sections.back().end = static_cast<std::size_t>(bracket - begin);
-            else
-                first = bracket;
-            file.m_sections.push_back({ static_cast<std::size_t>(bracket - begin), source.size(), nullptr });
-        }
-        q = bracket + 1;
+    std::vector<std::size_t> starts;
+    starts.reserve(source.size() / 128);
+    findSections(p, end, starts, begin);
+    file.m_sections.resize(starts.size());
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        file.m_sections[i].begin = starts[i];
+        file.m_sections[i].end = i + 1 < starts.size() ? starts[i + 1] : source.size();
     }
-    if (file.m_sections.empty())
+    if (!starts.empty())
+        first = begin + starts.front();
+    else
         first = end;
     const char* failure = nullptr;
     if (const char* why = checkPrologue(p, first, failure))

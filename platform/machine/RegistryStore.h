@@ -44,6 +44,7 @@ public:
     // The file as this process last loaded or changed it, without a look at the disk; null before
     // the first load.
     std::shared_ptr<const RegistryFile> current() const { return m_current; }
+    const RegistryFile* currentFile() const { return m_current.get(); }
     // Why the last load failed, for diagnostics.
     const std::string& error() const { return m_error; }
 

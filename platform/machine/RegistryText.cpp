@@ -1,6 +1,8 @@
 #include "machine/RegistryText.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <clocale>
 #include <cwctype>
 #include <locale.h>
@@ -134,6 +136,109 @@ std::string toUtf8(std::u16string_view utf16)
         }
     }
     return out;
+}
+
+namespace {
+
+// Calls emit(code point) for each character of UTF-16 units read by unit(i), i < count; a lone
+// surrogate stands for U+FFFD.
+template <class Unit, class Emit>
+void forEachCodePoint(std::size_t count, Unit unit, Emit emit)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        char32_t c = unit(i);
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count) {
+            char32_t next = unit(i + 1);
+            if (next >= 0xDC00 && next <= 0xDFFF) {
+                emit(0x10000 + ((c - 0xD800) << 10) + (next - 0xDC00));
+                ++i;
+                continue;
+            }
+        }
+        emit(c >= 0xD800 && c <= 0xDFFF ? char32_t(0xFFFD) : c);
+    }
+}
+
+std::size_t utf8Length(char32_t c)
+{
+    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+}
+
+char* putUtf8(char* out, char32_t c)
+{
+    if (c < 0x80) {
+        *out++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+        *out++ = static_cast<char>(0xC0 | (c >> 6));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *out++ = static_cast<char>(0xE0 | (c >> 12));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        *out++ = static_cast<char>(0xF0 | (c >> 18));
+        *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+} // namespace
+
+void assignUtf8(std::string& out, std::u16string_view utf16)
+{
+    std::size_t ascii = 0;
+    while (ascii < utf16.size() && utf16[ascii] < 0x80)
+        ++ascii;
+    if (ascii == utf16.size()) {
+        out.resize(ascii);
+        std::copy(utf16.begin(), utf16.end(), out.begin());
+        return;
+    }
+    auto unit = [&](std::size_t i) { return utf16[i]; };
+    std::size_t size = 0;
+    forEachCodePoint(utf16.size(), unit, [&](char32_t c) { size += utf8Length(c); });
+    out.resize(size);
+    char* p = out.data();
+    forEachCodePoint(utf16.size(), unit, [&](char32_t c) { p = putUtf8(p, c); });
+}
+
+namespace {
+
+// How many leading bytes of UTF-16LE data are ASCII characters, four characters at a time.
+std::size_t asciiPrefix(std::span<const std::uint8_t> data)
+{
+    std::size_t i = 0;
+    for (; i + 8 <= data.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data.data() + i, 8);
+        if (word & 0xFF80FF80FF80FF80ull)
+            break;
+    }
+    return i;
+}
+
+} // namespace
+
+std::size_t utf8SizeOfData(std::span<const std::uint8_t> data)
+{
+    const std::size_t ascii = asciiPrefix(data);
+    std::size_t size = ascii / 2;
+    auto rest = data.subspan(ascii);
+    forEachCodePoint(rest.size() / 2, [&](std::size_t i) { return char16_t(rest[2 * i] | rest[2 * i + 1] << 8); },
+                     [&](char32_t c) { size += utf8Length(c); });
+    return size;
+}
+
+void writeUtf8OfData(std::span<const std::uint8_t> data, char* out)
+{
+    const std::size_t ascii = asciiPrefix(data);
+    for (std::size_t i = 0; i < ascii; i += 2)
+        *out++ = static_cast<char>(data[i]);
+    auto rest = data.subspan(ascii);
+    forEachCodePoint(rest.size() / 2, [&](std::size_t i) { return char16_t(rest[2 * i] | rest[2 * i + 1] << 8); },
+                     [&](char32_t c) { out = putUtf8(out, c); });
 }
 
 bool isValidUtf8(std::string_view text)

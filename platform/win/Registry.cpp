@@ -112,15 +112,17 @@ LONG resolve(HKEY key, OpenKey& root, OpenKey*& out)
 // Brings the handle's file up to date: from the disk when `fromDisk`, else this process's latest.
 LONG view(OpenKey& key, bool fromDisk)
 {
-    RegistryStore::Status status = RegistryStore::Status::Ok;
-    std::shared_ptr<const RegistryFile> file = fromDisk ? nullptr : key.store->current();
-    if (!file)
-        file = key.store->load(status);
-    if (!file)
-        return codeOf(status);
-    if (file != key.file || !file->valid(key.key)) {
-        key.file = std::move(file);
-        key.key = key.file->key(key.path);
+    if (fromDisk || !key.file || key.file.get() != key.store->currentFile() || !key.file->valid(key.key)) {
+        RegistryStore::Status status = RegistryStore::Status::Ok;
+        std::shared_ptr<const RegistryFile> file = fromDisk ? nullptr : key.store->current();
+        if (!file)
+            file = key.store->load(status);
+        if (!file)
+            return codeOf(status);
+        if (file != key.file || !file->valid(key.key)) {
+            key.file = std::move(file);
+            key.key = key.file->key(key.path);
+        }
     }
     switch (key.key.presence()) {
     case RegistryFile::Presence::Present: return ERROR_SUCCESS;
@@ -178,7 +180,7 @@ bool nameToAnsi(std::u16string_view name, std::string& out)
         else if (c >= 0xD800 && c <= 0xDFFF)
             return false;
     }
-    out = text::toUtf8(name);
+    text::assignUtf8(out, name);
     return true;
 }
 
@@ -211,40 +213,18 @@ HKEY newHandle(OpenKey key)
     return reinterpret_cast<HKEY>(value);
 }
 
-// The data as an A function hands it out: texts converted from UTF-16 to the ANSI code page,
-// measured and written without a copy in between.
+// The data as an A function hands it out: texts converted from UTF-16 to the ANSI code page.
 std::size_t ansiSize(const RegistryValueView& value)
 {
-    if (!machine::isTextType(value.type))
-        return value.data.size();
-    std::size_t size = 0;
-    const std::size_t units = value.data.size() / 2;
-    for (std::size_t i = 0; i < units; ++i) {
-        char16_t c = static_cast<char16_t>(value.data[2 * i] | (value.data[2 * i + 1] << 8));
-        if (c < 0x80)
-            size += 1;
-        else if (c < 0x800)
-            size += 2;
-        else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units && value.data[2 * i + 3] >= 0xDC && value.data[2 * i + 3] <= 0xDF) {
-            size += 4;
-            ++i;
-        } else
-            size += 3;
-    }
-    return size;
+    return machine::isTextType(value.type) ? text::utf8SizeOfData(value.data) : value.data.size();
 }
 
 void writeAnsi(const RegistryValueView& value, LPBYTE out)
 {
-    if (!machine::isTextType(value.type)) {
+    if (machine::isTextType(value.type))
+        text::writeUtf8OfData(value.data, reinterpret_cast<char*>(out));
+    else
         std::memcpy(out, value.data.data(), value.data.size());
-        return;
-    }
-    std::u16string units(value.data.size() / 2, u'\0');
-    for (std::size_t i = 0; i < units.size(); ++i)
-        units[i] = static_cast<char16_t>(value.data[2 * i] | (value.data[2 * i + 1] << 8));
-    std::string converted = text::toUtf8(units);
-    std::memcpy(out, converted.data(), converted.size());
 }
 
 std::vector<std::uint8_t> storedData(DWORD type, const BYTE* data, DWORD size)
