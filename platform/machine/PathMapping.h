@@ -23,6 +23,9 @@ struct ResolvedPath {
     bool exists = false;        // the whole path names an existing entry
     bool parentExists = false;  // every component but the last exists and is a folder
     PathError error = PathError::None;
+    // A junction's target folder that the path passes through and that does not exist yet: it
+    // counts as there, and is made on the first write (createJunctionTarget).
+    std::filesystem::path createOnWrite;
 };
 
 // Maps an absolute Windows path ("C:\windows\startm~1\programs\startup\x.Lnk") to the host.

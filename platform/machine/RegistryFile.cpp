@@ -2,6 +2,7 @@
 
 #include "machine/RegistryFile.h"
 
+#include "machine/FileTime.h"
 #include "machine/RegistryFormat.h"
 #include "machine/RegistrySections.h"
 #include "machine/RegistryText.h"
@@ -18,8 +19,6 @@ using registry_index::comparePaths;
 using registry_index::validPath;
 
 namespace {
-
-constexpr std::uint64_t FileTimeOfUnixEpoch = 116444736000000000ull;
 
 // Layouts are numbered across every file, so that a key found in one file is never valid in
 // another that went its own way from a common copy.
@@ -47,8 +46,7 @@ RegistryTime RegistryTime::now()
     clock_gettime(CLOCK_REALTIME, &ts);
     RegistryTime time;
     time.unixSeconds = ts.tv_sec;
-    time.fileTime = static_cast<std::uint64_t>(ts.tv_sec) * 10000000ull + static_cast<std::uint64_t>(ts.tv_nsec) / 100
-        + FileTimeOfUnixEpoch;
+    time.fileTime = fileTimeFromUnix(ts);
     return time;
 }
 

@@ -76,7 +76,6 @@ private:
     static Stamp stampOf(const struct stat& st);
     Status commit(const std::function<bool(RegistryFile&)>* change);
     Status write(const RegistryFile& file, Stamp& written);
-    std::string tempPrefix() const;
     void removeLeftovers() const;
 
     std::filesystem::path m_file;

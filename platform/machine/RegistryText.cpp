@@ -1,5 +1,8 @@
 #include "machine/RegistryText.h"
 
+#include "machine/Utf16.h"
+#include "machine/Utf8.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -15,52 +18,10 @@ namespace {
 // prefix (at least one byte) so that the caller can replace it and go on.
 bool decodeUtf8(const unsigned char*& p, const unsigned char* end, char32_t& c)
 {
-    unsigned char lead = *p++;
-    if (lead < 0x80) {
-        c = lead;
-        return true;
-    }
-    int need;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        need = 1;
-        c = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        need = 2;
-        c = lead & 0x0F;
-        if (lead == 0xE0)
-            low = 0xA0;
-        else if (lead == 0xED)
-            high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        need = 3;
-        c = lead & 0x07;
-        if (lead == 0xF0)
-            low = 0x90;
-        else if (lead == 0xF4)
-            high = 0x8F;
-    } else {
-        return false;
-    }
-    for (int i = 0; i < need; ++i) {
-        if (p == end || *p < low || *p > high)
-            return false;
-        c = (c << 6) | (*p++ & 0x3F);
-        low = 0x80;
-        high = 0xBF;
-    }
-    return true;
-}
-
-void appendUtf16(std::u16string& out, char32_t c)
-{
-    if (c < 0x10000) {
-        out.push_back(static_cast<char16_t>(c));
-    } else {
-        c -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-    }
+    size_t length = 0;
+    c = utf8::decode(p, static_cast<size_t>(end - p), length);
+    p += length;
+    return c != utf8::Invalid;
 }
 
 bool isHexDigit(char16_t c)
@@ -98,110 +59,27 @@ locale_t utf8Locale()
 
 std::u16string toUtf16(std::string_view utf8)
 {
-    std::u16string out;
-    out.reserve(utf8.size());
-    auto p = reinterpret_cast<const unsigned char*>(utf8.data());
-    auto end = p + utf8.size();
-    while (p != end) {
-        char32_t c;
-        appendUtf16(out, decodeUtf8(p, end, c) ? c : 0xFFFD);
-    }
-    return out;
+    return utf8ToUtf16(utf8);
 }
 
 std::string toUtf8(std::u16string_view utf16)
 {
-    std::string out;
-    out.reserve(utf16.size());
-    for (size_t i = 0; i < utf16.size(); ++i) {
-        char32_t c = utf16[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF)
-            c = 0x10000 + ((c - 0xD800) << 10) + (utf16[++i] - 0xDC00);
-        else if (c >= 0xD800 && c <= 0xDFFF)
-            c = 0xFFFD;
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
+    return utf16ToUtf8(utf16);
 }
 
-namespace {
-
-// Calls emit(code point) for each character of UTF-16 units read by unit(i), i < count; a lone
-// surrogate stands for U+FFFD.
-template <class Unit, class Emit>
-void forEachCodePoint(std::size_t count, Unit unit, Emit emit)
+bool isValidUtf8(std::string_view text)
 {
-    for (std::size_t i = 0; i < count; ++i) {
-        char32_t c = unit(i);
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < count) {
-            char32_t next = unit(i + 1);
-            if (next >= 0xDC00 && next <= 0xDFFF) {
-                emit(0x10000 + ((c - 0xD800) << 10) + (next - 0xDC00));
-                ++i;
-                continue;
-            }
-        }
-        emit(c >= 0xD800 && c <= 0xDFFF ? char32_t(0xFFFD) : c);
-    }
+    return utf8::isValid(text);
 }
-
-std::size_t utf8Length(char32_t c)
-{
-    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-}
-
-char* putUtf8(char* out, char32_t c)
-{
-    if (c < 0x80) {
-        *out++ = static_cast<char>(c);
-    } else if (c < 0x800) {
-        *out++ = static_cast<char>(0xC0 | (c >> 6));
-        *out++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        *out++ = static_cast<char>(0xE0 | (c >> 12));
-        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        *out++ = static_cast<char>(0xF0 | (c >> 18));
-        *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        *out++ = static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
-}
-
-} // namespace
 
 void assignUtf8(std::string& out, std::u16string_view utf16)
 {
-    std::size_t ascii = 0;
-    while (ascii < utf16.size() && utf16[ascii] < 0x80)
-        ++ascii;
-    if (ascii == utf16.size()) {
-        out.resize(ascii);
-        std::copy(utf16.begin(), utf16.end(), out.begin());
+    if (std::any_of(utf16.begin(), utf16.end(), [](char16_t c) { return c >= 0x80; })) {
+        out = utf16ToUtf8(utf16);
         return;
     }
-    auto unit = [&](std::size_t i) { return utf16[i]; };
-    std::size_t size = 0;
-    forEachCodePoint(utf16.size(), unit, [&](char32_t c) { size += utf8Length(c); });
-    out.resize(size);
-    char* p = out.data();
-    forEachCodePoint(utf16.size(), unit, [&](char32_t c) { p = putUtf8(p, c); });
+    out.resize(utf16.size());
+    std::copy(utf16.begin(), utf16.end(), out.begin());
 }
 
 namespace {
@@ -219,16 +97,21 @@ std::size_t asciiPrefix(std::span<const std::uint8_t> data)
     return i;
 }
 
+std::string utf8OfData(std::span<const std::uint8_t> data)
+{
+    std::u16string units(data.size() / 2, u'\0');
+    for (std::size_t i = 0; i < units.size(); ++i)
+        units[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+    return utf16ToUtf8(units);
+}
+
 } // namespace
 
+// Text data is mostly ASCII: that part is measured and copied without a conversion.
 std::size_t utf8SizeOfData(std::span<const std::uint8_t> data)
 {
     const std::size_t ascii = asciiPrefix(data);
-    std::size_t size = ascii / 2;
-    auto rest = data.subspan(ascii);
-    forEachCodePoint(rest.size() / 2, [&](std::size_t i) { return char16_t(rest[2 * i] | rest[2 * i + 1] << 8); },
-                     [&](char32_t c) { size += utf8Length(c); });
-    return size;
+    return ascii / 2 + (ascii + 1 < data.size() ? utf8OfData(data.subspan(ascii)).size() : 0);
 }
 
 void writeUtf8OfData(std::span<const std::uint8_t> data, char* out)
@@ -236,20 +119,10 @@ void writeUtf8OfData(std::span<const std::uint8_t> data, char* out)
     const std::size_t ascii = asciiPrefix(data);
     for (std::size_t i = 0; i < ascii; i += 2)
         *out++ = static_cast<char>(data[i]);
-    auto rest = data.subspan(ascii);
-    forEachCodePoint(rest.size() / 2, [&](std::size_t i) { return char16_t(rest[2 * i] | rest[2 * i + 1] << 8); },
-                     [&](char32_t c) { out = putUtf8(out, c); });
-}
-
-bool isValidUtf8(std::string_view text)
-{
-    auto p = reinterpret_cast<const unsigned char*>(text.data());
-    auto end = p + text.size();
-    char32_t c;
-    while (p != end)
-        if (!decodeUtf8(p, end, c))
-            return false;
-    return true;
+    if (ascii + 1 < data.size()) {
+        const std::string rest = utf8OfData(data.subspan(ascii));
+        std::memcpy(out, rest.data(), rest.size());
+    }
 }
 
 char16_t foldBeyondAscii(char16_t c)
