@@ -108,6 +108,14 @@ ListedEntry describeEntry(std::string windowsName, const struct stat& info)
     return entry;
 }
 
+std::optional<ListedEntry> describePath(const std::filesystem::path& path, std::string windowsName)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 && ::lstat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    return describeEntry(std::move(windowsName), info);
+}
+
 std::optional<std::vector<std::vector<ListedEntry>>> listFolder(const std::filesystem::path& folder,
                                                                 const std::u32string& pattern, size_t nameLimit)
 {
