@@ -1,5 +1,6 @@
 #include "machine/FolderListing.h"
 
+#include "machine/FileReplace.h"
 #include "machine/PathMapping.h"
 #include "machine/WindowsName.h"
 
@@ -41,6 +42,8 @@ void describe(int folder, Chunk& chunk, const std::u32string& pattern, size_t na
     for (size_t at = 0; at < chunk.names.size();) {
         std::string host(chunk.names.c_str() + at);
         at += host.size() + 1;
+        if (isTemporaryName(host))
+            continue; // a file being written, or left by a writer that was killed
         std::string windows = plainWindowsName(host) ? host : hostNameToWindows(host);
         if (windows.size() >= nameLimit)
             continue;
