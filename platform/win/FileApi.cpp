@@ -207,9 +207,11 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData)
         std::u32string pattern = machine::foldedName(last);
         if (pattern != U"*" && pattern != U"*.*")
             search->pattern = std::move(pattern);
-        auto runs = folder->exists ? machine::listFolder(folder->host, search->pattern, MAX_PATH) : std::nullopt;
+        // A folder that is a link out of the machine is not listed, as if it were not there.
+        const bool listable = folder->exists && !folder->linkLeavesMachine;
+        auto runs = listable ? machine::listFolder(folder->host, search->pattern, MAX_PATH) : std::nullopt;
         if (!runs) {
-            SetLastError(folder->exists && errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
+            SetLastError(listable && errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
             return INVALID_HANDLE_VALUE;
         }
         search->runs = std::move(*runs);
