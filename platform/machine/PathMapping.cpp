@@ -1,11 +1,13 @@
 #include "machine/PathMapping.h"
 
 #include "machine/Drives.h"
+#include "machine/Junctions.h"
 #include "machine/MachineRoot.h"
 #include "machine/Utf8.h"
 #include "machine/WindowsName.h"
 
 #include <dirent.h>
+#include <span>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -303,6 +305,16 @@ ResolvedPath resolveWindowsPath(std::string_view path, const MachineRoot& root)
         std::optional<std::string> name;
         if (found && (i == 0 || isFolder(host)))
             name = findEntry(host, components[i]);
+        if (!name && found && result.createOnWrite.empty())
+            if (std::optional<JunctionTarget> junction = junctionAt(host, std::span(components).subspan(i), root)) {
+                host = junction->folder;
+                i += junction->components - 1;
+                if (i + 1 == components.size())
+                    result.parentExists = true;
+                if (!isFolder(host))
+                    result.createOnWrite = host;
+                continue;
+            }
         if (!name) {
             found = false;
             name = windowsNameToHost(components[i]);
@@ -324,7 +336,7 @@ ResolvedPath resolveWindowsPath(std::string_view path, const MachineRoot& root)
         }
     }
     result.host = host;
-    result.exists = found;
+    result.exists = found && (result.createOnWrite.empty() || existsOnDisk(host));
     return result;
 }
 

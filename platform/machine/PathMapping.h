@@ -24,6 +24,9 @@ struct ResolvedPath {
     bool parentExists = false;  // every component but the last exists and is a folder
     bool linkLeavesMachine = false; // the entry is a link to outside the machine: not to be written through
     PathError error = PathError::None;
+    // A junction's target folder that the path passes through and that does not exist yet: it
+    // counts as there, and is made on the first write (createJunctionTarget).
+    std::filesystem::path createOnWrite;
 };
 
 // Maps an absolute Windows path ("C:\windows\startm~1\programs\startup\x.Lnk") to the host.

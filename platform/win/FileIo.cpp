@@ -30,6 +30,12 @@ BOOL failErrno(int error)
     return fail(win::detail::errorFromErrno(error));
 }
 
+// `creating`: the file may be made, and so the folder of a junction it lies in.
+std::optional<std::filesystem::path> hostPath(LPCSTR path, bool creating)
+{
+    return win::detail::hostPathInExistingFolder(path, creating);
+}
+
 machine::FileAccess fileAccess(DWORD access)
 {
     const bool read = access & GENERIC_READ;
@@ -57,7 +63,8 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, SECURITY_ATT
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
-    std::optional<std::filesystem::path> host = win::detail::hostPathInExistingFolder(lpFileName);
+    const bool creating = dwCreationDisposition != OPEN_EXISTING && dwCreationDisposition != TRUNCATE_EXISTING;
+    std::optional<std::filesystem::path> host = hostPath(lpFileName, creating);
     if (!host)
         return INVALID_HANDLE_VALUE;
     const machine::Links links
@@ -139,8 +146,8 @@ BOOL CloseHandle(HANDLE hObject)
 
 BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags)
 {
-    std::optional<std::filesystem::path> from = win::detail::hostPathInExistingFolder(lpExistingFileName);
-    std::optional<std::filesystem::path> to = from ? win::detail::hostPathInExistingFolder(lpNewFileName) : std::nullopt;
+    std::optional<std::filesystem::path> from = hostPath(lpExistingFileName, false);
+    std::optional<std::filesystem::path> to = from ? hostPath(lpNewFileName, true) : std::nullopt;
     if (!from || !to)
         return FALSE;
     const int error = machine::renameFile(*from, *to, dwFlags & MOVEFILE_REPLACE_EXISTING, dwFlags & MOVEFILE_WRITE_THROUGH);
@@ -154,9 +161,8 @@ BOOL ReplaceFileA(LPCSTR lpReplacedFileName, LPCSTR lpReplacementFileName, LPCST
 {
     if (lpBackupFileName || lpExclude || lpReserved)
         return fail(ERROR_INVALID_PARAMETER);
-    std::optional<std::filesystem::path> replaced = win::detail::hostPathInExistingFolder(lpReplacedFileName);
-    std::optional<std::filesystem::path> replacement
-        = replaced ? win::detail::hostPathInExistingFolder(lpReplacementFileName) : std::nullopt;
+    std::optional<std::filesystem::path> replaced = hostPath(lpReplacedFileName, false);
+    std::optional<std::filesystem::path> replacement = replaced ? hostPath(lpReplacementFileName, false) : std::nullopt;
     if (!replaced || !replacement)
         return FALSE;
     std::error_code ec;
@@ -185,7 +191,7 @@ UINT GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUnique, LP
             SetLastError(ERROR_FILENAME_EXCED_RANGE);
             return 0;
         }
-        std::optional<std::filesystem::path> host = win::detail::hostPathInExistingFolder((folder + "x").c_str());
+        std::optional<std::filesystem::path> host = hostPath((folder + "x").c_str(), true);
         if (!host)
             return 0;
         std::optional<std::filesystem::path> temp = machine::createEmptyTemporaryFile(host->parent_path());

@@ -1,5 +1,6 @@
 #include "win/ShellLink.h"
 
+#include "machine/Junctions.h"
 #include "machine/MachineRoot.h"
 #include "machine/PathMapping.h"
 #include "machine/FileReplace.h"
@@ -197,6 +198,8 @@ public:
         auto bytes = machine::encodeShellLink(m_link);
         if (!bytes)
             return E_INVALIDARG;
+        if (int error = machine::createJunctionTarget(file))
+            return fromErrno(error);
         machine::removeLeftoverTemporaries(file.host.parent_path());
         // Where the name is a link that the machine does not follow, the link itself is replaced.
         if (int error = machine::replaceFile(

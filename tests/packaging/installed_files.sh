@@ -69,11 +69,24 @@ PY
     compare -metric AE "$tmp/want.png" "$icons/${size}x$size/apps/$id.png" null: 2>/dev/null ||
       fail "the $size-pixel icon is not the program's icon scaled without smoothing"
   done
-  python3 - "$icons/scalable/apps/$id.svg" <<'PY' || fail "no scalable icon"
-import sys, xml.etree.ElementTree as ET
+  # The scalable icon: squares that cover the 32-pixel icon's pixels, each in its colour.
+  convert "$tmp/ico32.png" -depth 8 txt:- >"$tmp/ico32.txt"
+  python3 - "$icons/scalable/apps/$id.svg" "$tmp/ico32.txt" <<'PY' || fail "the scalable icon is not the program's icon"
+import re, sys, xml.etree.ElementTree as ET
 root = ET.parse(sys.argv[1]).getroot()
 assert root.tag == "{http://www.w3.org/2000/svg}svg" and root.get("viewBox") == "0 0 32 32", root.attrib
-assert len(root) > 10
+drawn = {}
+for rect in root.iter("{http://www.w3.org/2000/svg}rect"):
+    x, y, w, h = (int(rect.get(k)) for k in ("x", "y", "width", "height"))
+    for i in range(x, x + w):
+        for j in range(y, y + h):
+            drawn[i, j] = rect.get("fill").lower()
+want = {}
+for line in open(sys.argv[2]).read().splitlines()[1:]:
+    m = re.match(r"(\d+),(\d+): .*#([0-9A-Fa-f]{6})([0-9A-Fa-f]{2})", line)
+    if m and m.group(4).lower() == "ff":
+        want[int(m.group(1)), int(m.group(2))] = "#" + m.group(3).lower()
+assert want and drawn == want, (len(drawn), len(want))
 PY
 
   # The manual page: compressed, and man reads it without a warning.
