@@ -11,13 +11,18 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QApplication>
+#include <QAbstractButton>
+#include <QDialogButtonBox>
 #include <QPrintDialog>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <iterator>
 
 using namespace coretest;
@@ -33,6 +38,15 @@ std::string readHost(const std::filesystem::path& p)
 {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> namesIn(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::vector<QString> fileMenuTexts(CFrameWnd* frame)
@@ -102,6 +116,73 @@ TEST(Document, AFailedSaveIsReportedAndLeavesTheOldFile)
     EXPECT_EQ(readHost(Root() / "drive_c" / "keep.smp"), before);
 }
 
+TEST(Document, AFailedRenameFailsKeepsTheNameAndTheModifiedMarkAndLeavesNoTemporaryFile)
+{
+    Started s;
+    ASSERT_TRUE(s.doc->DoSave("C:\\keep.smp"));
+    s.doc->SetModifiedFlag(TRUE);
+    std::filesystem::create_directories(Root() / "drive_c" / "taken.smp" / "inside");
+    const std::vector<std::string> before = namesIn(Root() / "drive_c");
+    std::string text;
+    AnswerNextBox("OK", &text);
+    EXPECT_FALSE(s.doc->DoSave("C:\\taken.smp")); // a folder is in the way of the rename
+    EXPECT_EQ(text, "Failed to save document.");
+    EXPECT_EQ(s.doc->GetPathName(), "C:\\keep.smp");
+    EXPECT_TRUE(s.doc->IsModified());
+    EXPECT_EQ(namesIn(Root() / "drive_c"), before);
+    EXPECT_TRUE(std::filesystem::is_directory(Root() / "drive_c" / "taken.smp" / "inside"));
+}
+
+TEST(Document, AGoodSaveLeavesTheDocumentUnmodified)
+{
+    Started s;
+    s.doc->SetModifiedFlag(TRUE);
+    ASSERT_TRUE(s.doc->DoSave("C:\\clean.smp"));
+    EXPECT_FALSE(s.doc->IsModified());
+}
+
+TEST(Document, SavingThroughALinkWritesTheLinkedFileAndKeepsItsMode)
+{
+    Started s;
+    const std::filesystem::path real = Root() / "drive_c" / "docs" / "real.smp";
+    std::filesystem::create_directories(real.parent_path());
+    std::ofstream(real, std::ios::binary) << "old";
+    std::filesystem::permissions(real, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::create_symlink("docs/real.smp", Root() / "drive_c" / "linked.smp");
+
+    ASSERT_TRUE(s.doc->DoSave("C:\\linked.smp"));
+    EXPECT_TRUE(std::filesystem::is_symlink(Root() / "drive_c" / "linked.smp"));
+    EXPECT_EQ(readHost(real).substr(0, 5), "PELLO");
+    EXPECT_EQ(std::filesystem::status(real).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(namesIn(real.parent_path()), std::vector<std::string>{"real.smp"});
+}
+
+TEST(Document, ALinkPlantedAtTheOldTemporaryNameIsNotFollowed)
+{
+    Started s;
+    std::ofstream(Root() / "drive_c" / "victim.txt", std::ios::binary) << "kept";
+    std::filesystem::create_symlink("victim.txt", Root() / "drive_c" / "x.smp.$$$");
+    ASSERT_TRUE(s.doc->DoSave("C:\\x.smp"));
+    EXPECT_EQ(readHost(Root() / "drive_c" / "victim.txt"), "kept");
+    EXPECT_FALSE(std::filesystem::is_symlink(Root() / "drive_c" / "x.smp"));
+}
+
+TEST(Document, AFifoOrADeviceDoesNotOpenAndNothingWaits)
+{
+    Started s;
+    ASSERT_EQ(::mkfifo((Root() / "drive_c" / "fifo.smp").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", Root() / "drive_c" / "zero.smp");
+    for (const char* name : {"C:\\fifo.smp", "C:\\zero.smp"}) {
+        std::string text;
+        AnswerNextBox("OK", &text);
+        ::alarm(30); // a hang ends the test run instead of blocking it
+        EXPECT_FALSE(s.doc->OnOpenDocument(name)) << name;
+        ::alarm(0);
+        EXPECT_EQ(text, "Failed to open document.") << name;
+    }
+}
+
 TEST(Document, ATruncatedFileFailsToOpenAndSaysSo)
 {
     Started s;
@@ -162,6 +243,81 @@ TEST(RecentFiles, MenuShowsTheListAndDropsAFileThatCannotBeOpened)
     EXPECT_EQ(fileMenuTexts(s.frame), std::vector<QString>{QStringLiteral("&1 C:\\one.smp")});
 }
 
+// Exactly as many entries as asked for, in memory, in the file and after a restart.
+TEST(RecentFiles, KeepExactlyTheNumberAskedFor)
+{
+    for (UINT size : {1u, 4u, 16u}) {
+        const std::string profile = "SIZE" + std::to_string(size) + ".INI";
+        {
+            Started s(profile.c_str());
+            s.app.LoadStdProfileSettings(size);
+            for (UINT i = 0; i < size + 2; ++i) {
+                s.app.AddToRecentFileList(("C:\\f" + std::to_string(i) + ".smp").c_str());
+                EXPECT_EQ(s.app.m_pRecentFileList->GetCount(), static_cast<int>(std::min(i + 1, size))) << size;
+            }
+            EXPECT_EQ((*s.app.m_pRecentFileList)[0], ("C:\\f" + std::to_string(size + 1) + ".smp").c_str());
+        }
+        Started again(profile.c_str());
+        again.app.LoadStdProfileSettings(size);
+        const CRecentFileList& list = *again.app.m_pRecentFileList;
+        ASSERT_EQ(list.GetCount(), static_cast<int>(size)) << size;
+        EXPECT_EQ(list[static_cast<int>(size) - 1], "C:\\f2.smp") << size;
+        const std::string file = readHost(windowsDir() / profile);
+        EXPECT_NE(file.find("File" + std::to_string(size) + "=C:\\f2.smp"), std::string::npos) << file;
+        EXPECT_EQ(file.find("File" + std::to_string(size + 1) + "="), std::string::npos) << file;
+    }
+}
+
+// An entry dropped because its file cannot be opened stays gone after a restart.
+TEST(RecentFiles, ADroppedEntryDoesNotComeBackAfterARestart)
+{
+    {
+        Started s("DROPPED.INI");
+        s.app.LoadStdProfileSettings(4);
+        ASSERT_TRUE(s.doc->DoSave("C:\\kept.smp"));
+        s.app.AddToRecentFileList("C:\\gone.smp");
+        std::string text;
+        AnswerNextBox("OK", &text);
+        s.frame->SendMessage(WM_COMMAND, ID_FILE_MRU_FILE1);
+        EXPECT_EQ(text, "Failed to open document.");
+        ASSERT_EQ(s.app.m_pRecentFileList->GetCount(), 1);
+    }
+    Started again("DROPPED.INI");
+    again.app.LoadStdProfileSettings(4);
+    ASSERT_EQ(again.app.m_pRecentFileList->GetCount(), 1);
+    EXPECT_EQ((*again.app.m_pRecentFileList)[0], "C:\\kept.smp");
+}
+
+// A relative name is made absolute when the document is saved or opened, so the entry still
+// opens its file when the program runs from another folder.
+TEST(RecentFiles, KeepAbsoluteNamesThatOpenFromAnotherFolder)
+{
+    const std::filesystem::path docs = Root() / "drive_c" / "reldocs";
+    std::filesystem::create_directories(docs);
+    const std::filesystem::path before = std::filesystem::current_path();
+    {
+        Started s("RELATIVE.INI");
+        s.app.LoadStdProfileSettings(4);
+        std::filesystem::current_path(docs);
+        ASSERT_TRUE(s.doc->DoSave("saved.smp"));
+        EXPECT_EQ(s.doc->GetPathName(), "C:\\reldocs\\saved.smp");
+        ASSERT_TRUE(s.doc->OnOpenDocument("..\\reldocs\\.\\saved.smp"));
+        s.app.AddToRecentFileList("sub\\..\\other.smp");
+        ASSERT_EQ(s.app.m_pRecentFileList->GetCount(), 2);
+        EXPECT_EQ((*s.app.m_pRecentFileList)[0], "C:\\reldocs\\other.smp");
+        EXPECT_EQ((*s.app.m_pRecentFileList)[1], "C:\\reldocs\\saved.smp");
+    }
+    std::filesystem::current_path(Root());
+    Started again("RELATIVE.INI");
+    again.app.LoadStdProfileSettings(4);
+    Log().clear();
+    again.frame->SendMessage(WM_COMMAND, ID_FILE_MRU_FILE2);
+    std::filesystem::current_path(before);
+    EXPECT_EQ(again.doc->m_loaded, "PELLO|payload|16909060");
+    EXPECT_EQ(again.doc->GetPathName(), "C:\\reldocs\\saved.smp");
+    EXPECT_EQ(again.app.m_pRecentFileList->GetCount(), 2);
+}
+
 TEST(Profile, WritesReadsAndDeletesEntriesKeepingTheRest)
 {
     const char* file = "CORETEST.INI";
@@ -182,16 +338,22 @@ TEST(Profile, WritesReadsAndDeletesEntriesKeepingTheRest)
     EXPECT_EQ(readHost(windowsDir() / file), "; kept\r\n[Other]\r\nx=1\r\n");
 }
 
-TEST(Application, PrintSetupShowsTheToolkitsPrinterDialog)
+TEST(Application, PrintSetupShowsTheToolkitsPrinterDialogAcceptedWithOK)
 {
     Started s;
     QString title;
-    QTimer::singleShot(50, qApp, [&title] {
+    QStringList accepting;
+    QTimer::singleShot(50, qApp, [&] {
         if (auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
             title = dialog->windowTitle();
+            for (QDialogButtonBox* box : dialog->findChildren<QDialogButtonBox*>())
+                for (QAbstractButton* b : box->buttons())
+                    if (box->buttonRole(b) == QDialogButtonBox::AcceptRole && b->isVisible())
+                        accepting << b->text();
             dialog->reject();
         }
     });
     s.frame->SendMessage(WM_COMMAND, ID_FILE_PRINT_SETUP);
     EXPECT_EQ(title, QStringLiteral("Print Setup"));
+    EXPECT_EQ(accepting, QStringList{"OK"});
 }
