@@ -54,7 +54,7 @@ protected:
         ASSERT_TRUE(fillHive(m_hive, {textEntry(testing_support::RunKey, "Backup", "C:\\Tools\\backup.exe"),
                                       textEntry(testing_support::RunKey, "Übersicht", "C:\\Tools\\ueber.exe"),
                                       textEntry(testing_support::RunKey, "Notes", "C:\\Notes\\notes.exe"),
-                                      textEntry("Microsoft\\Windows\\CurrentVersion\\RunOnce", "", "")}));
+                                      HiveEntry{"Microsoft\\Windows\\CurrentVersion\\RunOnce", "", 1, {}}}));
     }
 
     HiveStore::Status change(const std::function<bool(Hive&)>& edit)

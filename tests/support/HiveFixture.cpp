@@ -205,7 +205,7 @@ bool fillHive(const std::filesystem::path& file, const std::vector<HiveEntry>& e
             ok = next != 0;
             node = next;
         }
-        if (ok && !entry.name.empty()) {
+        if (ok && !(entry.name.empty() && entry.data.empty())) {
             hive_set_value value{const_cast<char*>(entry.name.c_str()), static_cast<hive_type>(entry.type), entry.data.size(),
                                  reinterpret_cast<char*>(const_cast<std::uint8_t*>(entry.data.data()))};
             ok = hivex_node_set_value(h, node, &value, 0) == 0;

@@ -17,7 +17,7 @@ void writeEmptyHive(const std::filesystem::path& file, const std::string& rootNa
 
 struct HiveEntry {
     std::string key;   // below the root, "Microsoft\\Windows\\CurrentVersion\\Run"; made where missing
-    std::string name;  // empty: only the key
+    std::string name;  // empty: the default value; with no data either, only the key
     std::uint32_t type = 1;
     std::vector<std::uint8_t> data;
 };
