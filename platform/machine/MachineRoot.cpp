@@ -1,5 +1,6 @@
 #include "machine/MachineRoot.h"
 
+#include "machine/HostFile.h"
 #include "machine/RegistryFile.h"
 #include "machine/RegistryFormat.h"
 
@@ -45,10 +46,17 @@ std::filesystem::path chosenFolder()
         if (!value.empty())
             return value;
     }
+    std::filesystem::path home = homeFolder();
+    // Wine's own default prefix, where it is one: Wine made it and wrote its registry there.
+    if (!home.empty()) {
+        struct stat info {};
+        std::filesystem::path wine = home / ".wine";
+        if (::stat((wine / "system.reg").c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            return wine;
+    }
     // XDG says a relative XDG_DATA_HOME is to be ignored.
     std::filesystem::path data = environment("XDG_DATA_HOME");
     if (data.empty() || data.is_relative()) {
-        std::filesystem::path home = homeFolder();
         if (home.empty())
             return {};
         data = home / ".local" / "share";
@@ -128,21 +136,6 @@ bool isEmptyFolder(const std::filesystem::path& folder)
     }
     ::closedir(dir);
     return empty;
-}
-
-// The process's umask, read without changing it (umask() would race with other threads).
-mode_t creationMask()
-{
-    FILE* status = std::fopen("/proc/self/status", "re");
-    if (!status)
-        return 022;
-    char line[256];
-    unsigned mask = 022;
-    while (std::fgets(line, sizeof line, status))
-        if (std::sscanf(line, "Umask: %o", &mask) == 1)
-            break;
-    std::fclose(status);
-    return static_cast<mode_t>(mask);
 }
 
 void removeQuietly(const std::filesystem::path& folder)

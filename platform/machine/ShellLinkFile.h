@@ -31,7 +31,9 @@ struct ShellLinkData {
     bool operator==(const ShellLinkData&) const = default;
 };
 
-// The link file's bytes, or nullopt when a text is too long for the format's 16-bit counts.
+// The link file's bytes, or nullopt when a text is too long for the format's 16-bit counts. The
+// target is named by a LinkInfo where its path is ASCII, else by an ID list with Unicode names,
+// which readers whose ANSI code page is not UTF-8 (Wine) also resolve.
 std::optional<std::vector<std::uint8_t>> encodeShellLink(const ShellLinkData& link);
 
 // Reads what encodeShellLink writes and what other writers put in the same fields (ANSI or Unicode
@@ -41,16 +43,5 @@ std::optional<ShellLinkData> decodeShellLink(std::span<const std::uint8_t> bytes
 // Copies the attributes, times and size of an existing host file or folder into the header fields;
 // leaves them zero when nothing exists there.
 void describeTarget(const std::filesystem::path& hostTarget, ShellLinkData& link);
-
-// Writes a whole file or nothing: a temporary file beside it, flushed, then renamed over it.
-// Returns 0 or the errno of the step that failed; no temporary file is left behind either way.
-int writeFileAtomically(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
-
-// Reads a whole host file of at most maxBytes; nullopt (errno set) when it cannot.
-std::optional<std::vector<std::uint8_t>> readSmallFile(const std::filesystem::path& file, std::size_t maxBytes);
-
-// UTF-8 and UTF-16; ill-formed sequences become U+FFFD.
-std::u16string utf8ToUtf16(std::string_view text);
-std::string utf16ToUtf8(std::u16string_view text);
 
 } // namespace machine

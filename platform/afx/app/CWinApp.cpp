@@ -6,9 +6,10 @@
 #include "afx/doc/CDocTemplate.h"
 #include "afx/doc/CDocument.h"
 #include "afx/doc/DocPrompts.h"
+#include "afx/help/HelpFile.h"
 #include "afx/help/HelpWindow.h"
 #include "afx/ole/AutomationDisplay.h"
-#include "afx/res/ResourceData.h"
+#include "resdata/ResourceData.h"
 #include "afx/wnd/ActionCmdUI.h"
 #include "afx/wnd/CFrameWnd.h"
 #include "afx/wnd/FrameImpl.h"
@@ -157,12 +158,7 @@ void CWinApp::ResolveNames()
         char path[MAX_PATH] = {};
         const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
         if (n > 0 && n < MAX_PATH) {
-            std::string help = path;
-            const size_t slash = help.find_last_of('\\');
-            const size_t dot = help.rfind('.');
-            if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-                help.resize(dot);
-            m_strHelpFilePath = CString(help + ".HLP");
+            m_strHelpFilePath = CString(afx::detail::HelpFileOf(path));
             m_pszHelpFilePath = m_strHelpFilePath;
         }
     }

@@ -1,7 +1,7 @@
 #include "afx/wnd/CToolBar.h"
 
 #include "afx/app/CWinApp.h"
-#include "afx/res/ResourceData.h"
+#include "resdata/ResourceData.h"
 #include "afx/wnd/ActionCmdUI.h"
 #include "afx/wnd/CFrameWnd.h"
 #include "afx/wnd/FrameImpl.h"
@@ -99,6 +99,12 @@ BOOL CToolBar::LoadToolBar(UINT nIDResource)
         ++image;
         QAction* a = bar->addAction(QIcon(pixmap), QString());
         afx::detail::SetCommandOf(a, id);
+        // A button shows only its image, so a screen reader would have nothing to say: it names
+        // the button by its tip, whether or not the bar shows tips.
+        if (QWidget* button = bar->widgetForAction(a)) {
+            const QString tip = afx::detail::promptPart(id, true);
+            button->setAccessibleName(tip.isEmpty() ? afx::detail::promptPart(id, false) : tip);
+        }
         QObject::connect(a, &QAction::triggered, bar, [this, id] {
             afx::detail::QtCallbackScope scope;
             CFrameWnd* pFrame = GetDockingFrame();
