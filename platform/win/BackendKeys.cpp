@@ -62,7 +62,7 @@ LONG resolve(HKEY key, Handle& root, Handle*& out)
 {
     if (isPredefined(key)) {
         std::optional<BackendRoot> served = backendRoot(key);
-        if (!served)
+        if (!served || !served->backend)
             return ERROR_FILE_NOT_FOUND;
         root.backend = served->backend;
         root.path = served->path;

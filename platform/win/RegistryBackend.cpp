@@ -37,7 +37,9 @@ std::optional<BackendRoot> backendRoot(HKEY predefined)
         return BackendRoot{&hives.machine, u""};
     if (predefined == HKEY_CLASSES_ROOT)
         return BackendRoot{&hives.classes, u"SOFTWARE\\Classes"};
-    return std::nullopt;
+    // Which profile's NTUSER.DAT would be meant is the caller's to say (the command line names
+    // it); nothing may make a user.reg on someone's Windows drive either.
+    return BackendRoot{};
 }
 
 } // namespace win_registry

@@ -46,7 +46,8 @@ public:
 };
 
 // Where a predefined key leads for the current machine, when a backend serves it: the backend and
-// the path of the predefined key there.
+// the path of the predefined key there. A null backend: the key is nowhere on this machine (and
+// must not fall through to the machine's registry file), so it cannot be opened.
 struct BackendRoot {
     RegistryBackend* backend = nullptr;
     std::u16string path;

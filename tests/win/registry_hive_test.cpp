@@ -131,6 +131,16 @@ TEST_F(RegistryHive, ClassesAreReadButNeverWritten)
     EXPECT_EQ(readFile(software()), before);
 }
 
+TEST_F(RegistryHive, NoUserIsTheCurrentOneAndNothingIsMadeForOne)
+{
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\X", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(fs::exists(m_tmp / "win/user.reg"));
+    EXPECT_FALSE(fs::exists(m_tmp / "win/system.reg"));
+}
+
 TEST_F(RegistryHive, AnInconsistentHiveIsOpenedForReadingOnly)
 {
     markDirty(software());
