@@ -6,6 +6,7 @@
 
 #include "machine/PathMapping.h"
 #include "machine/RegistryText.h"
+#include "machine/RegistryTypes.h"
 #include "machine/ShellLinkFile.h"
 #include "machine/WindowsName.h"
 
@@ -33,7 +34,7 @@ bool addValue(Prefix& prefix, const Location& location, const std::string& name,
         machine::RegistryTime now = machine::RegistryTime::now();
         if (!file.hasKey(location.key))
             file.createKey(location.key, u"", now);
-        return file.setValue(location.key, { text::toUtf16(name), 1, textData(command) }, now);
+        return file.setValue(location.key, { text::toUtf16(name), machine::REG_SZ, textData(command) }, now);
     }, error);
     if (added)
         journalChange(prefix, change_kind::ValueAdded, { hiveFileName(location.hive), text::toUtf8(location.key), name });

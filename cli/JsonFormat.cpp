@@ -7,7 +7,7 @@ namespace cli {
 namespace {
 
 // A JSON string; text that is no UTF-8 gives U+FFFD, so the output is always valid.
-std::string quoted(std::string_view text)
+std::string jsonString(std::string_view text)
 {
     static const char digits[] = "0123456789abcdef";
     std::string out = "\"";
@@ -42,10 +42,10 @@ void writeJson(std::ostream& out, const std::vector<Entry>& entries)
     out << "[";
     const char* separator = "\n";
     for (const Entry& e : entries) {
-        out << separator << "  {\"prefix\": " << quoted(e.prefix.string()) << ", \"location\": " << quoted(e.location->id)
-            << ", \"name\": " << quoted(e.name) << ", \"command\": " << quoted(e.command) << ", \"type\": " << quoted(e.type)
-            << ", \"runs\": " << quoted(runsName(e.runs)) << ", \"enabled\": " << (e.enabled ? "true" : "false")
-            << ", \"target\": " << quoted(e.target) << ", \"target_exists\": " << (e.targetExists ? "true" : "false") << "}";
+        out << separator << "  {\"prefix\": " << jsonString(e.prefix.string()) << ", \"location\": " << jsonString(e.location->id)
+            << ", \"name\": " << jsonString(e.name) << ", \"command\": " << jsonString(e.command) << ", \"type\": " << jsonString(e.type)
+            << ", \"runs\": " << jsonString(runsName(e.runs)) << ", \"enabled\": " << (e.enabled ? "true" : "false")
+            << ", \"target\": " << jsonString(e.target) << ", \"target_exists\": " << (e.targetExists ? "true" : "false") << "}";
         separator = ",\n";
     }
     out << (entries.empty() ? "]\n" : "\n]\n");

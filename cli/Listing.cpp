@@ -4,6 +4,7 @@
 #include "Target.h"
 
 #include "machine/PathMapping.h"
+#include "machine/RegistryTypes.h"
 #include "machine/ShellLinkFile.h"
 #include "machine/WindowsName.h"
 
@@ -40,9 +41,9 @@ public:
                 entry.name = nameOf(value);
                 entry.command = commandOf(value);
                 entry.type = typeName(value.type);
-                if (!(enabled && value.type == 1))
+                if (!(enabled && value.type == machine::REG_SZ))
                     entry.runs = Runs::Never;
-                bool expand = value.type == 2;
+                bool expand = value.type == machine::REG_EXPAND_SZ;
                 setTarget(entry, expand ? expandEnvironment(entry.command, m_windir) : entry.command);
                 out.push_back(std::move(entry));
             }

@@ -3,6 +3,7 @@
 #include "RegistryData.h"
 
 #include "machine/PathMapping.h"
+#include "machine/RegistryTypes.h"
 #include "machine/WindowsDirectory.h"
 #include "machine/WineServer.h"
 
@@ -121,7 +122,7 @@ std::optional<std::string> textValue(const machine::RegistryFile* file, std::u16
     if (!file)
         return std::nullopt;
     const machine::RegistryValue* value = file->value(key, name);
-    if (!value || (value->type != 1 && value->type != 2))
+    if (!value || (value->type != machine::REG_SZ && value->type != machine::REG_EXPAND_SZ))
         return std::nullopt;
     return commandOf(*value);
 }

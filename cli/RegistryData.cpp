@@ -1,6 +1,7 @@
 #include "RegistryData.h"
 
 #include "machine/RegistryText.h"
+#include "machine/RegistryTypes.h"
 
 #include <cstdio>
 
@@ -43,13 +44,13 @@ std::string typeName(std::uint32_t type)
 std::string commandOf(const machine::RegistryValue& value)
 {
     switch (value.type) {
-    case 1: // REG_SZ
-    case 2: // REG_EXPAND_SZ
-    case 6: { // REG_LINK
+    case machine::REG_SZ:
+    case machine::REG_EXPAND_SZ:
+    case machine::REG_LINK: {
         std::u16string data = units(value.data);
         return text::toUtf8(std::u16string_view(data).substr(0, data.find(u'\0')));
     }
-    case 7: { // REG_MULTI_SZ
+    case machine::REG_MULTI_SZ: {
         std::u16string data = units(value.data);
         std::string out;
         for (std::size_t start = 0; start < data.size();) {
@@ -63,11 +64,11 @@ std::string commandOf(const machine::RegistryValue& value)
         }
         return out;
     }
-    case 4: // REG_DWORD
+    case machine::REG_DWORD:
         if (value.data.size() == 4)
             return std::to_string(littleEndian(value.data, 4));
         break;
-    case 11: // REG_QWORD
+    case machine::REG_QWORD:
         if (value.data.size() == 8)
             return std::to_string(littleEndian(value.data, 8));
         break;

@@ -1,6 +1,6 @@
 #include "afx/CString.h"
 
-#include "afx/res/ResourceData.h"
+#include "resdata/ResourceData.h"
 
 #include <algorithm>
 #include <cctype>

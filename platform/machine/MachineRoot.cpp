@@ -1,10 +1,11 @@
 #include "machine/MachineRoot.h"
 
+#include "machine/RegistryFile.h"
+#include "machine/RegistryFormat.h"
+
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
@@ -77,20 +78,12 @@ bool writeAll(int fd, const std::string& text)
     return true;
 }
 
+// A registry file holding nothing but the Run key, written as Wine writes its own.
 std::string newRegistryText()
 {
-    std::time_t now = std::time(nullptr);
-    // FILETIME: 100 ns ticks since 1601.
-    unsigned long long ticks = (static_cast<unsigned long long>(now) + 11644473600ULL) * 10000000ULL;
-    char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "%lld\n#time=%llx\n", static_cast<long long>(now), ticks);
-    return std::string("WINE REGISTRY Version 2\n"
-                       ";; All keys relative to REGISTRY\\\\Machine\n"
-                       "\n"
-                       "#arch=win32\n"
-                       "\n"
-                       "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run] ")
-        + stamp;
+    auto file = RegistryFile::parse(registry_format::prologue(u"REGISTRY\\Machine", "win32"));
+    file->createKey(u"Software\\Microsoft\\Windows\\CurrentVersion\\Run", u"", RegistryTime::now());
+    return file->serialize();
 }
 
 // Fills a fresh folder with the smallest Windows the program needs. errno tells why on failure.

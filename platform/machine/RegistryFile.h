@@ -60,8 +60,6 @@ public:
     std::span<const RegistryValue> values(std::u16string_view path) const;
     const RegistryValue* value(std::u16string_view path, std::u16string_view name) const;
 
-    // The text of a value as Wine writes it, with its line end.
-    static std::string format(const RegistryValue& value);
     // The file's own text of each value of a key (as `values`), for checks of the format.
     std::vector<std::string> valueTexts(std::u16string_view path) const;
 

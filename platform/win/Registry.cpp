@@ -3,6 +3,7 @@
 #include "machine/MachineRoot.h"
 #include "machine/RegistryStore.h"
 #include "machine/RegistryText.h"
+#include "machine/RegistryTypes.h"
 #include "win/FileApi.h"
 
 #include <cstring>
@@ -60,18 +61,30 @@ LONG codeOf(RegistryStore::Status status)
     return ERROR_REGISTRY_IO_FAILED;
 }
 
+// The predefined keys served here.
+bool isPredefined(HKEY key)
+{
+    return key == HKEY_LOCAL_MACHINE || key == HKEY_CLASSES_ROOT;
+}
+
+// Where a predefined key leads: the store of its file and its path there. Every handle opened
+// below it keeps that store, so a root of another file (or another backend) is a case here.
+LONG predefinedKey(HKEY key, OpenKey& out)
+{
+    const machine::MachineRoot* root = machine::MachineRoot::current();
+    if (!root)
+        return ERROR_FILE_NOT_FOUND;
+    out.store = &RegistryStore::forFile(root->systemRegistryFile());
+    out.path = key == HKEY_CLASSES_ROOT ? u"Software\\Classes" : u"";
+    out.access = KEY_ALL_ACCESS;
+    out.predefined = true;
+    return ERROR_SUCCESS;
+}
+
 LONG resolve(HKEY key, OpenKey& out)
 {
-    if (key == HKEY_LOCAL_MACHINE || key == HKEY_CLASSES_ROOT) {
-        const machine::MachineRoot* root = machine::MachineRoot::current();
-        if (!root)
-            return ERROR_FILE_NOT_FOUND;
-        out.store = &RegistryStore::forFile(root->systemRegistryFile());
-        out.path = key == HKEY_CLASSES_ROOT ? u"Software\\Classes" : u"";
-        out.access = KEY_ALL_ACCESS;
-        out.predefined = true;
-        return ERROR_SUCCESS;
-    }
+    if (isPredefined(key))
+        return predefinedKey(key, out);
     auto it = openKeys().find(reinterpret_cast<std::uintptr_t>(key));
     if (it == openKeys().end())
         return ERROR_INVALID_HANDLE;
@@ -141,15 +154,10 @@ HKEY newHandle(const OpenKey& key)
     return reinterpret_cast<HKEY>(value);
 }
 
-bool isText(DWORD type)
-{
-    return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
-}
-
 // The data as an A function hands it out: texts converted from UTF-16 to the ANSI code page.
 std::string ansiData(const RegistryValue& value)
 {
-    if (!isText(value.type))
+    if (!machine::isTextType(value.type))
         return std::string(value.data.begin(), value.data.end());
     std::u16string units(value.data.size() / 2, u'\0');
     for (std::size_t i = 0; i < units.size(); ++i)
@@ -159,7 +167,7 @@ std::string ansiData(const RegistryValue& value)
 
 std::vector<std::uint8_t> storedData(DWORD type, const BYTE* data, DWORD size)
 {
-    if (!isText(type))
+    if (!machine::isTextType(type))
         return std::vector<std::uint8_t>(data, data + size);
     std::u16string units = text::toUtf16(std::string_view(reinterpret_cast<const char*>(data), size));
     std::vector<std::uint8_t> out;
@@ -496,7 +504,7 @@ LONG RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LP
 
 LONG RegCloseKey(HKEY hKey)
 {
-    if (hKey == HKEY_LOCAL_MACHINE || hKey == HKEY_CLASSES_ROOT)
+    if (isPredefined(hKey))
         return ERROR_SUCCESS;
     return openKeys().erase(reinterpret_cast<std::uintptr_t>(hKey)) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }

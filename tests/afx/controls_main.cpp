@@ -4,7 +4,7 @@
 #include "controls_support.h"
 
 #include "afx/dialogs/ControlStyles.h"
-#include "afx/res/ResourceData.h"
+#include "resdata/ResourceData.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -1,2 +1,2 @@
 pellomarch_add_test(afx_controls_string_tests ${CMAKE_CURRENT_LIST_DIR}/controls_string_test.cpp)
-target_link_libraries(afx_controls_string_tests PRIVATE pellomarch_afx GTest::gtest_main)
+target_link_libraries(afx_controls_string_tests PRIVATE pellomarch_afx pellomarch_resdata GTest::gtest_main)

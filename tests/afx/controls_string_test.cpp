@@ -1,5 +1,5 @@
 #include "afx/CString.h"
-#include "afx/res/ResourceData.h"
+#include "resdata/ResourceData.h"
 
 #include <gtest/gtest.h>
 

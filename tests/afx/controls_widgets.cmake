@@ -1,14 +1,12 @@
 # The controls, boxes and dialogs, driven through their real Qt widgets on the offscreen platform.
-find_package(Qt6 QUIET COMPONENTS Test)
-if(TARGET Qt6::Test)
-  pellomarch_add_test(afx_controls_widget_tests
-    ${CMAKE_CURRENT_LIST_DIR}/controls_main.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/controls_support.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/controls_tree_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/controls_list_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/controls_boxes_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/controls_dialog_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/controls_filedialog_test.cpp)
-  target_include_directories(afx_controls_widget_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-  target_link_libraries(afx_controls_widget_tests PRIVATE pellomarch_afx pellomarch_machine Qt6::Test)
-endif()
+pellomarch_add_test(afx_controls_widget_tests
+  ${CMAKE_CURRENT_LIST_DIR}/controls_boxes_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/controls_dialog_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/controls_filedialog_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/controls_list_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/controls_main.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/controls_support.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/controls_tree_test.cpp)
+target_include_directories(afx_controls_widget_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(afx_controls_widget_tests PRIVATE pellomarch_afx pellomarch_resdata pellomarch_machine
+                      Qt6::Widgets Qt6::Test)

@@ -1,16 +1,13 @@
 # The real start-up in-process: theApp of app/Pellomarch.cpp, its frame and panes, headless.
-find_package(Qt6 QUIET COMPONENTS Test)
-if(TARGET pellomarch AND TARGET Qt6::Test)
-  pellomarch_add_test(app_frame_test
-    ${CMAKE_SOURCE_DIR}/app/Pellomarch.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/frame_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/frame_main.cpp)
-  target_link_libraries(app_frame_test PRIVATE pellomarch_core pellomarch_res Qt6::Widgets Qt6::Test)
+pellomarch_add_test(app_frame_test
+  ${CMAKE_SOURCE_DIR}/app/Pellomarch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frame_main.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frame_test.cpp)
+target_link_libraries(app_frame_test PRIVATE pellomarch_core pellomarch_res Qt6::Widgets Qt6::Test)
 
-  # Start-up where OLE cannot be initialised: a process of its own, as the failure ends the start.
-  pellomarch_add_test(app_olefail_test
-    ${CMAKE_SOURCE_DIR}/app/Pellomarch.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/app_olefail_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/frame_main.cpp)
-  target_link_libraries(app_olefail_test PRIVATE pellomarch_core pellomarch_res Qt6::Widgets Qt6::Test)
-endif()
+# Start-up where OLE cannot be initialised: a process of its own, as the failure ends the start.
+pellomarch_add_test(app_olefail_test
+  ${CMAKE_SOURCE_DIR}/app/Pellomarch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/app_olefail_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frame_main.cpp)
+target_link_libraries(app_olefail_test PRIVATE pellomarch_core pellomarch_res pellomarch_machine Qt6::Widgets Qt6::Test)

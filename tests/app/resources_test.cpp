@@ -1,5 +1,5 @@
 // Pellomarch's resource script, compiled and registered, checked item by item.
-#include "afx/res/ResourceData.h"
+#include "resdata/ResourceData.h"
 #include "afxres.h"
 #include "resource.h"
 

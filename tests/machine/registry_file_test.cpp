@@ -1,4 +1,5 @@
 #include "machine/RegistryFile.h"
+#include "machine/RegistryFormat.h"
 
 #include "registry_sample.h"
 #include "TestFolder.h"
@@ -71,7 +72,7 @@ TEST(RegistryFileOfWine, EveryValueIsFormattedAsWineWroteIt)
         auto texts = file.valueTexts(path);
         ASSERT_EQ(values.size(), texts.size());
         for (std::size_t i = 0; i < values.size(); ++i, ++checked)
-            ASSERT_EQ(RegistryFile::format(values[i]), texts[i]);
+            ASSERT_EQ(machine::registry_format::valueText(values[i]), texts[i]);
     });
     EXPECT_GT(checked, 10000u);
 }
@@ -169,7 +170,7 @@ TEST(RegistryFile, WritesValuesAsWineDoes)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(RegistryFile::format(c.value), c.text);
+        EXPECT_EQ(machine::registry_format::valueText(c.value), c.text);
         // And the reader takes the text back to the same value.
         RegistryFile file = mustParse(Header + "\n[K] 1\n" + c.text);
         ASSERT_EQ(file.values(u"K").size(), 1u);

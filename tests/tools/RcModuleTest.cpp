@@ -1,6 +1,6 @@
 // The sample script as the class library sees it: compiled by pellorc at build time, linked in, and
 // registered by its own registrar.
-#include "afx/res/ResourceData.h"
+#include "resdata/ResourceData.h"
 
 #include <gtest/gtest.h>
 

@@ -107,7 +107,7 @@ std::string Emitter::run(const std::string& scriptName)
 {
     const Script& s = m_script;
     m_out << "// Compiled by pellorc from " << scriptName << ". Do not edit.\n"
-          << "#include \"afx/res/ResourceData.h\"\n\nnamespace {\n\nusing namespace afx::res;\n\n";
+          << "#include \"resdata/ResourceData.h\"\n\nnamespace {\n\nusing namespace afx::res;\n\n";
 
     if (!s.strings.empty()) {
         m_out << "const StringEntry strings[] = {\n";

@@ -4,7 +4,7 @@
 #include "Expression.h"
 #include "ResourceFiles.h"
 
-#include "afx/res/ResourceData.h"
+#include "resdata/ResourceData.h"
 
 #include <algorithm>
 #include <cctype>

@@ -7,7 +7,7 @@
 #include "afx/doc/CDocument.h"
 #include "afx/doc/DocPrompts.h"
 #include "afx/help/HelpWindow.h"
-#include "afx/res/ResourceData.h"
+#include "resdata/ResourceData.h"
 #include "afx/wnd/ActionCmdUI.h"
 #include "afx/wnd/CFrameWnd.h"
 #include "afx/wnd/FrameImpl.h"

@@ -5,7 +5,7 @@
 #include "afx/dialogs/ControlStyles.h"
 #include "afx/dialogs/DialogUnits.h"
 #include "afx/dialogs/DialogWindow.h"
-#include "afx/res/ResourceData.h"
+#include "resdata/ResourceData.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 
 #include "afx/afxres.h"
 #include "afx/app/CWinApp.h"
-#include "afx/res/ResourceData.h"
+#include "resdata/ResourceData.h"
 #include "win/WinUser.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "afx/doc/CCreateContext.h"
 #include "afx/doc/CDocument.h"
-#include "afx/res/ResourceData.h"
+#include "resdata/ResourceData.h"
 #include "afx/wnd/CFrameWnd.h"
 
 IMPLEMENT_DYNAMIC(CDocTemplate, CCmdTarget)

@@ -5,7 +5,7 @@
 #include "afx/doc/CDocument.h"
 #include "afx/ole/ActivationFile.h"
 #include "afx/ole/AfxOle.h"
-#include "afx/res/ResourceData.h"
+#include "resdata/ResourceData.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "afx/doc/CCreateContext.h"
 #include "afx/doc/CDocument.h"
 #include "afx/help/HelpWindow.h"
-#include "afx/res/ResourceData.h"
+#include "resdata/ResourceData.h"
 #include "afx/wnd/ActionCmdUI.h"
 #include "afx/wnd/CControlBar.h"
 #include "afx/wnd/CStatusBar.h"

@@ -1,7 +1,7 @@
 #include "afx/wnd/CStatusBar.h"
 
 #include "afx/cmd/CCmdUI.h"
-#include "afx/res/ResourceData.h"
+#include "resdata/ResourceData.h"
 #include "afx/wnd/CFrameWnd.h"
 
 #include <QFontMetrics>

@@ -1,7 +1,7 @@
 #include "afx/wnd/CToolBar.h"
 
 #include "afx/app/CWinApp.h"
-#include "afx/res/ResourceData.h"
+#include "resdata/ResourceData.h"
 #include "afx/wnd/ActionCmdUI.h"
 #include "afx/wnd/CFrameWnd.h"
 #include "afx/wnd/FrameImpl.h"

@@ -2,7 +2,7 @@
 
 // Inside the library only: the Qt side of a frame window.
 
-#include "afx/res/ResourceData.h"
+#include "resdata/ResourceData.h"
 #include "win/WinTypes.h"
 
 #include <QMainWindow>
