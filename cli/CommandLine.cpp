@@ -126,6 +126,8 @@ Parsed parseCommandLine(const std::vector<std::string_view>& arguments)
         if (hasValue && name != "--prefix")
             return usageError("option " + std::string(name) + " takes no value");
     }
+    if (invocation.version && spec)
+        return usageError("--version takes no command");
     if (invocation.help || invocation.version)
         return { invocation, {} };
     if (!spec)

@@ -4,16 +4,16 @@ namespace cli {
 
 namespace {
 
-// Measured against Wine 8's boot: a session start (`wineboot --init`, run when the server starts)
-// runs RunServicesOnce, RunServices and RunOnce of HKLM; a plain `wineboot` also runs HKLM's and
-// HKCU's Run and the user's StartUp folder. Wine reads no other place here; a 64-bit Wine reads only
-// the 64-bit view.
+// Measured against Wine 8's boot in a 64-bit prefix: a session start (`wineboot --init`, run when
+// the server starts) runs RunServicesOnce, RunServices and RunOnce of HKLM, the last in both
+// registry views; a plain `wineboot` also runs HKLM's Run (both views), HKCU's Run and the user's
+// StartUp folder. Wine reads no other place here, and runs no value that is not REG_SZ.
 constexpr Location Table[] = {
     { "hklm-run", Hive::Machine, u"Software\\Microsoft\\Windows\\CurrentVersion\\Run", {}, {}, Runs::Wineboot },
-    { "hklm-run-wow64", Hive::Machine, u"Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Run", {}, {}, Runs::Never },
+    { "hklm-run-wow64", Hive::Machine, u"Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Run", {}, {}, Runs::Wineboot },
     { "hkcu-run", Hive::User, u"Software\\Microsoft\\Windows\\CurrentVersion\\Run", {}, {}, Runs::Wineboot },
     { "hklm-runonce", Hive::Machine, u"Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce", {}, {}, Runs::SessionStart },
-    { "hklm-runonce-wow64", Hive::Machine, u"Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\RunOnce", {}, {}, Runs::Never },
+    { "hklm-runonce-wow64", Hive::Machine, u"Software\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\RunOnce", {}, {}, Runs::SessionStart },
     { "hklm-runservices", Hive::Machine, u"Software\\Microsoft\\Windows\\CurrentVersion\\RunServices", {}, {}, Runs::SessionStart },
     { "hklm-runservicesonce", Hive::Machine, u"Software\\Microsoft\\Windows\\CurrentVersion\\RunServicesOnce", {}, {}, Runs::SessionStart },
     { "hkcu-runonce", Hive::User, u"Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce", {}, {}, Runs::Never },

@@ -332,7 +332,7 @@ bool RemovalJournal::append(JournalRecord& record) const
     char last = '\n';
     if (st.st_size > 0 && ::pread(fd.get(), &last, 1, st.st_size - 1) == 1 && last != '\n')
         line.insert(line.begin(), '\n');
-    if (!writeAll(fd.get(), line) || ::fsync(fd.get()) != 0)
+    if (!writeAll(fd.get(), line) || ::fdatasync(fd.get()) != 0)
         return false;
     if (created)
         syncFolder(m_file.parent_path());

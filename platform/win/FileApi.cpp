@@ -4,6 +4,7 @@
 #include "machine/FolderListing.h"
 #include "machine/MachineRoot.h"
 #include "machine/PathMapping.h"
+#include "machine/RemovalJournal.h"
 #include "machine/WindowsDirectory.h"
 #include "machine/WindowsName.h"
 #include "win/HandleSet.h"
@@ -287,6 +288,7 @@ BOOL DeleteFileA(LPCSTR lpFileName)
     // A folder, or a link to one, is no file; a dangling link is.
     if (::stat(resolved->host.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
         return static_cast<BOOL>(fail(ERROR_ACCESS_DENIED));
+    machine::RemovalJournal::fileRemoving(machine::MachineRoot::current()->folder(), resolved->host);
     if (::unlink(resolved->host.c_str()) != 0)
         return static_cast<BOOL>(fail(deleteError(errno)));
     return TRUE;

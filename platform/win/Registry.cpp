@@ -4,6 +4,7 @@
 #include "machine/RegistryStore.h"
 #include "machine/RegistryText.h"
 #include "machine/RegistryTypes.h"
+#include "machine/RemovalJournal.h"
 #include "win/FileApi.h"
 
 #include <cstring>
@@ -437,6 +438,7 @@ LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName)
     std::u16string name = text::toUtf16(lpValueName ? lpValueName : "");
     LONG outcome = ERROR_SUCCESS;
     auto status = key.store->update([&](RegistryFile& f) {
+        machine::RemovalJournal::valueRemoving(key.store->file(), f, key.path, name);
         if (!key.predefined && !f.hasKey(key.path))
             outcome = ERROR_KEY_DELETED;
         else if (!f.deleteValue(key.path, name, RegistryTime::now()))
