@@ -52,15 +52,18 @@ const CommandSpec* findCommand(std::string_view name)
 
 std::string synopsis(const CommandSpec& spec)
 {
-    std::string text = "pellomarch-cli " + std::string(spec.name);
+    std::string text = "pellomarch-cli ";
+    text += spec.name;
     if (spec.options & FormatOptions)
         text += " [--json | --csv]";
     if (spec.options & AllOption)
         text += " [--prefix DIR | --all]";
     else if (spec.options & PrefixOption)
         text += " [--prefix DIR]";
-    if (!spec.operands.empty())
-        text += " " + std::string(spec.operands);
+    if (!spec.operands.empty()) {
+        text += ' ';
+        text += spec.operands;
+    }
     return text;
 }
 

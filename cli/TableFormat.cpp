@@ -56,8 +56,12 @@ std::string shellWord(std::string_view text)
     if (!text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return safeInWord(static_cast<unsigned char>(c)); }))
         return std::string(text);
     bool plain = std::none_of(text.begin(), text.end(), [](char c) { return control(static_cast<unsigned char>(c)) || c == '\''; });
-    if (plain)
-        return "'" + std::string(text) + "'";
+    if (plain) {
+        std::string out(1, '\'');
+        out.append(text);
+        out += '\'';
+        return out;
+    }
     std::string out = "$'";
     for (unsigned char c : text) {
         if (control(c) || c == '\\' || c == '\'')

@@ -49,19 +49,22 @@ bool restoreValue(Prefix& prefix, const machine::JournalRecord& record, std::str
     std::u16string key = text::toUtf16(record.fields[1]);
     machine::RegistryValue value { text::toUtf16(record.fields[2]), static_cast<std::uint32_t>(std::stoul(record.fields[3])), record.data };
     what = "restored the value " + record.fields[2] + " in " + record.fields[1];
-    return prefix.update(*hive, [&](machine::RegistryFile& file) {
-        if (const machine::RegistryValue* there = file.value(key, value.name)) {
-            if (there->type != value.type || there->data != value.data)
+    bool there = false;
+    bool restored = prefix.update(*hive, [&](machine::RegistryFile& file) {
+        if (const machine::RegistryValue* old = file.value(key, value.name)) {
+            there = old->type == value.type && old->data == value.data;
+            if (!there)
                 error = "a value " + record.fields[2] + " is in " + record.fields[1] + " again; remove it first";
-            else
-                what += " (it was there already)";
             return false;
         }
         machine::RegistryTime now = machine::RegistryTime::now();
         if (!file.hasKey(key))
             file.createKey(key, u"", now);
         return file.setValue(key, value, now);
-    }, error) || (error.empty() && !what.empty());
+    }, error);
+    if (there && error.empty())
+        what += " (it was there already)";
+    return restored || (there && error.empty());
 }
 
 bool restoreFile(const machine::JournalRecord& record, std::string& what, std::string& error)

@@ -31,7 +31,10 @@ protected:
         if (!testing_support::installed("wine"))
             return;
         s_folder = new testing_support::TestFolder;
-        s_ready = testing_support::makeWinePrefix(prefix());
+        // The boot is left to end by itself: a server ended at once may leave the shell's
+        // registration of links unwritten, and Wine then starts no link of the StartUp folder.
+        runShell(wineEnv(prefix()) + "wineboot -i >/dev/null 2>&1; " + wineEnv(prefix()) + "wineserver -w");
+        s_ready = fs::exists(prefix() / "system.reg");
         if (s_ready) {
             // Wine's own link maker: its scripting host's WScript.Shell.
             writeFile(prefix() / "drive_c/mklink.js",
@@ -86,8 +89,8 @@ protected:
     }
     static void wineLink(const std::string& folder, const std::string& mark)
     {
-        wine("cscript //nologo C:\\mklink.js " + shellQuoted(folder + "\\" + mark + ".lnk") + " C:\\windows\\system32\\cmd.exe "
-             + shellQuoted("/c echo x > C:\\marks\\" + mark + ".txt"));
+        wine("cscript //nologo " + shellQuoted("C:\\mklink.js") + " " + shellQuoted(folder + "\\" + mark + ".lnk") + " "
+             + shellQuoted("C:\\windows\\system32\\cmd.exe") + " " + shellQuoted("/c echo x > C:\\marks\\" + mark + ".txt"));
     }
 
     // The marks left since the last call, each taken away.
