@@ -5,11 +5,16 @@ Each drawing is a text file with one character per pixel, top row first, in the 
 palette; '_' is transparent (icons only). Run it from anywhere after changing a drawing, and commit
 the drawings and the images together; with --check it only tells whether the images in the tree
 are what the drawings give.
+
+The build also draws the program's icon for the desktop: --png SIZE FILE writes it as a PNG of
+SIZE pixels square, each pixel of the drawing a square block (no smoothing), and --svg FILE as a
+scalable image of the same squares.
 """
 
 import pathlib
 import struct
 import sys
+import zlib
 
 HERE = pathlib.Path(__file__).resolve().parent
 PIXELS = HERE / "pixels"
@@ -96,10 +101,66 @@ def icon_bytes(images):
     return struct.pack("<HHH", 0, 1, len(images)) + entries + bodies
 
 
+def png_bytes(rows, size):
+    """RGBA PNG of the drawing scaled by a whole factor to size pixels square."""
+    factor = size // len(rows)
+    lines = b""
+    for row in rows:
+        line = b"".join(b"\0\0\0\0" if ch == TRANSPARENT else bytes(PALETTE[COLOURS.index(ch)]) + b"\xff"
+                        for ch in row for _ in range(factor))
+        lines += (b"\0" + line) * factor
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(lines, 9))
+            + chunk(b"IEND", b""))
+
+
+def svg_bytes(rows):
+    """The drawing as squares, one rectangle for each run of a colour along a row."""
+    size = len(rows)
+    shapes = []
+    for y, row in enumerate(rows):
+        x = 0
+        while x < size:
+            end = x
+            while end < size and row[end] == row[x]:
+                end += 1
+            if row[x] != TRANSPARENT:
+                colour = "#%02x%02x%02x" % PALETTE[COLOURS.index(row[x])]
+                shapes.append(f'<rect x="{x}" y="{y}" width="{end - x}" height="1" fill="{colour}"/>')
+            x = end
+    return (f'<svg xmlns="http://www.w3.org/2000/svg" width="{size}" height="{size}" '
+            f'viewBox="0 0 {size} {size}" shape-rendering="crispEdges">\n'
+            + "\n".join(shapes) + "\n</svg>\n").encode("ascii")
+
+
+def program_icon(size):
+    """The largest drawing of the program's icon that scales to size by a whole factor."""
+    for drawn in (32, 16):
+        if size % drawn == 0:
+            return read_drawing(f"pellomarch-{drawn}.txt", drawn, drawn, True)
+    sys.exit(f"no drawing scales to {size} pixels")
+
+
+def draw_for_desktop(args):
+    if len(args) == 3 and args[0] == "--png" and args[1].isdigit() and int(args[1]) > 0:
+        pathlib.Path(args[2]).write_bytes(png_bytes(program_icon(int(args[1])), int(args[1])))
+    elif len(args) == 2 and args[0] == "--svg":
+        pathlib.Path(args[1]).write_bytes(svg_bytes(program_icon(32)))
+    else:
+        sys.exit("usage: draw-images.py [--check | --png SIZE FILE | --svg FILE]")
+
+
 def main():
+    if sys.argv[1:2] in (["--png"], ["--svg"]):
+        draw_for_desktop(sys.argv[1:])
+        return
     check = sys.argv[1:] == ["--check"]
     if sys.argv[1:] and not check:
-        sys.exit("usage: draw-images.py [--check]")
+        sys.exit("usage: draw-images.py [--check | --png SIZE FILE | --svg FILE]")
     buttons = [read_drawing(f"toolbar-{i}-{name}.txt", BUTTON_WIDTH, BUTTON_HEIGHT, False)
                for i, name in enumerate(TOOLBAR, 1)]
     strip = ["".join(button[y] for button in buttons) for y in range(BUTTON_HEIGHT)]

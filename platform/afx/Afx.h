@@ -27,6 +27,8 @@
 #include "afx/wnd/CControlBar.h"
 #include "afx/wnd/CToolBar.h"
 #include "afx/wnd/CStatusBar.h"
+#include "afx/wnd/FrameStyles.h"
+#include "afx/wnd/KeyState.h"
 
 #include "afx/doc/CArchive.h"
 #include "afx/doc/CCreateContext.h"

@@ -1,5 +1,6 @@
 #include "machine/MachineRoot.h"
 
+#include "machine/HostFile.h"
 #include "machine/RegistryFile.h"
 #include "machine/RegistryFormat.h"
 
@@ -128,21 +129,6 @@ bool isEmptyFolder(const std::filesystem::path& folder)
     }
     ::closedir(dir);
     return empty;
-}
-
-// The process's umask, read without changing it (umask() would race with other threads).
-mode_t creationMask()
-{
-    FILE* status = std::fopen("/proc/self/status", "re");
-    if (!status)
-        return 022;
-    char line[256];
-    unsigned mask = 022;
-    while (std::fgets(line, sizeof line, status))
-        if (std::sscanf(line, "Umask: %o", &mask) == 1)
-            break;
-    std::fclose(status);
-    return static_cast<mode_t>(mask);
 }
 
 void removeQuietly(const std::filesystem::path& folder)

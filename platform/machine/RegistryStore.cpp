@@ -1,5 +1,7 @@
 #include "machine/RegistryStore.h"
 
+#include "machine/FileReplace.h"
+#include "machine/HostFile.h"
 #include "machine/WineServer.h"
 
 #include <cerrno>
@@ -8,7 +10,6 @@
 #include <map>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 namespace machine {
@@ -61,28 +62,44 @@ bool readAll(int fd, std::string& out, off_t sizeHint)
     return true;
 }
 
-bool writeAll(int fd, std::vector<std::string_view> pieces)
+// The lock file takes the registry file's owner, group and mode, so that whoever may write the
+// file may take the lock. One left by another user that this one may not write is still good for
+// a lock: flock() needs only an open descriptor. A link planted at the lock's name is refused.
+int openLock(const std::filesystem::path& lock, const std::filesystem::path& file, std::string& error)
 {
-    std::size_t next = 0;
-    while (next < pieces.size()) {
-        iovec vectors[IOV_MAX];
-        int count = 0;
-        for (std::size_t i = next; i < pieces.size() && count < IOV_MAX; ++i, ++count) {
-            vectors[count].iov_base = const_cast<char*>(pieces[i].data());
-            vectors[count].iov_len = pieces[i].size();
+    constexpr int Flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | Flags, 0600);
+        if (fd >= 0) {
+            struct stat st{};
+            if (::stat(file.c_str(), &st) == 0) {
+                if (::fchown(fd, st.st_uid, st.st_gid) != 0)
+                    (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+                ::fchmod(fd, st.st_mode & 0666);
+            }
+            return fd;
         }
-        ssize_t n = ::writev(fd, vectors, count);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        auto written = static_cast<std::size_t>(n);
-        while (next < pieces.size() && written >= pieces[next].size())
-            written -= pieces[next++].size();
-        if (written)
-            pieces[next].remove_prefix(written);
+        if (errno != EEXIST)
+            break;
+        fd = ::open(lock.c_str(), O_RDWR | Flags);
+        if (fd < 0 && errno == EACCES)
+            fd = ::open(lock.c_str(), O_RDONLY | Flags);
+        if (fd >= 0) {
+            struct stat st{};
+            if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+                return fd;
+            ::close(fd);
+            errno = EINVAL;
+            break;
+        }
+        if (errno != ENOENT) // gone between the two opens: try again
+            break;
     }
-    return true;
+    const int code = errno;
+    error = "cannot open the lock file " + lock.string() + ": "
+        + (code == ELOOP ? std::string("it is a link") : code == EINVAL ? std::string("it is not a file") : describeHostFileError(code));
+    errno = code;
+    return -1;
 }
 
 bool canWrite(const std::filesystem::path& path, int extraMode)
@@ -113,9 +130,10 @@ RegistryStore& RegistryStore::forFile(const std::filesystem::path& file)
     return *slot;
 }
 
+// Beside the file that is written, so that two roots whose file is a link to one file share one lock.
 std::filesystem::path RegistryStore::lockFile() const
 {
-    auto lock = m_file;
+    auto lock = replacementTarget(m_file);
     lock += ".pellomarch-lock";
     return lock;
 }
@@ -129,7 +147,7 @@ std::shared_ptr<const RegistryFile> RegistryStore::load(Status& status)
             return m_cached;
         }
     }
-    FileDescriptor fd(::open(m_file.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor fd(::open(m_file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) {
         status = errno == ENOENT || errno == ENOTDIR ? Status::Missing : Status::AccessDenied;
         m_error = "cannot open " + m_file.string();
@@ -174,9 +192,9 @@ bool RegistryStore::writable() const
 
 RegistryStore::Status RegistryStore::update(const std::function<bool(RegistryFile&)>& change)
 {
-    FileDescriptor lock(::open(lockFile().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    FileDescriptor lock(openLock(lockFile(), m_file, m_error));
     if (lock.get() < 0)
-        return errno == ENOENT ? Status::Missing : Status::AccessDenied;
+        return errno == ENOENT || errno == ENOTDIR ? Status::Missing : Status::AccessDenied;
     while (::flock(lock.get(), LOCK_EX) != 0)
         if (errno != EINTR)
             return Status::WriteFailed;
@@ -202,53 +220,17 @@ RegistryStore::Status RegistryStore::update(const std::function<bool(RegistryFil
     return status;
 }
 
-std::string RegistryStore::tempPrefix() const
-{
-    return m_file.filename().string() + ".pellomarch-";
-}
-
 void RegistryStore::removeLeftovers() const
 {
-    // Under the lock no writer of ours is busy, so a temporary file still there is what a
-    // writer that was killed left behind.
-    std::error_code ec;
-    std::string prefix = tempPrefix();
-    std::string lock = lockFile().filename().string();
-    auto folder = m_file.parent_path().empty() ? std::filesystem::path(".") : m_file.parent_path();
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-        std::string name = entry.path().filename().string();
-        if (name.starts_with(prefix) && name != lock && name.size() == prefix.size() + 6)
-            std::filesystem::remove(entry.path(), ec);
-    }
+    removeLeftoverTemporaries(replacementTarget(m_file).parent_path());
 }
 
 RegistryStore::Status RegistryStore::write(const RegistryFile& file, Stamp& written)
 {
-    std::error_code ec;
-    // Write through a link to the file it names, so that the link stays.
-    std::filesystem::path target = std::filesystem::is_symlink(m_file, ec) ? std::filesystem::canonical(m_file, ec) : m_file;
-    if (ec)
-        return Status::WriteFailed;
-    struct stat old{};
-    if (::stat(target.c_str(), &old) != 0)
-        return Status::WriteFailed;
-
-    std::string temp = (target.parent_path() / (tempPrefix() + "XXXXXX")).string();
-    FileDescriptor out(::mkostemp(temp.data(), O_CLOEXEC));
-    if (out.get() < 0)
-        return errno == EACCES || errno == EROFS || errno == EPERM ? Status::AccessDenied : Status::WriteFailed;
-    bool ok = ::fchmod(out.get(), old.st_mode & 07777) == 0 && writeAll(out.get(), file.pieces()) && ::fsync(out.get()) == 0;
-    ok = ::close(out.release()) == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return Status::WriteFailed;
+    if (int error = replaceFile(m_file, file.pieces())) {
+        m_error = "cannot write " + m_file.string() + ": " + describeHostFileError(error);
+        return error == EACCES || error == EROFS || error == EPERM ? Status::AccessDenied : Status::WriteFailed;
     }
-    FileDescriptor folder(::open(target.parent_path().empty() ? "." : target.parent_path().c_str(),
-                                 O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() < 0 || ::fsync(folder.get()) != 0)
-        return Status::WriteFailed;
-
     struct stat st{};
     if (::stat(m_file.c_str(), &st) != 0)
         return Status::WriteFailed;

@@ -54,7 +54,6 @@ private:
     };
     static Stamp stampOf(const struct stat& st);
     Status write(const RegistryFile& file, Stamp& written);
-    std::string tempPrefix() const;
     void removeLeftovers() const;
 
     std::filesystem::path m_file;

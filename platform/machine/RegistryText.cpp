@@ -1,5 +1,8 @@
 #include "machine/RegistryText.h"
 
+#include "machine/Utf16.h"
+#include "machine/Utf8.h"
+
 #include <array>
 #include <clocale>
 #include <cwctype>
@@ -13,52 +16,10 @@ namespace {
 // prefix (at least one byte) so that the caller can replace it and go on.
 bool decodeUtf8(const unsigned char*& p, const unsigned char* end, char32_t& c)
 {
-    unsigned char lead = *p++;
-    if (lead < 0x80) {
-        c = lead;
-        return true;
-    }
-    int need;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        need = 1;
-        c = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        need = 2;
-        c = lead & 0x0F;
-        if (lead == 0xE0)
-            low = 0xA0;
-        else if (lead == 0xED)
-            high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        need = 3;
-        c = lead & 0x07;
-        if (lead == 0xF0)
-            low = 0x90;
-        else if (lead == 0xF4)
-            high = 0x8F;
-    } else {
-        return false;
-    }
-    for (int i = 0; i < need; ++i) {
-        if (p == end || *p < low || *p > high)
-            return false;
-        c = (c << 6) | (*p++ & 0x3F);
-        low = 0x80;
-        high = 0xBF;
-    }
-    return true;
-}
-
-void appendUtf16(std::u16string& out, char32_t c)
-{
-    if (c < 0x10000) {
-        out.push_back(static_cast<char16_t>(c));
-    } else {
-        c -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-    }
+    size_t length = 0;
+    c = utf8::decode(p, static_cast<size_t>(end - p), length);
+    p += length;
+    return c != utf8::Invalid;
 }
 
 bool isHexDigit(char16_t c)
@@ -96,55 +57,17 @@ locale_t utf8Locale()
 
 std::u16string toUtf16(std::string_view utf8)
 {
-    std::u16string out;
-    out.reserve(utf8.size());
-    auto p = reinterpret_cast<const unsigned char*>(utf8.data());
-    auto end = p + utf8.size();
-    while (p != end) {
-        char32_t c;
-        appendUtf16(out, decodeUtf8(p, end, c) ? c : 0xFFFD);
-    }
-    return out;
+    return utf8ToUtf16(utf8);
 }
 
 std::string toUtf8(std::u16string_view utf16)
 {
-    std::string out;
-    out.reserve(utf16.size());
-    for (size_t i = 0; i < utf16.size(); ++i) {
-        char32_t c = utf16[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF)
-            c = 0x10000 + ((c - 0xD800) << 10) + (utf16[++i] - 0xDC00);
-        else if (c >= 0xD800 && c <= 0xDFFF)
-            c = 0xFFFD;
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
+    return utf16ToUtf8(utf16);
 }
 
 bool isValidUtf8(std::string_view text)
 {
-    auto p = reinterpret_cast<const unsigned char*>(text.data());
-    auto end = p + text.size();
-    char32_t c;
-    while (p != end)
-        if (!decodeUtf8(p, end, c))
-            return false;
-    return true;
+    return utf8::isValid(text);
 }
 
 char16_t foldBeyondAscii(char16_t c)

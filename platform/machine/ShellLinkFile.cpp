@@ -1,14 +1,12 @@
 #include "machine/ShellLinkFile.h"
 
-#include "machine/Utf8.h"
+#include "machine/FileTime.h"
+#include "machine/Utf16.h"
 
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace machine {
 
@@ -34,8 +32,6 @@ constexpr std::uint32_t kVolumeIDAndLocalBasePath = 0x01;
 // page is not UTF-8 (Wine's, Windows') need for anything outside ASCII.
 constexpr std::uint32_t kLinkInfoHeaderSize = 0x24;
 constexpr std::uint32_t kDriveFixed = 3;
-
-constexpr char32_t kReplacement = 0xFFFD;
 
 class ByteWriter {
 public:
@@ -245,11 +241,7 @@ std::optional<std::string> decodeLinkInfo(std::span<const std::uint8_t> info)
 
 std::uint64_t toFileTime(const struct statx_timestamp& t)
 {
-    constexpr std::int64_t kSecondsFrom1601To1970 = 11644473600;
-    const std::int64_t seconds = t.tv_sec + kSecondsFrom1601To1970;
-    if (seconds < 0)
-        return 0;
-    return static_cast<std::uint64_t>(seconds) * 10000000u + t.tv_nsec / 100;
+    return fileTimeFromUnix(t.tv_sec, static_cast<long>(t.tv_nsec));
 }
 
 } // namespace
@@ -397,136 +389,6 @@ void describeTarget(const std::filesystem::path& hostTarget, ShellLinkData& link
     link.creationTime = (st.stx_mask & STATX_BTIME) ? toFileTime(st.stx_btime) : link.writeTime;
     if (!folder)
         link.fileSize = static_cast<std::uint32_t>(st.stx_size); // the low 32 bits, as the format keeps
-}
-
-int writeFileAtomically(const std::filesystem::path& file, std::span<const std::uint8_t> bytes)
-{
-    static std::atomic<unsigned> s_counter = 0;
-    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-
-    // NOTE: the temporary name does not grow with the file's own, so a name near the host's length
-    // limit still gets its temporary file.
-    std::filesystem::path temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = folder / (".lnk-" + std::to_string(::getpid()) + "-" + std::to_string(s_counter++) + ".tmp");
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return errno;
-    }
-    if (fd < 0)
-        return EEXIST;
-
-    auto fail = [&](int error) {
-        if (fd >= 0)
-            ::close(fd);
-        ::unlink(temp.c_str());
-        return error;
-    };
-
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(errno);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0)
-        return fail(errno);
-    const int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0)
-        return fail(errno);
-    if (::rename(temp.c_str(), file.c_str()) != 0)
-        return fail(errno);
-
-    // The rename is what makes the file; flushing the folder keeps it across a crash. The file is in
-    // place already, so a failure here is not the write's.
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return 0;
-}
-
-std::optional<std::vector<std::uint8_t>> readSmallFile(const std::filesystem::path& file, std::size_t maxBytes)
-{
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    std::vector<std::uint8_t> bytes;
-    struct stat st {};
-    int error = 0;
-    if (::fstat(fd, &st) != 0)
-        error = errno;
-    else if (!S_ISREG(st.st_mode))
-        error = EISDIR;
-    else if (static_cast<std::uint64_t>(st.st_size) > maxBytes)
-        error = EFBIG;
-    if (error) {
-        ::close(fd);
-        errno = error;
-        return std::nullopt;
-    }
-    std::uint8_t buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 || bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
-            error = n < 0 ? errno : EFBIG;
-            ::close(fd);
-            errno = error;
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    }
-    ::close(fd);
-    return bytes;
-}
-
-std::u16string utf8ToUtf16(std::string_view text)
-{
-    std::u16string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        std::size_t length = 0;
-        char32_t c = utf8::decode(text, i, length);
-        i += length;
-        if (c == utf8::Invalid)
-            c = kReplacement;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(c));
-        }
-    }
-    return out;
-}
-
-std::string utf16ToUtf8(std::u16string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = kReplacement;
-        }
-        utf8::append(out, c);
-    }
-    return out;
 }
 
 } // namespace machine

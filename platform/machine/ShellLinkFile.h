@@ -42,15 +42,4 @@ std::optional<ShellLinkData> decodeShellLink(std::span<const std::uint8_t> bytes
 // leaves them zero when nothing exists there.
 void describeTarget(const std::filesystem::path& hostTarget, ShellLinkData& link);
 
-// Writes a whole file or nothing: a temporary file beside it, flushed, then renamed over it.
-// Returns 0 or the errno of the step that failed; no temporary file is left behind either way.
-int writeFileAtomically(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
-
-// Reads a whole host file of at most maxBytes; nullopt (errno set) when it cannot.
-std::optional<std::vector<std::uint8_t>> readSmallFile(const std::filesystem::path& file, std::size_t maxBytes);
-
-// UTF-8 and UTF-16; ill-formed sequences become U+FFFD.
-std::u16string utf8ToUtf16(std::string_view text);
-std::string utf16ToUtf8(std::u16string_view text);
-
 } // namespace machine

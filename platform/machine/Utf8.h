@@ -59,6 +59,16 @@ inline char32_t decode(std::string_view text, size_t at, size_t& length)
     return decode(reinterpret_cast<const unsigned char*>(text.data()) + at, text.size() - at, length);
 }
 
+inline bool isValid(std::string_view text)
+{
+    size_t length = 0;
+    for (size_t at = 0; at < text.size(); at += length)
+        if (decode(text, at, length) == Invalid)
+            return false;
+    return true;
+}
+
+// `c` is a scalar value: below 0x110000 and no surrogate.
 inline void append(std::string& out, char32_t c)
 {
     if (c < 0x80) {

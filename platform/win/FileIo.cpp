@@ -1,8 +1,7 @@
 #include "win/FileIo.h"
 
-#include "machine/MachineRoot.h"
-#include "machine/PathMapping.h"
 #include "win/HandleSet.h"
+#include "win/HostPath.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -20,45 +19,12 @@ win::detail::HandleSet<OpenFile> s_files;
 
 DWORD errnoToError(int error)
 {
-    switch (error) {
-    case ENOENT: return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR: return ERROR_ACCESS_DENIED;
-    case EEXIST: return ERROR_ALREADY_EXISTS;
-    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
-    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
-    default: return ERROR_WRITE_FAULT;
-    }
+    return win::detail::errorFromErrno(error);
 }
 
-// The host path of a Windows path whose folder exists; nullopt with the last error set otherwise.
 std::optional<std::filesystem::path> hostPath(LPCSTR path)
 {
-    if (!path || !*path) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return std::nullopt;
-    }
-    const machine::MachineRoot* root = machine::MachineRoot::current();
-    std::optional<std::string> full = root ? machine::absoluteWindowsPath(path, *root) : std::nullopt;
-    if (!full) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
-        return std::nullopt;
-    }
-    machine::ResolvedPath resolved = machine::resolveWindowsPath(*full, *root);
-    switch (resolved.error) {
-    case machine::PathError::None: break;
-    case machine::PathError::InvalidName: SetLastError(ERROR_INVALID_NAME); return std::nullopt;
-    case machine::PathError::TooLong: SetLastError(ERROR_FILENAME_EXCED_RANGE); return std::nullopt;
-    case machine::PathError::NoSuchDrive: SetLastError(ERROR_PATH_NOT_FOUND); return std::nullopt;
-    }
-    if (!resolved.parentExists) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
-        return std::nullopt;
-    }
-    return resolved.host;
+    return win::detail::hostPathInExistingFolder(path);
 }
 
 int openFlags(DWORD access, DWORD disposition)

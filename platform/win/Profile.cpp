@@ -1,9 +1,12 @@
 #include "win/Profile.h"
 
+#include "machine/FileReplace.h"
+#include "machine/HostFile.h"
 #include "win/FileApi.h"
-#include "win/FileIo.h"
+#include "win/HostPath.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cctype>
 #include <cstring>
@@ -41,32 +44,26 @@ std::string profilePath(LPCSTR fileName)
     return std::string(windows) + "\\" + name;
 }
 
-std::optional<std::string> readAll(const std::string& path)
+// A profile is a few lines of settings; anything larger is no profile of ours and is not read.
+constexpr std::size_t MaxProfileSize = 1 << 20;
+
+// The file's text; empty for a file that does not exist; nullopt (with the last error set) for
+// one that cannot be read: a folder, a FIFO or a device at the name, or a file over the cap.
+std::optional<std::string> readAll(const std::filesystem::path& host)
 {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return std::nullopt;
-    std::string text;
-    char chunk[4096];
-    DWORD got = 0;
-    while (ReadFile(h, chunk, sizeof chunk, &got, nullptr) && got > 0)
-        text.append(chunk, got);
-    CloseHandle(h);
+    std::optional<std::string> text = machine::readHostFile(host, MaxProfileSize);
+    if (!text && errno == ENOENT)
+        return std::string();
+    if (!text)
+        SetLastError(win::detail::errorFromErrno(errno));
     return text;
 }
 
-bool writeAll(const std::string& path, const std::string& text)
+bool writeAll(const std::filesystem::path& host, const std::string& text)
 {
-    const std::string temp = path + ".new";
-    HANDLE h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    const bool ok = WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr)
-        && written == text.size() && FlushFileBuffers(h);
-    CloseHandle(h);
-    if (!ok || !MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        DeleteFileA(temp.c_str());
+    machine::removeLeftoverTemporaries(host.parent_path());
+    if (int error = machine::replaceFile(host, text)) {
+        SetLastError(win::detail::errorFromErrno(error));
         return false;
     }
     return true;
@@ -148,7 +145,9 @@ DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefa
                                DWORD nSize, LPCSTR lpFileName)
 {
     const std::string path = profilePath(lpFileName);
-    std::optional<std::string> text = path.empty() ? std::nullopt : readAll(path);
+    std::optional<std::filesystem::path> host
+        = path.empty() ? std::nullopt : win::detail::hostPathInExistingFolder(path.c_str());
+    std::optional<std::string> text = host ? readAll(*host) : std::nullopt;
     const std::vector<std::string> lines = text ? splitLines(*text) : std::vector<std::string>{};
     const auto [first, last] = lpAppName ? findSection(lines, lpAppName) : std::pair{std::string::npos, std::string::npos};
 
@@ -195,8 +194,14 @@ BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpStr
         SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
-    std::optional<std::string> text = readAll(path);
-    std::vector<std::string> lines = text ? splitLines(*text) : std::vector<std::string>{};
+    std::optional<std::filesystem::path> host = win::detail::hostPathInExistingFolder(path.c_str());
+    if (!host)
+        return FALSE;
+    // A file that is there but cannot be read is left alone rather than replaced by the new lines.
+    std::optional<std::string> text = readAll(*host);
+    if (!text)
+        return FALSE;
+    std::vector<std::string> lines = splitLines(*text);
     auto [first, last] = findSection(lines, lpAppName);
 
     if (!lpKeyName) {
@@ -237,5 +242,5 @@ BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpStr
     std::string out;
     for (const std::string& line : lines)
         out += line + "\r\n";
-    return writeAll(path, out);
+    return writeAll(*host, out);
 }

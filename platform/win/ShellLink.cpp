@@ -2,7 +2,10 @@
 
 #include "machine/MachineRoot.h"
 #include "machine/PathMapping.h"
+#include "machine/FileReplace.h"
+#include "machine/HostFile.h"
 #include "machine/ShellLinkFile.h"
+#include "machine/Utf16.h"
 
 #include <algorithm>
 #include <atomic>
@@ -168,10 +171,11 @@ public:
             return hr;
         if (!file.exists)
             return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-        auto bytes = machine::readSmallFile(file.host, kMaxLinkFileSize);
+        std::optional<std::string> bytes = machine::readHostFile(file.host, kMaxLinkFileSize);
         if (!bytes)
             return fromErrno(errno);
-        auto link = machine::decodeShellLink(*bytes);
+        auto link = machine::decodeShellLink(
+            std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
         if (!link)
             return E_FAIL;
         m_link = std::move(*link);
@@ -193,7 +197,9 @@ public:
         auto bytes = machine::encodeShellLink(m_link);
         if (!bytes)
             return E_INVALIDARG;
-        if (int error = machine::writeFileAtomically(file.host, *bytes))
+        machine::removeLeftoverTemporaries(file.host.parent_path());
+        if (int error = machine::replaceFile(
+                file.host, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())))
             return fromErrno(error);
         m_dirty = false;
         if (fRemember || !pszFileName)

@@ -1,14 +1,13 @@
 #include "win/StringApi.h"
 
-#include "machine/Utf8.h"
+#include "machine/Utf16.h"
 
 #include <cstdint>
+#include <optional>
 #include <cstring>
 #include <string>
 
 namespace {
-
-constexpr char16_t Replacement = 0xFFFD;
 
 // Every code page of this system is UTF-8: the ANSI and OEM ones included.
 bool utf8CodePage(UINT codePage)
@@ -52,27 +51,12 @@ int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int
         return fail(ERROR_INVALID_PARAMETER);
     // -1: through the terminating NUL, which is converted too.
     size_t size = cbMultiByte == -1 ? std::strlen(lpMultiByteStr) + 1 : static_cast<size_t>(cbMultiByte);
-    const auto* text = reinterpret_cast<const unsigned char*>(lpMultiByteStr);
-
-    std::u16string converted;
-    converted.reserve(size);
-    for (size_t at = 0; at < size;) {
-        size_t length;
-        char32_t c = machine::utf8::decode(text + at, size - at, length);
-        at += length;
-        if (c == machine::utf8::Invalid) {
-            if (dwFlags & MB_ERR_INVALID_CHARS)
-                return fail(ERROR_NO_UNICODE_TRANSLATION);
-            converted += Replacement;
-        } else if (c >= 0x10000) {
-            c -= 0x10000;
-            converted += static_cast<char16_t>(0xD800 + (c >> 10));
-            converted += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-        } else {
-            converted += static_cast<char16_t>(c);
-        }
-    }
-    return deliver(converted, lpWideCharStr, cchWideChar);
+    const std::string_view text(lpMultiByteStr, size);
+    std::optional<std::u16string> converted
+        = dwFlags & MB_ERR_INVALID_CHARS ? machine::exactUtf8ToUtf16(text) : machine::utf8ToUtf16(text);
+    if (!converted)
+        return fail(ERROR_NO_UNICODE_TRANSLATION);
+    return deliver(*converted, lpWideCharStr, cchWideChar);
 }
 
 int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int cchWideChar,
@@ -96,20 +80,10 @@ int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int
         ++size;
     }
 
-    std::string converted;
-    converted.reserve(size);
-    for (size_t at = 0; at < size; ++at) {
-        char32_t c = lpWideCharStr[at];
-        if (c >= 0xD800 && c <= 0xDBFF && at + 1 < size && lpWideCharStr[at + 1] >= 0xDC00
-            && lpWideCharStr[at + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (lpWideCharStr[at + 1] - 0xDC00);
-            ++at;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            if (dwFlags & WC_ERR_INVALID_CHARS)
-                return fail(ERROR_NO_UNICODE_TRANSLATION);
-            c = Replacement;
-        }
-        machine::utf8::append(converted, c);
-    }
-    return deliver(converted, lpMultiByteStr, cbMultiByte);
+    const std::u16string_view text(lpWideCharStr, size);
+    std::optional<std::string> converted
+        = dwFlags & WC_ERR_INVALID_CHARS ? machine::exactUtf16ToUtf8(text) : machine::utf16ToUtf8(text);
+    if (!converted)
+        return fail(ERROR_NO_UNICODE_TRANSLATION);
+    return deliver(*converted, lpMultiByteStr, cbMultiByte);
 }

@@ -2,7 +2,7 @@
 
 // The window manager's types and constants of USER32, with the system's values: handles, window
 // messages and styles, the creation structure, notification headers, message-box types and
-// results, virtual keys, show commands, and the class library's control-bar and frame styles.
+// results, virtual keys and show commands.
 
 #include "win/WinTypes.h"
 
@@ -151,41 +151,6 @@ inline constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080;
 inline constexpr DWORD WS_EX_WINDOWEDGE = 0x00000100;
 inline constexpr DWORD WS_EX_CLIENTEDGE = 0x00000200;
 
-// Control-bar styles of the class library.
-inline constexpr DWORD CBRS_FLOATING = 0x0001;
-inline constexpr DWORD CBRS_SIZE_FIXED = 0x0002;
-inline constexpr DWORD CBRS_SIZE_DYNAMIC = 0x0004;
-inline constexpr DWORD CBRS_HIDE_INPLACE = 0x0008;
-inline constexpr DWORD CBRS_TOOLTIPS = 0x0010;
-inline constexpr DWORD CBRS_FLYBY = 0x0020;
-inline constexpr DWORD CBRS_FLOAT_MULTI = 0x0040;
-inline constexpr DWORD CBRS_BORDER_3D = 0x0080;
-inline constexpr DWORD CBRS_BORDER_LEFT = 0x0100;
-inline constexpr DWORD CBRS_BORDER_TOP = 0x0200;
-inline constexpr DWORD CBRS_BORDER_RIGHT = 0x0400;
-inline constexpr DWORD CBRS_BORDER_BOTTOM = 0x0800;
-inline constexpr DWORD CBRS_BORDER_ANY = 0x0F00;
-inline constexpr DWORD CBRS_ALIGN_LEFT = 0x1000;
-inline constexpr DWORD CBRS_ALIGN_TOP = 0x2000;
-inline constexpr DWORD CBRS_ALIGN_RIGHT = 0x4000;
-inline constexpr DWORD CBRS_ALIGN_BOTTOM = 0x8000;
-inline constexpr DWORD CBRS_ALIGN_ANY = 0xF000;
-inline constexpr DWORD CBRS_GRIPPER = 0x00400000;
-inline constexpr DWORD CBRS_NOALIGN = 0x00000000;
-inline constexpr DWORD CBRS_LEFT = CBRS_ALIGN_LEFT | CBRS_BORDER_RIGHT;
-inline constexpr DWORD CBRS_TOP = CBRS_ALIGN_TOP | CBRS_BORDER_BOTTOM;
-inline constexpr DWORD CBRS_RIGHT = CBRS_ALIGN_RIGHT | CBRS_BORDER_LEFT;
-inline constexpr DWORD CBRS_BOTTOM = CBRS_ALIGN_BOTTOM | CBRS_BORDER_TOP;
-inline constexpr DWORD CBRS_ORIENT_HORZ = CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM;
-inline constexpr DWORD CBRS_ORIENT_VERT = CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT;
-inline constexpr DWORD CBRS_ORIENT_ANY = CBRS_ORIENT_HORZ | CBRS_ORIENT_VERT;
-inline constexpr DWORD CBRS_ALL = 0x0040FFFF;
-
-// Frame-window styles of the class library.
-inline constexpr DWORD FWS_SNAPTOBARS = 0x2000;
-inline constexpr DWORD FWS_PREFIXTITLE = 0x4000;
-inline constexpr DWORD FWS_ADDTOTITLE = 0x8000;
-
 // Message-box types.
 inline constexpr UINT MB_OK = 0x0000;
 inline constexpr UINT MB_OKCANCEL = 0x0001;
@@ -285,7 +250,3 @@ inline constexpr int SW_SHOWMINNOACTIVE = 7;
 inline constexpr int SW_SHOWNA = 8;
 inline constexpr int SW_RESTORE = 9;
 inline constexpr int SW_SHOWDEFAULT = 10;
-
-// The state of a key: the high bit while it is down, the low bit while a lock key is on. Lock
-// keys follow the display's keyboard indicators where the window system reports them.
-short GetKeyState(int nVirtKey);

@@ -7,6 +7,7 @@
 #include "testframe_support.h"
 
 #include "list/PList.h"
+#include "machine/HostFile.h"
 #include "machine/MachineRoot.h"
 #include "machine/ShellLinkFile.h"
 #include "win/FileApi.h"
@@ -108,10 +109,10 @@ std::vector<std::string> FolderNames(const fs::path& folder)
 
 std::optional<machine::ShellLinkData> ReadLink(const fs::path& file)
 {
-    auto bytes = machine::readSmallFile(file, 1 << 20);
+    std::optional<std::string> bytes = machine::readHostFile(file, 1 << 20);
     if (!bytes)
         return std::nullopt;
-    return machine::decodeShellLink(*bytes);
+    return machine::decodeShellLink(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
 }
 
 // Sets or clears the file's immutable flag, which refuses its deletion even to root; false where

@@ -8,6 +8,7 @@
 #include "tree/PTree.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
@@ -376,6 +377,24 @@ TEST_F(Frame, AddAndRemoveButtonsShowTooltipAndPrompt)
         UpdatePass();
         EXPECT_STREQ(statusBar()->GetPaneText(0), c.prompt);
     }
+}
+
+TEST_F(Frame, EveryToolbarButtonIsNamedByItsTipForScreenReaders)
+{
+    auto* bar = qobject_cast<QToolBar*>(toolBar()->GetWidget());
+    ASSERT_NE(bar, nullptr);
+    int named = 0;
+    for (QAction* action : bar->actions()) {
+        if (action->isSeparator())
+            continue;
+        SCOPED_TRACE(action->toolTip().toStdString());
+        QAccessibleInterface* button = QAccessible::queryAccessibleInterface(bar->widgetForAction(action));
+        ASSERT_NE(button, nullptr);
+        EXPECT_FALSE(action->toolTip().isEmpty());
+        EXPECT_EQ(button->text(QAccessible::Name), action->toolTip());
+        ++named;
+    }
+    EXPECT_EQ(named, 8);
 }
 
 TEST_F(Frame, ShiftF1EntersTheHelpMode)

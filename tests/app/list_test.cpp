@@ -1,6 +1,7 @@
 // The program list: the refresh by category, the Run-key and startup-folder listings, the cell
 // texts and the records behind the rows, driven through the real panes.
 
+#include "Shell.h"
 #include "WinePrefix.h"
 #include "testframe.h"
 #include "testframe_support.h"
@@ -544,6 +545,8 @@ TEST_F(ListRecordsTest, TheViewReleasesItsRecordsWhenItGoes)
 // under the Windows directory.
 TEST(ListWineTest, ListsTheRunKeyOfARealWinePrefix)
 {
+    if (!installed("wineboot") || !installed("wine"))
+        GTEST_SKIP() << "Wine is not installed";
     TempFolder prefix("wine");
     ASSERT_TRUE(makeWinePrefix(prefix.path())) << "wineboot -i failed";
     const std::string wine = wineEnv(prefix.path());

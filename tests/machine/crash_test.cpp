@@ -3,6 +3,7 @@
 // way, the rest of the file is as Wine wrote it, and the next writer gets the lock at once.
 
 #include "machine/RegistryStore.h"
+#include "Shell.h"
 #include "TestFolder.h"
 #include "registry_sample.h"
 
@@ -94,6 +95,8 @@ constexpr std::uint32_t Begins = 0xFFFFFFFF;
 
 TEST(CrashConsistency, WriterKilledAtRandomLeavesTheStateBeforeOrAfterItsChange)
 {
+    if (!testing_support::installed("wineboot"))
+        GTEST_SKIP() << "Wine is not installed";
     TestFolder folder;
     const auto file = folder / "system.reg";
     std::filesystem::copy_file(testing_support::wineSampleRegistry(), file);

@@ -1,5 +1,5 @@
 pellomarch_add_test(registry_file_test ${CMAKE_CURRENT_LIST_DIR}/registry_file_test.cpp)
-target_link_libraries(registry_file_test PRIVATE pellomarch_machine GTest::gtest_main)
+target_link_libraries(registry_file_test PRIVATE pellomarch_machine pellomarch_test_support GTest::gtest_main)
 target_compile_definitions(registry_file_test PRIVATE PELLOMARCH_REGISTRY_SAMPLE_DIR="${CMAKE_BINARY_DIR}/registry-sample")
 
 pellomarch_add_test(registry_store_test ${CMAKE_CURRENT_LIST_DIR}/registry_store_test.cpp)

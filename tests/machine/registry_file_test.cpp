@@ -1,6 +1,7 @@
 #include "machine/RegistryFile.h"
 #include "machine/RegistryFormat.h"
 
+#include "Shell.h"
 #include "registry_sample.h"
 #include "TestFolder.h"
 
@@ -57,6 +58,8 @@ void forEachKey(const RegistryFile& file, const std::u16string& path, const std:
 
 TEST(RegistryFileOfWine, SavingUnchangedGivesTheSameBytes)
 {
+    if (!testing_support::installed("wineboot"))
+        GTEST_SKIP() << "Wine is not installed";
     std::string bytes = testing_support::readFile(testing_support::wineSampleRegistry());
     RegistryFile file = mustParse(bytes);
     EXPECT_EQ(file.serialize(), bytes);
@@ -65,6 +68,8 @@ TEST(RegistryFileOfWine, SavingUnchangedGivesTheSameBytes)
 
 TEST(RegistryFileOfWine, EveryValueIsFormattedAsWineWroteIt)
 {
+    if (!testing_support::installed("wineboot"))
+        GTEST_SKIP() << "Wine is not installed";
     RegistryFile file = mustParse(testing_support::readFile(testing_support::wineSampleRegistry()));
     std::size_t checked = 0;
     forEachKey(file, u"", [&](const std::u16string& path) {
@@ -79,6 +84,8 @@ TEST(RegistryFileOfWine, EveryValueIsFormattedAsWineWroteIt)
 
 TEST(RegistryFileOfWine, ChangeRewritesOnlyTheSectionOfItsKey)
 {
+    if (!testing_support::installed("wineboot"))
+        GTEST_SKIP() << "Wine is not installed";
     std::string bytes = testing_support::readFile(testing_support::wineSampleRegistry());
     RegistryFile file = mustParse(bytes);
     const std::u16string run = u"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
@@ -282,6 +289,8 @@ TEST(RegistryFile, DeletesOnlyKeysWithoutSubkeysAndKeepsTheirParents)
 
 TEST(RegistryFile, RefusesWhatIsNotAWholeWellFormedFile)
 {
+    if (!testing_support::installed("wineboot"))
+        GTEST_SKIP() << "Wine is not installed";
     std::string real = testing_support::readFile(testing_support::wineSampleRegistry());
     std::size_t continuation = real.find(",\\\n  ");
     const std::pair<const char*, std::string> cases[] = {

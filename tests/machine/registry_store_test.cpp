@@ -205,7 +205,11 @@ TEST(RegistryStore, ReplacesTheFileWholeKeepsItsModeAndLeavesNoTemporaryFile)
     ::chmod((folder / "system.reg").c_str(), 0640);
     struct stat before{};
     ::stat((folder / "system.reg").c_str(), &before);
-    writeFile(folder / "system.reg.pellomarch-Ab12Cd", "left by a writer that was killed");
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    writeFile(folder / (".pellomarch-" + std::to_string(ended) + "-00000000deadbeef.tmp"), "left by a writer that was killed");
     RegistryStore store(folder / "system.reg");
     ASSERT_EQ(addValue(store, u"x"), RegistryStore::Status::Ok);
 

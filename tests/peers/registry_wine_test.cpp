@@ -5,6 +5,7 @@
 
 #include "machine/MachineRoot.h"
 #include "machine/WineServer.h"
+#include "Shell.h"
 #include "TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,8 @@ class RegistryWithWine : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        if (!testing_support::installed("wineboot") || !testing_support::installed("wineserver"))
+            GTEST_SKIP() << "Wine is not installed";
         ASSERT_EQ(wine("wineboot -i"), 0);
         ASSERT_EQ(wine("wineserver -w"), 0);
         ASSERT_TRUE(std::filesystem::exists(m_prefix / "system.reg"));

@@ -5,6 +5,7 @@
 
 #include "machine/MachineRoot.h"
 #include "machine/ShellLinkFile.h"
+#include "machine/Utf16.h"
 #include "Shell.h"
 #include "TestFolder.h"
 #include "WinePrefix.h"

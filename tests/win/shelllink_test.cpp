@@ -2,6 +2,7 @@
 
 #include "machine/MachineRoot.h"
 #include "machine/ShellLinkFile.h"
+#include "machine/Utf16.h"
 #include "TestFolder.h"
 
 #include <gtest/gtest.h>

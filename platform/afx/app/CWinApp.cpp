@@ -6,6 +6,7 @@
 #include "afx/doc/CDocTemplate.h"
 #include "afx/doc/CDocument.h"
 #include "afx/doc/DocPrompts.h"
+#include "afx/help/HelpFile.h"
 #include "afx/help/HelpWindow.h"
 #include "resdata/ResourceData.h"
 #include "afx/wnd/ActionCmdUI.h"
@@ -156,12 +157,7 @@ void CWinApp::ResolveNames()
         char path[MAX_PATH] = {};
         const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
         if (n > 0 && n < MAX_PATH) {
-            std::string help = path;
-            const size_t slash = help.find_last_of('\\');
-            const size_t dot = help.rfind('.');
-            if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-                help.resize(dot);
-            m_strHelpFilePath = CString(help + ".HLP");
+            m_strHelpFilePath = CString(afx::detail::HelpFileOf(path));
             m_pszHelpFilePath = m_strHelpFilePath;
         }
     }

@@ -58,7 +58,7 @@ public:
     UINT GetProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nDefault);
     BOOL WriteProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nValue);
 
-    // Help: the program's path with the extension .HLP.
+    // Help: the program's path with the extension .HLP (installed: share\<name>\<name>.HLP).
     virtual void WinHelp(DWORD_PTR dwData, UINT nCmd = 0x0001);
 
     // Services the program may ask for; this platform needs nothing done for them.

@@ -4,6 +4,7 @@
 // and what it shows (tooltips, prompts in the status bar while the pointer rests on a button).
 
 #include "afx/wnd/CWnd.h"
+#include "afx/wnd/FrameStyles.h"
 
 class CFrameWnd;
 

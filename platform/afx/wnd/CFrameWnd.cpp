@@ -9,6 +9,7 @@
 #include "afx/wnd/CControlBar.h"
 #include "afx/wnd/CStatusBar.h"
 #include "afx/wnd/CToolBar.h"
+#include "afx/wnd/KeyState.h"
 #include "afx/wnd/CView.h"
 #include "afx/wnd/FrameImpl.h"
 #include "afx/wnd/Keys.h"

@@ -6,6 +6,7 @@
 
 #include "afx/afxres.h"
 #include "afx/wnd/CWnd.h"
+#include "afx/wnd/FrameStyles.h"
 
 #include <memory>
 

@@ -99,6 +99,12 @@ BOOL CToolBar::LoadToolBar(UINT nIDResource)
         ++image;
         QAction* a = bar->addAction(QIcon(pixmap), QString());
         afx::detail::SetCommandOf(a, id);
+        // A button shows only its image, so a screen reader would have nothing to say: it names
+        // the button by its tip, whether or not the bar shows tips.
+        if (QWidget* button = bar->widgetForAction(a)) {
+            const QString tip = afx::detail::promptPart(id, true);
+            button->setAccessibleName(tip.isEmpty() ? afx::detail::promptPart(id, false) : tip);
+        }
         QObject::connect(a, &QAction::triggered, bar, [this, id] {
             afx::detail::QtCallbackScope scope;
             CFrameWnd* pFrame = GetDockingFrame();

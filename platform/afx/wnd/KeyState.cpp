@@ -1,3 +1,4 @@
+#include "afx/wnd/KeyState.h"
 #include "win/WinUser.h"
 
 #include <QGuiApplication>

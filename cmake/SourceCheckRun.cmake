@@ -1,0 +1,18 @@
+# cmake -DLIST=<file> -DFOLDERS=<folder|folder...> -P SourceCheckRun.cmake
+# Fails naming each C++ source of those folders that no target builds (see SourceCheck.cmake).
+cmake_minimum_required(VERSION 3.25)
+file(STRINGS ${LIST} built)
+string(REPLACE "|" ";" folders "${FOLDERS}")
+set(missing "")
+foreach(folder IN LISTS folders)
+  file(GLOB_RECURSE files ${folder}/*.cpp)
+  foreach(file IN LISTS files)
+    if(NOT file IN_LIST built)
+      list(APPEND missing ${file})
+    endif()
+  endforeach()
+endforeach()
+if(missing)
+  list(JOIN missing "\n  " missing)
+  message(FATAL_ERROR "Sources that no CMakeLists.txt names, so nothing builds:\n  ${missing}")
+endif()
