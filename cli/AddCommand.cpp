@@ -4,6 +4,7 @@
 #include "RegistryData.h"
 #include "Target.h"
 
+#include "machine/FileReplace.h"
 #include "machine/PathMapping.h"
 #include "machine/RegistryText.h"
 #include "machine/RegistryTypes.h"
@@ -92,7 +93,8 @@ bool addLink(Prefix& prefix, const Location& location, std::string name, const s
     std::error_code made;
     std::filesystem::create_directories(*folder, made);
     std::filesystem::path file = *folder / machine::windowsNameToHost(name);
-    if (int failed = machine::writeFileAtomically(file, *bytes)) {
+    std::string_view content(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    if (int failed = machine::replaceFile(file, content, machine::Links::Refuse)) {
         error = "cannot write " + file.string() + ": " + std::strerror(failed);
         return false;
     }

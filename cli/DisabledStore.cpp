@@ -4,7 +4,7 @@
 #include "Lookup.h"
 
 #include "machine/RegistryText.h"
-#include "machine/ShellLinkFile.h"
+#include "machine/FileReplace.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -18,8 +18,6 @@ namespace cli {
 namespace text = machine::registry_text;
 
 namespace {
-
-constexpr std::size_t MaxCopiedFile = 64u << 20;
 
 void syncFolder(const std::filesystem::path& folder)
 {
@@ -124,17 +122,12 @@ bool moveFile(const std::filesystem::path& from, const std::filesystem::path& to
     }
     // Another file system: a whole copy, then the original goes.
     struct stat info {};
-    auto bytes = machine::readSmallFile(from, MaxCopiedFile);
-    if (!bytes || ::lstat(to.c_str(), &info) == 0) {
-        error = bytes ? to.string() + " exists already" : "cannot read " + from.string() + ": " + std::strerror(errno);
+    if (::lstat(to.c_str(), &info) == 0) {
+        error = to.string() + " exists already";
         return false;
     }
-    if (int failed = machine::writeFileAtomically(to, *bytes)) {
-        error = "cannot write " + to.string() + ": " + std::strerror(failed);
-        return false;
-    }
-    if (::unlink(from.c_str()) != 0) {
-        error = "cannot remove " + from.string() + ": " + std::strerror(errno);
+    if (int failed = machine::replaceWithFile(from, to, machine::Links::Refuse)) {
+        error = "cannot move " + from.string() + " to " + to.string() + ": " + std::strerror(failed);
         return false;
     }
     syncFolder(from.parent_path());

@@ -3,6 +3,7 @@
 #include "RegistryData.h"
 #include "Target.h"
 
+#include "machine/HostFile.h"
 #include "machine/PathMapping.h"
 #include "machine/RegistryTypes.h"
 #include "machine/ShellLinkFile.h"
@@ -102,8 +103,9 @@ private:
     void link(Entry& entry, const std::filesystem::path& file)
     {
         entry.type = "lnk";
-        auto bytes = machine::readSmallFile(file, MaxLinkFile);
-        auto link = bytes ? machine::decodeShellLink(*bytes) : std::nullopt;
+        auto bytes = machine::readHostFile(file, MaxLinkFile);
+        auto link = bytes ? machine::decodeShellLink(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()))
+                          : std::nullopt;
         if (!link)
             return;
         entry.command = linkCommand(link->targetPath, link->arguments);

@@ -4,9 +4,11 @@
 
 #include "machine/RegistryText.h"
 #include "machine/RemovalJournal.h"
-#include "machine/ShellLinkFile.h"
+#include "machine/FileReplace.h"
+#include "machine/HostFile.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <set>
@@ -75,8 +77,8 @@ bool restoreFile(const machine::JournalRecord& record, std::string& what, std::s
     what = "restored the file " + file.string();
     struct stat info {};
     if (::lstat(file.c_str(), &info) == 0) {
-        auto bytes = machine::readSmallFile(file, MaxRestoredFile);
-        if (bytes && *bytes == record.data) {
+        auto bytes = machine::readHostFile(file, MaxRestoredFile, machine::Links::Refuse);
+        if (bytes && std::equal(bytes->begin(), bytes->end(), record.data.begin(), record.data.end())) {
             what += " (it was there already)";
             return true;
         }
@@ -85,7 +87,8 @@ bool restoreFile(const machine::JournalRecord& record, std::string& what, std::s
     }
     std::error_code made;
     std::filesystem::create_directories(file.parent_path(), made);
-    if (int failed = machine::writeFileAtomically(file, record.data)) {
+    std::string_view bytes(reinterpret_cast<const char*>(record.data.data()), record.data.size());
+    if (int failed = machine::replaceFile(file, bytes, machine::Links::Refuse)) {
         error = "cannot write " + file.string() + ": " + std::strerror(failed);
         return false;
     }

@@ -1,7 +1,8 @@
 #include "machine/RemovalJournal.h"
 
 #include "machine/RegistryText.h"
-#include "machine/ShellLinkFile.h"
+#include "machine/FileReplace.h"
+#include "machine/HostFile.h"
 
 #include <atomic>
 #include <cerrno>
@@ -184,22 +185,6 @@ bool writeAll(int fd, std::string_view bytes)
     return true;
 }
 
-bool readAll(int fd, std::string& out)
-{
-    out.clear();
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        out.append(buffer, static_cast<std::size_t>(n));
-    }
-}
-
 void syncFolder(const std::filesystem::path& folder)
 {
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -226,64 +211,39 @@ std::filesystem::path canonicalRoot(const std::filesystem::path& root)
     return error ? root.lexically_normal() : canonical;
 }
 
-// The journal open for appending under its lock, with the lock taken on the file that the path
-// names now (another process may have compacted it meanwhile).
-bool openLocked(const std::filesystem::path& file, Descriptor& fd)
+// Appends and compactions take a lock file of their own beside the journal, so that a compaction
+// can replace the journal whole while no append is under way.
+bool lock(const std::filesystem::path& journal, int kind, Descriptor& held)
 {
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        fd.reset(::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
-        if (fd.get() < 0)
+    std::filesystem::path file = journal;
+    file += ".lock";
+    held.reset(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (held.get() < 0)
+        return false;
+    while (::flock(held.get(), kind) != 0)
+        if (errno != EINTR)
             return false;
-        while (::flock(fd.get(), LOCK_EX) != 0)
-            if (errno != EINTR)
-                return false;
-        struct stat opened {}, named {};
-        if (::fstat(fd.get(), &opened) == 0 && ::stat(file.c_str(), &named) == 0 && opened.st_ino == named.st_ino
-            && opened.st_dev == named.st_dev)
-            return true;
-    }
-    errno = EAGAIN;
-    return false;
+    return true;
 }
 
 // Rewrites the journal with only its newest lines, as many as fit in `room`.
-bool compact(const std::filesystem::path& file, int fd, std::size_t room, Descriptor& reopened)
+bool compact(const std::filesystem::path& file, std::size_t room)
 {
-    std::string text;
-    if (::lseek(fd, 0, SEEK_SET) < 0 || !readAll(fd, text))
+    std::optional<std::string> text = readHostFile(file, RemovalJournal::MaxSize * 2);
+    if (!text)
         return false;
     // Whole lines from the end, as long as they fit.
-    std::size_t keep = text.size();
+    std::size_t keep = text->size();
     while (keep > 0) {
-        std::size_t previous = keep >= 2 ? text.rfind('\n', keep - 2) : std::string::npos;
+        std::size_t previous = keep >= 2 ? text->rfind('\n', keep - 2) : std::string::npos;
         std::size_t start = previous == std::string::npos ? 0 : previous + 1;
-        if (text.size() - start > room)
+        if (text->size() - start > room)
             break;
         keep = start;
     }
-    std::filesystem::path temp = file;
-    temp += "." + std::to_string(::getpid()) + ".tmp";
-    Descriptor out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    if (out.get() < 0)
-        return false;
-    if (!writeAll(out.get(), std::string_view(text).substr(keep)) || ::fsync(out.get()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    // The new file is locked before it takes the old one's name, so no append slips in between.
-    while (::flock(out.get(), LOCK_EX) != 0)
-        if (errno != EINTR)
-            return false;
-    if (::rename(temp.c_str(), file.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    syncFolder(file.parent_path());
-    int kept = ::open(file.c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
-    if (kept < 0)
-        return false;
-    reopened.reset(kept);
-    return true;
+    int failed = replaceFile(file, std::string_view(*text).substr(keep), Links::Refuse);
+    errno = failed;
+    return failed == 0;
 }
 
 } // namespace
@@ -312,18 +272,18 @@ bool RemovalJournal::append(JournalRecord& record) const
     }
     if (!makeFolder(m_file.parent_path()))
         return false;
-    Descriptor fd;
-    if (!openLocked(m_file, fd))
+    Descriptor held;
+    if (!lock(m_file, LOCK_EX, held))
         return false;
+    Descriptor fd(::open(m_file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0)
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0)
         return false;
     bool created = st.st_size == 0;
     if (static_cast<std::size_t>(st.st_size) + line.size() > MaxSize) {
-        Descriptor reopened;
-        if (!compact(m_file, fd.get(), MaxSize / 2 - line.size(), reopened))
+        if (!compact(m_file, MaxSize / 2 - line.size()))
             return false;
-        fd.reset(::dup(reopened.get()));
+        fd.reset(::open(m_file.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW));
         if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0)
             return false;
     }
@@ -342,15 +302,13 @@ bool RemovalJournal::append(JournalRecord& record) const
 std::vector<JournalRecord> RemovalJournal::records(const std::filesystem::path& root) const
 {
     std::vector<JournalRecord> out;
-    Descriptor fd(::open(m_file.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0)
+    Descriptor held;
+    if (!std::filesystem::exists(m_file) || !lock(m_file, LOCK_SH, held))
         return out;
-    while (::flock(fd.get(), LOCK_SH) != 0)
-        if (errno != EINTR)
-            return out;
-    std::string text;
-    if (!readAll(fd.get(), text))
+    std::optional<std::string> read = readHostFile(m_file, MaxSize * 2, Links::Refuse);
+    if (!read)
         return out;
+    const std::string& text = *read;
     const std::filesystem::path wanted = canonicalRoot(root);
     for (std::size_t start = 0; start < text.size();) {
         std::size_t end = text.find('\n', start);
@@ -381,13 +339,13 @@ void RemovalJournal::valueRemoving(const std::filesystem::path& registryFile, co
 void RemovalJournal::fileRemoving(const std::filesystem::path& root, const std::filesystem::path& hostFile)
 {
     int saved = errno;
-    std::optional<std::vector<std::uint8_t>> bytes = readSmallFile(hostFile, MaxKeptFile);
+    std::optional<std::string> bytes = readHostFile(hostFile, MaxKeptFile, Links::Refuse);
     if (bytes) {
         JournalRecord record;
         record.root = root;
         record.kind = journal_kind::FileRemoved;
         record.fields = { hostFile.string() };
-        record.data = std::move(*bytes);
+        record.data.assign(bytes->begin(), bytes->end());
         RemovalJournal().append(record);
     }
     errno = saved;
