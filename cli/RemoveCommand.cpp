@@ -3,11 +3,10 @@
 #include "Lookup.h"
 #include "Prefix.h"
 
+#include "machine/FileRemoval.h"
 #include "machine/RemovalJournal.h"
 
-#include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace cli {
 
@@ -52,8 +51,8 @@ bool removeFile(Prefix& prefix, const EntryReference& entry, std::string& error)
         return false;
     }
     machine::RemovalJournal::fileRemoving(prefix.folder(), *file);
-    if (::unlink(file->c_str()) != 0) {
-        error = "cannot remove " + file->string() + ": " + std::strerror(errno);
+    if (int failed = machine::removeFile(*file)) {
+        error = "cannot remove " + file->string() + ": " + std::strerror(failed);
         return false;
     }
     return true;

@@ -175,6 +175,15 @@ std::optional<TemporaryFile> createTemporaryFile(const std::filesystem::path& fo
     return std::nullopt;
 }
 
+std::optional<std::filesystem::path> createEmptyTemporaryFile(const std::filesystem::path& folder)
+{
+    std::optional<TemporaryFile> temp = createTemporaryFile(folder);
+    if (!temp)
+        return std::nullopt;
+    ::close(temp->fd);
+    return temp->path;
+}
+
 int commitTemporaryFile(TemporaryFile& temp, const std::filesystem::path& target)
 {
     takeMetadataOf(temp.fd, target);
@@ -233,6 +242,23 @@ int replaceWithFile(const std::filesystem::path& replacement, const std::filesys
         return 0;
     }
     return commitTemporaryFile(temp, target);
+}
+
+int renameFile(const std::filesystem::path& from, const std::filesystem::path& to, bool replace, bool flush)
+{
+    struct stat st {};
+    if (::lstat(from.c_str(), &st) != 0)
+        return errno;
+    struct stat existing {};
+    if (::stat(to.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode) && !S_ISDIR(st.st_mode))
+        return EISDIR;
+    if (S_ISREG(st.st_mode) && isTemporaryName(from.filename().string()))
+        ::chmod(from.c_str(), 0666 & ~creationMask());
+    const int result = replace ? ::rename(from.c_str(), to.c_str())
+                               : ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    if (result != 0)
+        return errno;
+    return flush ? syncFolder(folderOf(to)) : 0;
 }
 
 } // namespace machine

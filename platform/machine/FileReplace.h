@@ -22,6 +22,7 @@ std::filesystem::path replacementTarget(const std::filesystem::path& file, Links
 // name does not grow with the target's, so a name near the host's length limit still gets one.
 // Only a name of exactly that form is one of them.
 bool isTemporaryName(std::string_view name, pid_t* writer = nullptr);
+inline constexpr std::size_t TemporaryNameLength = 43; // at most, with the longest pid
 
 // Removes the temporary files in `folder` whose writer has ended (a writer that was killed).
 void removeLeftoverTemporaries(const std::filesystem::path& folder);
@@ -34,6 +35,9 @@ struct TemporaryFile {
 // A new, empty temporary file in `folder` (created exclusively: nothing planted at its name is
 // followed), readable and writable by its owner only; nullopt with errno set.
 std::optional<TemporaryFile> createTemporaryFile(const std::filesystem::path& folder);
+
+// The same, closed again, for a caller that opens it by name.
+std::optional<std::filesystem::path> createEmptyTemporaryFile(const std::filesystem::path& folder);
 
 // Gives the written temporary file the owner, group and mode of `target` where it exists (as far
 // as the process may; else the mode a new file gets), flushes it, closes it and renames it over
@@ -51,5 +55,10 @@ int replaceFile(const std::filesystem::path& file, std::string_view bytes, Links
 // temporary file of the target's folder. 0 or an errno; the replacement is gone on success.
 int replaceWithFile(const std::filesystem::path& replacement, const std::filesystem::path& file,
                     Links links = Links::Follow);
+
+// Renames `from` to `to` in one step; `replace` lets it take the place of an existing entry (never
+// of a folder), `flush` flushes the folder after. A temporary file of the program's own becomes an
+// ordinary file as it moves: it takes the mode that a new file gets. 0 or an errno.
+int renameFile(const std::filesystem::path& from, const std::filesystem::path& to, bool replace, bool flush);
 
 } // namespace machine

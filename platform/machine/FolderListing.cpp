@@ -1,5 +1,6 @@
 #include "machine/FolderListing.h"
 
+#include "machine/FileReplace.h"
 #include "machine/PathMapping.h"
 #include "machine/WindowsName.h"
 
@@ -41,6 +42,8 @@ void describe(int folder, Chunk& chunk, const std::u32string& pattern, size_t na
     for (size_t at = 0; at < chunk.names.size();) {
         std::string host(chunk.names.c_str() + at);
         at += host.size() + 1;
+        if (isTemporaryName(host))
+            continue; // a file being written, or left by a writer that was killed
         std::string windows = plainWindowsName(host) ? host : hostNameToWindows(host);
         if (windows.size() >= nameLimit)
             continue;
@@ -106,6 +109,14 @@ ListedEntry describeEntry(std::string windowsName, const struct stat& info)
     entry.accessed = info.st_atim;
     entry.written = info.st_mtim;
     return entry;
+}
+
+std::optional<ListedEntry> describePath(const std::filesystem::path& path, std::string windowsName)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 && ::lstat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    return describeEntry(std::move(windowsName), info);
 }
 
 std::optional<std::vector<std::vector<ListedEntry>>> listFolder(const std::filesystem::path& folder,

@@ -24,6 +24,10 @@ struct ListedEntry {
 
 ListedEntry describeEntry(std::string windowsName, const struct stat& info);
 
+// One entry by its host path: a link described by what it names, a dangling one by itself;
+// nullopt when nothing is there.
+std::optional<ListedEntry> describePath(const std::filesystem::path& path, std::string windowsName);
+
 // Every entry but "." and ".." in the host's directory order whose Windows name is shorter than
 // `nameLimit` bytes and matches `foldedPattern` (empty: every name); links are described by what
 // they name, a dangling one by itself. nullopt with errno set when the folder cannot be read.

@@ -92,6 +92,15 @@ std::optional<std::string> readHostFile(const std::filesystem::path& file, std::
     return bytes;
 }
 
+std::optional<std::filesystem::path> programFile()
+{
+    std::error_code ec;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return std::nullopt;
+    return self;
+}
+
 mode_t creationMask()
 {
     // Read, not set and restored: umask() would change it for every thread meanwhile.

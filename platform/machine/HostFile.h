@@ -31,6 +31,9 @@ std::optional<std::string> readRest(int fd, std::size_t maxBytes);
 std::optional<std::string> readHostFile(const std::filesystem::path& file, std::size_t maxBytes,
                                         Links links = Links::Follow);
 
+// The host file of the running program; nullopt when the host does not say.
+std::optional<std::filesystem::path> programFile();
+
 // The permission bits the process's umask takes from a new file or folder.
 mode_t creationMask();
 

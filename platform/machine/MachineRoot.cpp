@@ -46,10 +46,17 @@ std::filesystem::path chosenFolder()
         if (!value.empty())
             return value;
     }
+    std::filesystem::path home = homeFolder();
+    // Wine's own default prefix, where it is one: Wine made it and wrote its registry there.
+    if (!home.empty()) {
+        struct stat info {};
+        std::filesystem::path wine = home / ".wine";
+        if (::stat((wine / "system.reg").c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            return wine;
+    }
     // XDG says a relative XDG_DATA_HOME is to be ignored.
     std::filesystem::path data = environment("XDG_DATA_HOME");
     if (data.empty() || data.is_relative()) {
-        std::filesystem::path home = homeFolder();
         if (home.empty())
             return {};
         data = home / ".local" / "share";

@@ -11,8 +11,8 @@ namespace machine {
 
 class MachineRoot {
 public:
-    // The root of this process: PELLOMARCH_ROOT, else WINEPREFIX, else $XDG_DATA_HOME/pellomarch
-    // (~/.local/share/pellomarch). Found once and created if missing; nullopt with a reason in
+    // The root of this process: PELLOMARCH_ROOT, else WINEPREFIX, else ~/.wine where it holds a
+    // system.reg, else $XDG_DATA_HOME/pellomarch (~/.local/share/pellomarch). Found once and created if missing; nullopt with a reason in
     // error() when it can be neither opened nor created.
     static const MachineRoot* current();
     // Forgets the cached root so that the next current() looks at the environment again (tests).

@@ -1,11 +1,13 @@
 #include "machine/PathMapping.h"
 
 #include "machine/Drives.h"
+#include "machine/Junctions.h"
 #include "machine/MachineRoot.h"
 #include "machine/Utf8.h"
 #include "machine/WindowsName.h"
 
 #include <dirent.h>
+#include <span>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -25,6 +27,16 @@ bool forbiddenInWindowsName(char32_t c)
 {
     return c < 0x20 || c == '\\' || c == '/' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<'
         || c == '>' || c == '|';
+}
+
+// A private-use character that windowsNameToHost turns back into a host byte or character.
+bool mapsBack(char32_t c)
+{
+    if (c <= Private || c >= Private + 0x100)
+        return false;
+    const char32_t original = c - Private;
+    // NUL and '/' never come back: on the host they would end or split the name.
+    return original >= 0x80 || (forbiddenInWindowsName(original) && original != '/');
 }
 
 bool validComponent(std::string_view component)
@@ -56,15 +68,13 @@ bool plainHostName(const std::string& name)
 
 // The entry of `folder` that a Windows path component names: the name itself (moved back to the
 // host), else the first in name order that equals it without regard to case, else the one whose
-// short name it is. Only names read from the folder come back, so nothing outside it can.
+// short name it is. Only names read from the folder come back, so nothing outside it can. The
+// component is never taken literally as well: that would be another entry's name.
 std::optional<std::string> findEntry(const std::filesystem::path& folder, std::string_view component)
 {
     std::string host = windowsNameToHost(component);
     if (plainHostName(host) && existsOnDisk(folder / host))
         return host;
-    std::string literal(component);
-    if (literal != host && plainHostName(literal) && existsOnDisk(folder / literal))
-        return literal;
 
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
@@ -148,6 +158,37 @@ bool hasDotDot(const std::filesystem::path& path)
     return false;
 }
 
+bool isWithin(const std::filesystem::path& path, const std::filesystem::path& folder)
+{
+    return componentsBelow(path, folder).has_value();
+}
+
+// Whether the link at `host`, met on a drive whose folder is `drive`, names something outside the
+// machine: outside its root folder and outside every drive's folder but the host root's. On a
+// drive that is the host root itself, every path is outside the machine already, and links are
+// followed as the host follows them.
+bool leavesMachine(const std::filesystem::path& host, const std::filesystem::path& drive, const MachineRoot& root)
+{
+    struct stat info {};
+    if (::lstat(host.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return false;
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::weakly_canonical(host, ec);
+    if (ec)
+        return true;
+    const std::filesystem::path hostRoot = std::filesystem::path("/");
+    std::vector<std::filesystem::path> inside{std::filesystem::weakly_canonical(drive, ec)};
+    if (inside.front() == hostRoot)
+        return false;
+    inside.push_back(std::filesystem::weakly_canonical(root.folder(), ec));
+    for (const Drive& other : drives(root))
+        inside.push_back(std::filesystem::weakly_canonical(other.folder, ec));
+    for (const std::filesystem::path& folder : inside)
+        if (folder != hostRoot && isWithin(target, folder))
+            return false;
+    return true;
+}
+
 } // namespace
 
 std::optional<std::string> absoluteWindowsPath(std::string_view path, const MachineRoot& root)
@@ -186,6 +227,11 @@ std::string hostNameToWindows(std::string_view hostName)
                 utf8::append(out, Private + static_cast<unsigned char>(hostName[at + i]));
         } else if (forbiddenInWindowsName(c)) {
             utf8::append(out, Private + c);
+        } else if (mapsBack(c)) {
+            // Such a character taken as it is would name the entry it stands for ("p\uF03Aq" would
+            // be "p:q"): its bytes are moved instead, so that each host name has a name of its own.
+            for (size_t i = 0; i < length; ++i)
+                utf8::append(out, Private + static_cast<unsigned char>(hostName[at + i]));
         } else {
             out.append(hostName.substr(at, length));
         }
@@ -201,14 +247,10 @@ std::string windowsNameToHost(std::string_view windowsName)
     for (size_t at = 0; at < windowsName.size();) {
         size_t length;
         char32_t c = utf8::decode(windowsName, at, length);
-        if (c != utf8::Invalid && c > Private && c < Private + 0x100) {
-            char32_t original = c - Private;
-            // NUL and '/' never come back: on the host they would end or split the name.
-            if (original >= 0x80 || (forbiddenInWindowsName(original) && original != '/')) {
-                out += static_cast<char>(original);
-                at += length;
-                continue;
-            }
+        if (c != utf8::Invalid && mapsBack(c)) {
+            out += static_cast<char>(c - Private);
+            at += length;
+            continue;
         }
         out.append(windowsName.substr(at, length));
         at += length;
@@ -263,6 +305,16 @@ ResolvedPath resolveWindowsPath(std::string_view path, const MachineRoot& root)
         std::optional<std::string> name;
         if (found && (i == 0 || isFolder(host)))
             name = findEntry(host, components[i]);
+        if (!name && found && result.createOnWrite.empty())
+            if (std::optional<JunctionTarget> junction = junctionAt(host, std::span(components).subspan(i), root)) {
+                host = junction->folder;
+                i += junction->components - 1;
+                if (i + 1 == components.size())
+                    result.parentExists = true;
+                if (!isFolder(host))
+                    result.createOnWrite = host;
+                continue;
+            }
         if (!name) {
             found = false;
             name = windowsNameToHost(components[i]);
@@ -273,9 +325,18 @@ ResolvedPath resolveWindowsPath(std::string_view path, const MachineRoot& root)
             return result;
         }
         host /= *name;
+        // A folder link that leaves the machine is not followed, as if nothing were there: so
+        // nothing is listed, written or removed through it. The last component may be such a link
+        // itself: it can be removed, and is replaced rather than written through.
+        if (found && leavesMachine(host, *drive, root)) {
+            if (i + 1 < components.size())
+                found = false;
+            else
+                result.linkLeavesMachine = true;
+        }
     }
     result.host = host;
-    result.exists = found;
+    result.exists = found && (result.createOnWrite.empty() || existsOnDisk(host));
     return result;
 }
 

@@ -22,7 +22,11 @@ struct ResolvedPath {
     std::filesystem::path host; // every existing component as it is on disk; missing ones as given
     bool exists = false;        // the whole path names an existing entry
     bool parentExists = false;  // every component but the last exists and is a folder
+    bool linkLeavesMachine = false; // the entry is a link to outside the machine: not to be written through
     PathError error = PathError::None;
+    // A junction's target folder that the path passes through and that does not exist yet: it
+    // counts as there, and is made on the first write (createJunctionTarget).
+    std::filesystem::path createOnWrite;
 };
 
 // Maps an absolute Windows path ("C:\windows\startm~1\programs\startup\x.Lnk") to the host.

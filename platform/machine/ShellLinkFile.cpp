@@ -16,6 +16,17 @@ constexpr std::uint32_t kHeaderSize = 0x4C;
 constexpr std::array<std::uint8_t, 16> kLinkClsid = {0x01, 0x14, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00,
                                                      0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
 
+// The shell items of an ID list that names a file by its path: the computer, a drive, then one
+// file-system entry per component, each with its long name in Unicode.
+constexpr std::array<std::uint8_t, 16> kMyComputerClsid = {0xE0, 0x4F, 0xD0, 0x20, 0xEA, 0x3A, 0x69, 0x10,
+                                                           0xA2, 0xD8, 0x08, 0x00, 0x2B, 0x30, 0x30, 0x9D};
+constexpr std::uint8_t kRootItem = 0x1F;
+constexpr std::uint8_t kDriveItem = 0x2F;
+constexpr std::uint8_t kFolderItem = 0x31;
+constexpr std::uint8_t kFileItem = 0x32;
+constexpr std::uint32_t kFileEntryExtension = 0xBEEF0004;
+constexpr std::size_t kDriveItemData = 22; // "C:\" and its padding
+
 enum LinkFlags : std::uint32_t {
     HasLinkTargetIDList = 0x01,
     HasLinkInfo = 0x02,
@@ -170,8 +181,7 @@ std::vector<std::uint8_t> encodeLinkInfo(const std::string& localBasePath)
     w.u32(0x10); // VolumeLabelOffset
     w.ansiz("");
 
-    // NOTE: the ANSI form is in this system's code page, UTF-8. Wine 8 reads only this form, in its
-    // own code page, so it finds a target outside ASCII only where its code page is UTF-8 too.
+    // The ANSI form is in this system's code page, UTF-8; only ASCII targets get a LinkInfo.
     const std::size_t basePath = w.size();
     w.ansiz(localBasePath);
     const std::size_t suffix = w.size();
@@ -239,6 +249,142 @@ std::optional<std::string> decodeLinkInfo(std::span<const std::uint8_t> info)
     return *base + *tail;
 }
 
+bool isAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// A primary name the ANSI field can hold whatever the reader's code page: ASCII only.
+std::string asciiName(std::string_view name)
+{
+    std::string out;
+    for (char16_t c : utf8ToUtf16(name))
+        if (c < 0xDC00 || c > 0xDFFF) // one mark for a pair of surrogates
+            out += c < 0x80 ? static_cast<char>(c) : '_';
+    return out;
+}
+
+void appendItem(ByteWriter& list, ByteWriter item)
+{
+    list.u16(static_cast<std::uint16_t>(item.size() + 2));
+    list.append(item.take());
+}
+
+std::optional<std::vector<std::uint8_t>> encodeIdList(std::string_view path, bool targetIsFolder)
+{
+    if (path.size() < 3 || path[1] != ':' || path[2] != '\\')
+        return std::nullopt;
+    ByteWriter list;
+    list.u16(0); // IDListSize, patched below
+
+    ByteWriter root;
+    root.u16(kRootItem | 0x50 << 8); // the type and the sort position of the computer
+    root.append(kMyComputerClsid);
+    appendItem(list, std::move(root));
+
+    const char letter = path[0] >= 'a' && path[0] <= 'z' ? static_cast<char>(path[0] - 0x20) : path[0];
+    std::vector<std::uint8_t> volume{kDriveItem, static_cast<std::uint8_t>(letter), ':', '\\'};
+    volume.resize(1 + kDriveItemData);
+    ByteWriter drive;
+    drive.append(volume);
+    appendItem(list, std::move(drive));
+
+    std::vector<std::string_view> names;
+    for (std::size_t at = 3; at < path.size();) {
+        std::size_t end = std::min(path.find('\\', at), path.size());
+        if (end > at)
+            names.push_back(path.substr(at, end - at));
+        at = end + 1;
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const bool folder = i + 1 < names.size() || targetIsFolder;
+        std::vector<std::uint8_t> head;
+        {
+            ByteWriter h;
+            h.u16(folder ? kFolderItem : kFileItem);
+            h.u32(0);
+            h.u32(0);
+            h.u16(folder ? 0x10 : 0x20);
+            h.ansiz(asciiName(names[i]));
+            head = h.take();
+        }
+        if ((head.size() + 2) % 2)
+            head.push_back(0);
+        const std::u16string longName = utf8ToUtf16(names[i]);
+        ByteWriter item;
+        item.append(head);
+        const std::size_t extension = item.size() + 2; // from the item's start, its size field included
+        item.u16(static_cast<std::uint16_t>(24 + 2 * longName.size()));
+        item.u16(3); // the version that carries a long name and nothing else
+        item.u32(kFileEntryExtension);
+        item.u32(0); // creation, DOS date and time
+        item.u32(0); // last access
+        item.u16(0x14); // where the long name starts in the block
+        item.u16(0);
+        item.unicodez(longName);
+        item.u16(static_cast<std::uint16_t>(extension));
+        if (item.size() + 2 > 0xFFFF)
+            return std::nullopt;
+        appendItem(list, std::move(item));
+    }
+    list.u16(0); // the terminal item
+    std::vector<std::uint8_t> bytes = list.take();
+    if (bytes.size() - 2 > 0xFFFF)
+        return std::nullopt;
+    bytes[0] = static_cast<std::uint8_t>(bytes.size() - 2);
+    bytes[1] = static_cast<std::uint8_t>((bytes.size() - 2) >> 8);
+    return bytes;
+}
+
+// The path an ID list of the shape above names; nullopt for any other shape.
+std::optional<std::string> decodeIdList(std::span<const std::uint8_t> list)
+{
+    std::string path;
+    std::size_t position = 0;
+    for (ByteReader r(list); r.remaining() >= 2; ++position) {
+        const std::uint16_t size = r.u16();
+        if (size == 0)
+            return position >= 2 ? std::optional(path) : std::nullopt;
+        if (size < 3)
+            return std::nullopt;
+        std::span<const std::uint8_t> item = r.take(size - 2u);
+        if (!r.ok())
+            return std::nullopt;
+        const std::uint8_t type = item[0];
+        if (position == 0) {
+            if (type != kRootItem || item.size() < 18 || !std::equal(kMyComputerClsid.begin(), kMyComputerClsid.end(), item.begin() + 2))
+                return std::nullopt;
+        } else if (position == 1) {
+            if ((type & 0x70) != 0x20 || item.size() < 4 || item[2] != ':' || item[3] != '\\')
+                return std::nullopt;
+            path.assign({static_cast<char>(item[1]), ':'});
+        } else {
+            if ((type & 0x70) != 0x30 || item.size() < 13)
+                return std::nullopt;
+            ByteReader entry(item, 12);
+            std::string name = entry.ansiz();
+            // The long name, where the item ends with the offset of an extension block that has one.
+            const std::size_t offset = item[item.size() - 2] | item[item.size() - 1] << 8;
+            if (offset >= 2 && offset - 2 + 22 <= item.size() && offset % 2 == 0) {
+                ByteReader block(item, offset - 2);
+                block.skip(2);
+                const std::uint16_t version = block.u16();
+                if (block.u32() == kFileEntryExtension && version == 3) {
+                    block.skip(12);
+                    std::u16string longName = block.unicodez();
+                    if (block.ok() && !longName.empty())
+                        name = utf16ToUtf8(longName);
+                }
+            }
+            if (!entry.ok() || name.empty())
+                return std::nullopt;
+            path += '\\';
+            path += name;
+        }
+    }
+    return std::nullopt;
+}
+
 std::uint64_t toFileTime(const struct statx_timestamp& t)
 {
     return fileTimeFromUnix(t.tv_sec, static_cast<long>(t.tv_nsec));
@@ -259,7 +405,14 @@ std::optional<std::vector<std::uint8_t>> encodeShellLink(const ShellLinkData& li
         {HasArguments, link.arguments},
     };
 
-    std::uint32_t flags = HasLinkInfo | IsUnicode;
+    // Wine takes a LinkInfo's path in its own ANSI code page, but an ID list by its Unicode names.
+    std::optional<std::vector<std::uint8_t>> idList;
+    if (!isAscii(link.targetPath)) {
+        idList = encodeIdList(link.targetPath, link.fileAttributes & 0x10);
+        if (!idList)
+            return std::nullopt;
+    }
+    std::uint32_t flags = (idList ? HasLinkTargetIDList : HasLinkInfo) | IsUnicode;
     for (const Text& t : texts)
         if (!t.value.empty())
             flags |= t.flag;
@@ -280,7 +433,10 @@ std::optional<std::vector<std::uint8_t>> encodeShellLink(const ShellLinkData& li
     w.u32(0);
     w.u32(0);
 
-    w.append(encodeLinkInfo(link.targetPath));
+    if (idList)
+        w.append(*idList);
+    else
+        w.append(encodeLinkInfo(link.targetPath));
 
     for (const Text& t : texts) {
         if (!(flags & t.flag))
@@ -317,8 +473,14 @@ std::optional<ShellLinkData> decodeShellLink(std::span<const std::uint8_t> bytes
     link.hotKey = r.u16();
     r.skip(10);
 
-    if (flags & HasLinkTargetIDList)
-        r.skip(r.u16());
+    std::optional<std::string> listedPath;
+    if (flags & HasLinkTargetIDList) {
+        const std::uint16_t size = r.u16();
+        std::span<const std::uint8_t> list = r.take(size);
+        if (!r.ok())
+            return std::nullopt;
+        listedPath = decodeIdList(list);
+    }
 
     if (flags & HasLinkInfo) {
         const std::size_t start = r.pos();
@@ -332,6 +494,8 @@ std::optional<ShellLinkData> decodeShellLink(std::span<const std::uint8_t> bytes
         if (!target)
             return std::nullopt;
         link.targetPath = std::move(*target);
+    } else if (listedPath) {
+        link.targetPath = std::move(*listedPath);
     }
 
     struct Text {

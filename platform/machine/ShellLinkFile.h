@@ -31,7 +31,9 @@ struct ShellLinkData {
     bool operator==(const ShellLinkData&) const = default;
 };
 
-// The link file's bytes, or nullopt when a text is too long for the format's 16-bit counts.
+// The link file's bytes, or nullopt when a text is too long for the format's 16-bit counts. The
+// target is named by a LinkInfo where its path is ASCII, else by an ID list with Unicode names,
+// which readers whose ANSI code page is not UTF-8 (Wine) also resolve.
 std::optional<std::vector<std::uint8_t>> encodeShellLink(const ShellLinkData& link);
 
 // Reads what encodeShellLink writes and what other writers put in the same fields (ANSI or Unicode

@@ -1,6 +1,9 @@
 #include "win/FileApi.h"
 
 #include "machine/Drives.h"
+#include "machine/FileRemoval.h"
+#include "machine/FileTime.h"
+#include "machine/HostFile.h"
 #include "machine/FolderListing.h"
 #include "machine/MachineRoot.h"
 #include "machine/PathMapping.h"
@@ -8,12 +11,11 @@
 #include "machine/WindowsDirectory.h"
 #include "machine/WindowsName.h"
 #include "win/HandleSet.h"
+#include "win/HostPath.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -79,9 +81,7 @@ std::optional<ResolvedPath> resolve(LPCSTR path, std::string* absolute = nullptr
 
 FILETIME fileTime(const timespec& time)
 {
-    long long seconds = static_cast<long long>(time.tv_sec) + 11644473600LL;
-    unsigned long long ticks = seconds < 0 ? 0 : static_cast<unsigned long long>(seconds) * 10000000ULL
-            + static_cast<unsigned long long>(time.tv_nsec) / 100;
+    const std::uint64_t ticks = machine::fileTimeFromUnix(time);
     return {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
 }
 
@@ -101,13 +101,9 @@ DWORD attributes(const machine::ListedEntry& entry)
     return result;
 }
 
-// Follows a link to what it names; a dangling link is shown as itself.
 std::optional<machine::ListedEntry> describe(const std::filesystem::path& path, std::string windowsName)
 {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 && ::lstat(path.c_str(), &info) != 0)
-        return std::nullopt;
-    return machine::describeEntry(std::move(windowsName), info);
+    return machine::describePath(path, std::move(windowsName));
 }
 
 // Fills the record of one entry; false when its Windows name does not fit cFileName.
@@ -145,23 +141,6 @@ bool next(Search& search, WIN32_FIND_DATAA& data)
         search.entry = 0;
     }
     return false;
-}
-
-DWORD deleteError(int code)
-{
-    switch (code) {
-    case ENOENT:
-        return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR:
-        return ERROR_PATH_NOT_FOUND;
-    case EBUSY:
-    case ETXTBSY:
-        return ERROR_SHARING_VIOLATION;
-    case ENAMETOOLONG:
-        return ERROR_FILENAME_EXCED_RANGE;
-    default:
-        return ERROR_ACCESS_DENIED;
-    }
 }
 
 // The usual contract of the functions that fill a caller's buffer: the length without the NUL
@@ -229,9 +208,11 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData)
         std::u32string pattern = machine::foldedName(last);
         if (pattern != U"*" && pattern != U"*.*")
             search->pattern = std::move(pattern);
-        auto runs = folder->exists ? machine::listFolder(folder->host, search->pattern, MAX_PATH) : std::nullopt;
+        // A folder that is a link out of the machine is not listed, as if it were not there.
+        const bool listable = folder->exists && !folder->linkLeavesMachine;
+        auto runs = listable ? machine::listFolder(folder->host, search->pattern, MAX_PATH) : std::nullopt;
         if (!runs) {
-            SetLastError(folder->exists && errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
+            SetLastError(listable && errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
             return INVALID_HANDLE_VALUE;
         }
         search->runs = std::move(*runs);
@@ -284,13 +265,9 @@ BOOL DeleteFileA(LPCSTR lpFileName)
         return FALSE;
     if (!resolved->exists)
         return static_cast<BOOL>(fail(pathError(*resolved)));
-    struct stat info {};
-    // A folder, or a link to one, is no file; a dangling link is.
-    if (::stat(resolved->host.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-        return static_cast<BOOL>(fail(ERROR_ACCESS_DENIED));
     machine::RemovalJournal::fileRemoving(machine::MachineRoot::current()->folder(), resolved->host);
-    if (::unlink(resolved->host.c_str()) != 0)
-        return static_cast<BOOL>(fail(deleteError(errno)));
+    if (int error = machine::removeFile(resolved->host))
+        return static_cast<BOOL>(fail(win::detail::errorFromErrno(error)));
     return TRUE;
 }
 
@@ -342,11 +319,10 @@ DWORD GetModuleFileNameA(HANDLE hModule, LPSTR lpFilename, DWORD nSize)
     if (hModule)
         return fail(ERROR_INVALID_HANDLE);
     const machine::MachineRoot* root = machine::MachineRoot::current();
-    char self[PATH_MAX];
-    ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (!root || length < 0)
+    std::optional<std::filesystem::path> self = machine::programFile();
+    if (!root || !self)
         return fail(ERROR_FILE_NOT_FOUND);
-    std::optional<std::string> path = machine::toWindowsPath(std::string(self, static_cast<size_t>(length)), *root);
+    std::optional<std::string> path = machine::toWindowsPath(*self, *root);
     if (!path)
         return fail(ERROR_FILE_NOT_FOUND);
     if (nSize == 0 || !lpFilename)

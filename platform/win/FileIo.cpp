@@ -1,72 +1,81 @@
 #include "win/FileIo.h"
 
+#include "machine/FileReplace.h"
+#include "machine/OpenFile.h"
+#include "machine/PathMapping.h"
 #include "win/HandleSet.h"
 #include "win/HostPath.h"
 
 #include <cerrno>
-#include <fcntl.h>
+#include <cstdio>
+#include <cstring>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 struct OpenFile {
-    int fd = -1;
+    machine::OpenFile file;
 };
 
 win::detail::HandleSet<OpenFile> s_files;
 
-DWORD errnoToError(int error)
+BOOL fail(DWORD code)
 {
-    return win::detail::errorFromErrno(error);
+    SetLastError(code);
+    return FALSE;
 }
 
-std::optional<std::filesystem::path> hostPath(LPCSTR path)
+BOOL failErrno(int error)
 {
-    return win::detail::hostPathInExistingFolder(path);
+    return fail(win::detail::errorFromErrno(error));
 }
 
-int openFlags(DWORD access, DWORD disposition)
+// `creating`: the file may be made, and so the folder of a junction it lies in.
+std::optional<std::filesystem::path> hostPath(LPCSTR path, bool creating)
 {
-    int flags = O_CLOEXEC;
+    return win::detail::hostPathInExistingFolder(path, creating);
+}
+
+machine::FileAccess fileAccess(DWORD access)
+{
     const bool read = access & GENERIC_READ;
     const bool write = access & GENERIC_WRITE;
-    flags |= read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY;
+    return read && write ? machine::FileAccess::ReadWrite : write ? machine::FileAccess::Write : machine::FileAccess::Read;
+}
+
+machine::Creation creation(DWORD disposition)
+{
     switch (disposition) {
-    case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
-    case CREATE_ALWAYS: flags |= O_CREAT | O_TRUNC; break;
-    case OPEN_ALWAYS: flags |= O_CREAT; break;
-    case TRUNCATE_EXISTING: flags |= O_TRUNC; break;
-    default: break;
+    case CREATE_NEW: return machine::Creation::New;
+    case CREATE_ALWAYS: return machine::Creation::Always;
+    case OPEN_ALWAYS: return machine::Creation::ExistingOrNew;
+    case TRUNCATE_EXISTING: return machine::Creation::TruncateExisting;
+    default: return machine::Creation::Existing;
     }
-    return flags;
 }
 
 } // namespace
 
 HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, SECURITY_ATTRIBUTES*, DWORD dwCreationDisposition,
-                   DWORD, HANDLE)
+                   DWORD dwFlagsAndAttributes, HANDLE)
 {
     if (dwCreationDisposition < CREATE_NEW || dwCreationDisposition > TRUNCATE_EXISTING) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
-    std::optional<std::filesystem::path> host = hostPath(lpFileName);
+    const bool creating = dwCreationDisposition != OPEN_EXISTING && dwCreationDisposition != TRUNCATE_EXISTING;
+    std::optional<std::filesystem::path> host = hostPath(lpFileName, creating);
     if (!host)
         return INVALID_HANDLE_VALUE;
-    const int fd = ::open(host->c_str(), openFlags(dwDesiredAccess, dwCreationDisposition), 0666);
-    if (fd < 0) {
-        SetLastError(errnoToError(errno));
+    const machine::Links links
+        = dwFlagsAndAttributes & FILE_FLAG_OPEN_REPARSE_POINT ? machine::Links::Refuse : machine::Links::Follow;
+    std::optional<machine::OpenFile> opened
+        = machine::OpenFile::open(*host, fileAccess(dwDesiredAccess), creation(dwCreationDisposition), links);
+    if (!opened) {
+        failErrno(errno);
         return INVALID_HANDLE_VALUE;
     }
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        ::close(fd);
-        SetLastError(ERROR_ACCESS_DENIED);
-        return INVALID_HANDLE_VALUE;
-    }
-    auto* file = new OpenFile{fd};
+    auto* file = new OpenFile{std::move(*opened)};
     s_files.add(file);
     SetLastError(ERROR_SUCCESS);
     return file;
@@ -77,27 +86,13 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD
     OpenFile* file = s_files.find(hFile);
     if (lpNumberOfBytesRead)
         *lpNumberOfBytesRead = 0;
-    if (!file || (!lpBuffer && nNumberOfBytesToRead)) {
-        SetLastError(file ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    DWORD done = 0;
-    auto* out = static_cast<char*>(lpBuffer);
-    while (done < nNumberOfBytesToRead) {
-        const ssize_t n = ::read(file->fd, out + done, nNumberOfBytesToRead - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            SetLastError(errnoToError(errno));
-            return FALSE;
-        }
-        if (n == 0)
-            break;
-        done += static_cast<DWORD>(n);
-    }
+    if (!file || (!lpBuffer && nNumberOfBytesToRead))
+        return fail(file ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    std::size_t done = 0;
+    const bool ok = file->file.read(lpBuffer, nNumberOfBytesToRead, done);
     if (lpNumberOfBytesRead)
-        *lpNumberOfBytesRead = done;
-    return TRUE;
+        *lpNumberOfBytesRead = static_cast<DWORD>(done);
+    return ok ? TRUE : failErrno(errno);
 }
 
 BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten, LPVOID)
@@ -105,86 +100,112 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDW
     OpenFile* file = s_files.find(hFile);
     if (lpNumberOfBytesWritten)
         *lpNumberOfBytesWritten = 0;
-    if (!file || (!lpBuffer && nNumberOfBytesToWrite)) {
-        SetLastError(file ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    DWORD done = 0;
-    const auto* in = static_cast<const char*>(lpBuffer);
-    while (done < nNumberOfBytesToWrite) {
-        const ssize_t n = ::write(file->fd, in + done, nNumberOfBytesToWrite - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            SetLastError(errno == ENOSPC ? ERROR_WRITE_FAULT : errnoToError(errno));
-            if (lpNumberOfBytesWritten)
-                *lpNumberOfBytesWritten = done;
-            return FALSE;
-        }
-        done += static_cast<DWORD>(n);
-    }
+    if (!file || (!lpBuffer && nNumberOfBytesToWrite))
+        return fail(file ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    std::size_t done = 0;
+    const bool ok = file->file.write(lpBuffer, nNumberOfBytesToWrite, done);
     if (lpNumberOfBytesWritten)
-        *lpNumberOfBytesWritten = done;
+        *lpNumberOfBytesWritten = static_cast<DWORD>(done);
+    if (!ok)
+        return errno == ENOSPC ? fail(ERROR_WRITE_FAULT) : failErrno(errno);
     return TRUE;
 }
 
 BOOL FlushFileBuffers(HANDLE hFile)
 {
     OpenFile* file = s_files.find(hFile);
-    if (!file) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    if (::fsync(file->fd) != 0) {
-        SetLastError(errnoToError(errno));
-        return FALSE;
-    }
-    return TRUE;
+    if (!file)
+        return fail(ERROR_INVALID_HANDLE);
+    return file->file.sync() ? TRUE : failErrno(errno);
 }
 
 DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh)
 {
     OpenFile* file = s_files.find(hFile);
-    struct stat info {};
-    if (!file || ::fstat(file->fd, &info) != 0) {
-        SetLastError(file ? errnoToError(errno) : ERROR_INVALID_HANDLE);
+    std::optional<std::uint64_t> size = file ? file->file.size() : std::nullopt;
+    if (!size) {
+        SetLastError(file ? win::detail::errorFromErrno(errno) : ERROR_INVALID_HANDLE);
         return INVALID_FILE_SIZE;
     }
-    const auto size = static_cast<unsigned long long>(info.st_size);
     if (lpFileSizeHigh)
-        *lpFileSizeHigh = static_cast<DWORD>(size >> 32);
+        *lpFileSizeHigh = static_cast<DWORD>(*size >> 32);
     SetLastError(ERROR_SUCCESS);
-    return static_cast<DWORD>(size);
+    return static_cast<DWORD>(*size);
 }
 
 BOOL CloseHandle(HANDLE hObject)
 {
     OpenFile* file = s_files.take(hObject);
-    if (!file) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    const bool ok = ::close(file->fd) == 0;
+    if (!file)
+        return fail(ERROR_INVALID_HANDLE);
+    const bool ok = file->file.close();
+    const int error = errno;
     delete file;
-    return ok;
+    return ok ? TRUE : failErrno(error);
 }
 
 BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags)
 {
-    std::optional<std::filesystem::path> from = hostPath(lpExistingFileName);
-    std::optional<std::filesystem::path> to = from ? hostPath(lpNewFileName) : std::nullopt;
+    std::optional<std::filesystem::path> from = hostPath(lpExistingFileName, false);
+    std::optional<std::filesystem::path> to = from ? hostPath(lpNewFileName, true) : std::nullopt;
     if (!from || !to)
         return FALSE;
-    if (!(dwFlags & MOVEFILE_REPLACE_EXISTING)) {
-        struct stat info {};
-        if (::lstat(to->c_str(), &info) == 0) {
-            SetLastError(ERROR_ALREADY_EXISTS);
-            return FALSE;
-        }
-    }
-    if (::rename(from->c_str(), to->c_str()) != 0) {
-        SetLastError(errnoToError(errno));
+    const int error = machine::renameFile(*from, *to, dwFlags & MOVEFILE_REPLACE_EXISTING, dwFlags & MOVEFILE_WRITE_THROUGH);
+    if (error == EEXIST)
+        return fail(ERROR_ALREADY_EXISTS);
+    return error ? failErrno(error) : TRUE;
+}
+
+BOOL ReplaceFileA(LPCSTR lpReplacedFileName, LPCSTR lpReplacementFileName, LPCSTR lpBackupFileName, DWORD,
+                  LPVOID lpExclude, LPVOID lpReserved)
+{
+    if (lpBackupFileName || lpExclude || lpReserved)
+        return fail(ERROR_INVALID_PARAMETER);
+    std::optional<std::filesystem::path> replaced = hostPath(lpReplacedFileName, false);
+    std::optional<std::filesystem::path> replacement = replaced ? hostPath(lpReplacementFileName, false) : std::nullopt;
+    if (!replaced || !replacement)
         return FALSE;
+    std::error_code ec;
+    if (!std::filesystem::exists(*replaced, ec))
+        return fail(ERROR_FILE_NOT_FOUND);
+    const int error = machine::replaceWithFile(*replacement, *replaced);
+    return error ? failErrno(error) : TRUE;
+}
+
+UINT GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUnique, LPSTR lpTempFileName)
+{
+    if (!lpPathName || !lpTempFileName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
     }
-    return TRUE;
+    std::string folder = lpPathName;
+    if (!folder.empty() && folder.back() != '\\' && folder.back() != '/')
+        folder += '\\';
+    std::string name;
+    if (uUnique != 0) {
+        char tail[16];
+        std::snprintf(tail, sizeof tail, "%04X.TMP", uUnique & 0xFFFF);
+        name = std::string(lpPrefixString ? lpPrefixString : "").substr(0, 3) + tail;
+    } else {
+        if (folder.size() + machine::TemporaryNameLength >= MAX_PATH) {
+            SetLastError(ERROR_FILENAME_EXCED_RANGE);
+            return 0;
+        }
+        std::optional<std::filesystem::path> host = hostPath((folder + "x").c_str(), true);
+        if (!host)
+            return 0;
+        std::optional<std::filesystem::path> temp = machine::createEmptyTemporaryFile(host->parent_path());
+        if (!temp) {
+            failErrno(errno);
+            return 0;
+        }
+        name = machine::hostNameToWindows(temp->filename().string());
+        uUnique = 1;
+    }
+    if (folder.size() + name.size() >= MAX_PATH) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return 0;
+    }
+    std::memcpy(lpTempFileName, (folder + name).c_str(), folder.size() + name.size() + 1);
+    return uUnique;
 }

@@ -1,6 +1,7 @@
 #include "win/HostPath.h"
 
 #include "machine/HostFile.h"
+#include "machine/Junctions.h"
 #include "machine/MachineRoot.h"
 #include "machine/PathMapping.h"
 
@@ -8,7 +9,7 @@
 
 namespace win::detail {
 
-std::optional<std::filesystem::path> hostPathInExistingFolder(LPCSTR path)
+std::optional<std::filesystem::path> hostPathInExistingFolder(LPCSTR path, bool creating)
 {
     if (!path || !*path) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -29,6 +30,10 @@ std::optional<std::filesystem::path> hostPathInExistingFolder(LPCSTR path)
     }
     if (!resolved.parentExists) {
         SetLastError(ERROR_PATH_NOT_FOUND);
+        return std::nullopt;
+    }
+    if (int error = creating ? machine::createJunctionTarget(resolved) : 0) {
+        SetLastError(errorFromErrno(error));
         return std::nullopt;
     }
     return resolved.host;

@@ -194,7 +194,7 @@ BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpStr
         SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
-    std::optional<std::filesystem::path> host = win::detail::hostPathInExistingFolder(path.c_str());
+    std::optional<std::filesystem::path> host = win::detail::hostPathInExistingFolder(path.c_str(), true);
     if (!host)
         return FALSE;
     // A file that is there but cannot be read is left alone rather than replaced by the new lines.

@@ -1,5 +1,6 @@
 #include "win/ShellLink.h"
 
+#include "machine/Junctions.h"
 #include "machine/MachineRoot.h"
 #include "machine/PathMapping.h"
 #include "machine/FileReplace.h"
@@ -197,9 +198,13 @@ public:
         auto bytes = machine::encodeShellLink(m_link);
         if (!bytes)
             return E_INVALIDARG;
+        if (int error = machine::createJunctionTarget(file))
+            return fromErrno(error);
         machine::removeLeftoverTemporaries(file.host.parent_path());
+        // Where the name is a link that the machine does not follow, the link itself is replaced.
         if (int error = machine::replaceFile(
-                file.host, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size())))
+                file.host, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()),
+                file.linkLeavesMachine ? machine::Links::Refuse : machine::Links::Follow))
             return fromErrno(error);
         m_dirty = false;
         if (fRemember || !pszFileName)

@@ -17,7 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <iterator>
 
 using namespace coretest;
@@ -33,6 +36,15 @@ std::string readHost(const std::filesystem::path& p)
 {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> namesIn(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::vector<QString> fileMenuTexts(CFrameWnd* frame)
@@ -100,6 +112,73 @@ TEST(Document, AFailedSaveIsReportedAndLeavesTheOldFile)
     EXPECT_EQ(text, "Failed to save document.");
     EXPECT_EQ(s.doc->GetPathName(), "C:\\keep.smp");
     EXPECT_EQ(readHost(Root() / "drive_c" / "keep.smp"), before);
+}
+
+TEST(Document, AFailedRenameFailsKeepsTheNameAndTheModifiedMarkAndLeavesNoTemporaryFile)
+{
+    Started s;
+    ASSERT_TRUE(s.doc->DoSave("C:\\keep.smp"));
+    s.doc->SetModifiedFlag(TRUE);
+    std::filesystem::create_directories(Root() / "drive_c" / "taken.smp" / "inside");
+    const std::vector<std::string> before = namesIn(Root() / "drive_c");
+    std::string text;
+    AnswerNextBox("OK", &text);
+    EXPECT_FALSE(s.doc->DoSave("C:\\taken.smp")); // a folder is in the way of the rename
+    EXPECT_EQ(text, "Failed to save document.");
+    EXPECT_EQ(s.doc->GetPathName(), "C:\\keep.smp");
+    EXPECT_TRUE(s.doc->IsModified());
+    EXPECT_EQ(namesIn(Root() / "drive_c"), before);
+    EXPECT_TRUE(std::filesystem::is_directory(Root() / "drive_c" / "taken.smp" / "inside"));
+}
+
+TEST(Document, AGoodSaveLeavesTheDocumentUnmodified)
+{
+    Started s;
+    s.doc->SetModifiedFlag(TRUE);
+    ASSERT_TRUE(s.doc->DoSave("C:\\clean.smp"));
+    EXPECT_FALSE(s.doc->IsModified());
+}
+
+TEST(Document, SavingThroughALinkWritesTheLinkedFileAndKeepsItsMode)
+{
+    Started s;
+    const std::filesystem::path real = Root() / "drive_c" / "docs" / "real.smp";
+    std::filesystem::create_directories(real.parent_path());
+    std::ofstream(real, std::ios::binary) << "old";
+    std::filesystem::permissions(real, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::create_symlink("docs/real.smp", Root() / "drive_c" / "linked.smp");
+
+    ASSERT_TRUE(s.doc->DoSave("C:\\linked.smp"));
+    EXPECT_TRUE(std::filesystem::is_symlink(Root() / "drive_c" / "linked.smp"));
+    EXPECT_EQ(readHost(real).substr(0, 5), "PELLO");
+    EXPECT_EQ(std::filesystem::status(real).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(namesIn(real.parent_path()), std::vector<std::string>{"real.smp"});
+}
+
+TEST(Document, ALinkPlantedAtTheOldTemporaryNameIsNotFollowed)
+{
+    Started s;
+    std::ofstream(Root() / "drive_c" / "victim.txt", std::ios::binary) << "kept";
+    std::filesystem::create_symlink("victim.txt", Root() / "drive_c" / "x.smp.$$$");
+    ASSERT_TRUE(s.doc->DoSave("C:\\x.smp"));
+    EXPECT_EQ(readHost(Root() / "drive_c" / "victim.txt"), "kept");
+    EXPECT_FALSE(std::filesystem::is_symlink(Root() / "drive_c" / "x.smp"));
+}
+
+TEST(Document, AFifoOrADeviceDoesNotOpenAndNothingWaits)
+{
+    Started s;
+    ASSERT_EQ(::mkfifo((Root() / "drive_c" / "fifo.smp").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", Root() / "drive_c" / "zero.smp");
+    for (const char* name : {"C:\\fifo.smp", "C:\\zero.smp"}) {
+        std::string text;
+        AnswerNextBox("OK", &text);
+        ::alarm(30); // a hang ends the test run instead of blocking it
+        EXPECT_FALSE(s.doc->OnOpenDocument(name)) << name;
+        ::alarm(0);
+        EXPECT_EQ(text, "Failed to open document.") << name;
+    }
 }
 
 TEST(Document, ATruncatedFileFailsToOpenAndSaysSo)

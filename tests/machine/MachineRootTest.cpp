@@ -85,6 +85,46 @@ TEST_F(MachineRootTest, DiscoveryOrder)
     }
 }
 
+// Wine's default prefix comes after both variables and before our own folder, and only where Wine
+// made it: a ~/.wine without its registry file (or with a folder by that name) is not taken.
+TEST_F(MachineRootTest, WinesDefaultPrefixWhereItHoldsARegistry)
+{
+    namespace fs = std::filesystem;
+    const fs::path wine = m_tmp / "home/.wine";
+    ScopedEnv data("XDG_DATA_HOME", (m_tmp / "d").string());
+    struct Case {
+        const char* registry; // what ~/.wine/system.reg is: "file", "folder" or nullptr (missing)
+        const char* prefix;
+        const char* expected;
+    } cases[] = {
+        {"file", nullptr, "home/.wine"},
+        {"file", "p", "p"},
+        {nullptr, nullptr, "d/pellomarch"},
+        {"folder", nullptr, "d/pellomarch"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        fs::remove_all(wine);
+        fs::create_directories(wine);
+        if (c.registry && std::string(c.registry) == "file")
+            testing_support::writeFile(wine / "system.reg", "WINE REGISTRY Version 2\n");
+        else if (c.registry)
+            fs::create_directories(wine / "system.reg");
+        ScopedEnv prefix("WINEPREFIX", c.prefix ? std::optional<std::string>((m_tmp / c.prefix).string()) : std::nullopt);
+        MachineRoot::reset();
+        const MachineRoot* current = MachineRoot::current();
+        ASSERT_NE(current, nullptr) << MachineRoot::error();
+        EXPECT_EQ(current->folder(), m_tmp / c.expected);
+    }
+    // Wine's prefix is used as it is: nothing of ours is added to it.
+    fs::remove_all(wine);
+    fs::create_directories(wine);
+    testing_support::writeFile(wine / "system.reg", "WINE REGISTRY Version 2\n");
+    MachineRoot::reset();
+    ASSERT_NE(MachineRoot::current(), nullptr);
+    EXPECT_FALSE(fs::exists(wine / "drive_c"));
+}
+
 TEST_F(MachineRootTest, CachedUntilReset)
 {
     ScopedEnv root("PELLOMARCH_ROOT", (m_tmp / "one").string());

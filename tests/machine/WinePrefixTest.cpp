@@ -46,10 +46,16 @@ TEST(WinePrefixTest, DrivesAndWindowsDirectoryAsWineHasThem)
     EXPECT_EQ(windowsDirectory(root), "C:\\windows");
     EXPECT_EQ(windowsDirectory(root), inPrefix(prefix, "winepath -w " + shellQuoted(prefix / "drive_c/windows")));
 
-    // The Start Menu of a Wine prefix lives under ProgramData, so the startup folder is missing.
+    // The Start Menu of a Wine prefix is the user's: the startup folder is the StartUp folder that
+    // Wine's registry names for the user.
     ResolvedPath startup = resolveWindowsPath("C:\\windows\\startm~1\\programs\\startup\\", root);
     EXPECT_EQ(startup.error, PathError::None);
-    EXPECT_FALSE(startup.exists);
+    std::string query = inPrefix(prefix, "wine reg query 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders' /v StartUp");
+    std::size_t value = query.find("REG_SZ    ");
+    ASSERT_NE(value, std::string::npos) << query;
+    std::string named = query.substr(value + 10, query.find_first_of("\r\n", value) - value - 10);
+    EXPECT_EQ(fs::weakly_canonical(startup.host), fs::weakly_canonical(inPrefix(prefix, "winepath -u " + shellQuoted(named))))
+        << named;
 
     // Wine makes its short names by a hash of its own; ours follow the Windows 95 rule.
     EXPECT_EQ(resolveWindowsPath("C:\\progra~1", root).host, prefix / "drive_c/Program Files");

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <functional>
+#include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -259,4 +261,177 @@ TEST(RegistryStore, WriterKilledMidwayLeavesTheOldFileOrTheNew)
     }
     std::size_t entries = std::distance(std::filesystem::directory_iterator(folder.path()), {});
     EXPECT_EQ(entries, 2u); // the file and its lock: no temporary file stays
+}
+
+namespace {
+
+constexpr uid_t Owner = 4101, Member = 4102, Stranger = 4103;
+constexpr gid_t Shared = 4200;
+
+// Runs `call` in a child with another user's identity (the tests run as root); its exit code, or
+// -1 when it could not take the identity or died.
+int asUser(uid_t uid, std::vector<gid_t> groups, const std::function<int()>& call)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(20);
+        if (::setgroups(groups.size(), groups.data()) != 0 || ::setresgid(groups[0], groups[0], groups[0]) != 0
+            || ::setresuid(uid, uid, uid) != 0)
+            ::_exit(200);
+        ::_exit(call());
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+struct Owned {
+    uid_t uid;
+    gid_t gid;
+    mode_t mode;
+};
+
+Owned ownedOf(const std::filesystem::path& file)
+{
+    struct stat st{};
+    ::lstat(file.c_str(), &st);
+    return {st.st_uid, st.st_gid, st.st_mode & 07777};
+}
+
+} // namespace
+
+TEST(RegistryStore, AGroupSharedFileStaysSharedAndAStaleLockOfAnotherUserBlocksNothing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as several users";
+    TestFolder folder;
+    const auto prefix = folder / "prefix";
+    std::filesystem::create_directories(prefix);
+    ASSERT_EQ(::chown(prefix.c_str(), Owner, Shared), 0);
+    ASSERT_EQ(::chmod(prefix.c_str(), 02775), 0);
+    ::chmod(folder.path().c_str(), 0755);
+    writeFile(prefix / "system.reg", Initial);
+    ASSERT_EQ(::chown((prefix / "system.reg").c_str(), Owner, Shared), 0);
+    ASSERT_EQ(::chmod((prefix / "system.reg").c_str(), 0664), 0);
+    // Left by a writer of another user, readable but not writable by the others.
+    writeFile(prefix / "system.reg.pellomarch-lock");
+    ASSERT_EQ(::chown((prefix / "system.reg.pellomarch-lock").c_str(), Stranger, Stranger), 0);
+    ASSERT_EQ(::chmod((prefix / "system.reg.pellomarch-lock").c_str(), 0644), 0);
+
+    int round = 0;
+    for (uid_t writer : {Member, Owner, Member}) {
+        SCOPED_TRACE(writer);
+        ++round;
+        EXPECT_EQ(asUser(writer, {writer, Shared}, [&] {
+            RegistryStore store(prefix / "system.reg");
+            const std::string name = "by " + std::to_string(writer) + " " + std::to_string(round);
+            return static_cast<int>(addValue(store, std::u16string(name.begin(), name.end())));
+        }), static_cast<int>(RegistryStore::Status::Ok));
+        const Owned after = ownedOf(prefix / "system.reg");
+        EXPECT_EQ(after.gid, Shared);
+        EXPECT_EQ(after.mode, 0664u);
+    }
+    EXPECT_EQ(valueNames(prefix / "system.reg").size(), 4u);
+}
+
+TEST(RegistryStore, ARootWriteKeepsTheOwnerAndMakesTheLockLikeTheFile)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to own files for another user";
+    TestFolder folder;
+    ASSERT_EQ(::chown(folder.path().c_str(), Owner, Shared), 0);
+    writeFile(folder / "system.reg", Initial);
+    ASSERT_EQ(::chown((folder / "system.reg").c_str(), Owner, Shared), 0);
+    ASSERT_EQ(::chmod((folder / "system.reg").c_str(), 0660), 0);
+    RegistryStore store(folder / "system.reg");
+    ASSERT_EQ(addValue(store, u"sudo"), RegistryStore::Status::Ok);
+    for (const char* name : {"system.reg", "system.reg.pellomarch-lock"}) {
+        const Owned owned = ownedOf(folder / name);
+        EXPECT_EQ(owned.uid, Owner) << name;
+        EXPECT_EQ(owned.gid, Shared) << name;
+        EXPECT_EQ(owned.mode, 0660u) << name;
+    }
+    // The owner writes on after the root's write.
+    EXPECT_EQ(asUser(Owner, {Shared}, [&] {
+        RegistryStore own(folder / "system.reg");
+        return static_cast<int>(addValue(own, u"owner"));
+    }), static_cast<int>(RegistryStore::Status::Ok));
+}
+
+TEST(RegistryStore, TheLockNeverFollowsOrOpensWhatIsPlantedAtItsName)
+{
+    TestFolder folder;
+    writeFile(folder / "system.reg", Initial);
+    const auto lock = folder / "system.reg.pellomarch-lock";
+    const std::function<void()> plants[] = {
+        [&] { std::filesystem::create_symlink(folder / "planted", lock); },          // dangling
+        [&] { writeFile(folder / "victim"); std::filesystem::create_symlink(folder / "victim", lock); },
+        [&] { ASSERT_EQ(::mkfifo(lock.c_str(), 0644), 0); },
+    };
+    for (const auto& plant : plants) {
+        std::filesystem::remove(lock);
+        std::filesystem::remove(folder / "victim");
+        plant();
+        RegistryStore store(folder / "system.reg");
+        EXPECT_NE(addValue(store, u"x"), RegistryStore::Status::Ok);
+        EXPECT_NE(store.error().find("lock file"), std::string::npos) << store.error();
+        EXPECT_FALSE(std::filesystem::exists(folder / "planted"));
+        EXPECT_EQ(readFile(folder / "system.reg"), Initial);
+    }
+}
+
+TEST(RegistryStore, AFifoAsTheFileFailsToLoadWithoutWaiting)
+{
+    TestFolder folder;
+    ASSERT_EQ(::mkfifo((folder / "system.reg").c_str(), 0644), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(10);
+        RegistryStore store(folder / "system.reg");
+        RegistryStore::Status status;
+        const bool loaded = store.load(status) != nullptr;
+        ::_exit(!loaded && addValue(store, u"x") != RegistryStore::Status::Ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "hung or loaded a FIFO";
+}
+
+TEST(RegistryStore, TwoRootsWhoseFileIsALinkToOneFileLoseNoChange)
+{
+    TestFolder folder;
+    writeFile(folder / "shared/system.reg", Initial);
+    for (const char* root : {"one", "two"}) {
+        std::filesystem::create_directories(folder / root);
+        std::filesystem::create_symlink("../shared/system.reg", folder / root / "system.reg");
+    }
+    constexpr int PerRoot = 2, Each = 40;
+    std::vector<pid_t> children;
+    for (const char* root : {"one", "two"}) {
+        for (int p = 0; p < PerRoot; ++p) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                RegistryStore store(folder / root / "system.reg");
+                int failures = 0;
+                for (int i = 0; i < Each; ++i) {
+                    const std::string name = std::string(root) + std::to_string(p) + "-" + std::to_string(i);
+                    failures += addValue(store, std::u16string(name.begin(), name.end())) != RegistryStore::Status::Ok;
+                }
+                ::_exit(failures ? 1 : 0);
+            }
+            children.push_back(child);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(valueNames(folder / "shared/system.reg").size(), 1u + 2 * PerRoot * Each);
+    for (const char* root : {"one", "two"}) {
+        EXPECT_TRUE(std::filesystem::is_symlink(folder / root / "system.reg"));
+        EXPECT_FALSE(std::filesystem::exists(folder / root / "system.reg.pellomarch-lock"));
+    }
+    EXPECT_TRUE(std::filesystem::exists(folder / "shared/system.reg.pellomarch-lock"));
 }

@@ -1,6 +1,6 @@
 // What the Add and Remove commands leave behind, read by programs no one here wrote: lnkinfo reads
 // the link that Add made, and in a prefix made by wineboot, Wine runs the programs that Add put in
-// the startup folder and in the Run key, and no longer runs one that Remove took out.
+// the user's StartUp folder and in the Run key, and no longer runs what Remove took out.
 
 #include "Shell.h"
 #include "WinePrefix.h"
@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
 #include <filesystem>
 #include <string>
 
@@ -32,6 +34,23 @@ bool Answered(CPList* pList, void (CPList::*command)(), std::vector<Step> steps)
         if (seen.kind == Seen::Unexpected)
             return false;
     return hand.allUsed();
+}
+
+// Selects the one row of a category that shows `name`.
+void selectRow(CPList* pList, const char* category, const char* name)
+{
+    pList->ShowCategory(category);
+    CListCtrl& list = pList->GetListCtrl();
+    for (int i = 0; i < list.GetItemCount(); ++i)
+        if (list.GetItemText(i, 0) == name)
+            list.SetItemState(i, LVIS_SELECTED, LVIS_SELECTED);
+    ASSERT_EQ(list.GetSelectedCount(), 1u) << name;
+}
+
+std::string hostUser()
+{
+    const passwd* entry = ::getpwuid(::getuid());
+    return entry ? entry->pw_name : "";
 }
 
 TEST(CommandsPeerTest, LnkinfoReadsTheLinkThatAddMade)
@@ -90,44 +109,42 @@ TEST(CommandsPeerTest, WineRunsWhatAddPutInTheStartupSet)
     writeFile(tools / "run-mark.cmd", "@echo ran> C:\\Tools\\run-marker.txt\r\n");
     fs::create_directories(prefix / "drive_c/Program Files/Mark Tool");
     writeFile(prefix / "drive_c/Program Files/Mark Tool/mark it.cmd", "@echo ran> C:\\Tools\\spaced-marker.txt\r\n");
-    // A wineboot prefix keeps its Start Menu elsewhere; the list's startup folder is made for it.
-    fs::create_directories(prefix / "drive_c/windows/Start Menu/Programs/StartUp");
-
     TestWindow window;
     CPList* pList = window.List();
 
-    // A link made by Add: `wine start` runs its target (and does not wait for it: the server does).
+    // Add in Startup puts the link in the user's StartUp folder, the one Wine's boot runs, which
+    // wineboot -i did not even make.
+    const fs::path startUp = prefix / "drive_c/users" / hostUser() / "AppData/Roaming/Microsoft/Windows/Start Menu/Programs/StartUp";
     pList->ShowCategory("Startup");
     ASSERT_TRUE(Answered(pList, &CPList::OnAdd, {Type("C:\\Tools\\link-mark.cmd")}));
     ASSERT_EQ(pList->GetListCtrl().GetItemText(0, 0).str(), "link-mark.Lnk");
-    // Wine's own short names are not those of Windows 95, so the link is named by its host path.
-    const fs::path link = prefix / "drive_c/windows/Start Menu/Programs/StartUp/link-mark.Lnk";
-    ASSERT_TRUE(fs::exists(link));
-    ShellOutput start = runShell(env + "timeout 120 wine start /wait /unix " + shellQuoted(link) + "; " + env
-                                 + "timeout 60 wineserver -w");
-    EXPECT_TRUE(fs::exists(tools / "link-marker.txt")) << start.text;
+    ASSERT_TRUE(fs::exists(startUp / "link-mark.Lnk"));
+    EXPECT_FALSE(fs::exists(prefix / "drive_c/windows/Start Menu"));
 
-    // Run values made by Add (no server running, so the registry can be written): the prefix's
-    // next boot runs them, the one stored with blanks and without quotation marks too.
+    // Run values made by Add (no server running, so the registry can be written), the one stored
+    // with blanks and without quotation marks too.
     pList->ShowCategory("Registry");
     ASSERT_TRUE(Answered(pList, &CPList::OnAdd, {Type("C:\\Tools\\run-mark.cmd"), Press(QMessageBox::Ok)}));
     ASSERT_TRUE(Answered(pList, &CPList::OnAdd,
                          {Type("C:\\Program Files\\Mark Tool\\mark it.cmd"), Press(QMessageBox::Ok)}));
+
+    // A plain wineboot runs both (and does not wait for them: the server does).
     ShellOutput boot = runShell(env + "timeout 120 wineboot; " + env + "timeout 60 wineserver -w");
+    EXPECT_TRUE(fs::exists(tools / "link-marker.txt")) << boot.text;
     EXPECT_TRUE(fs::exists(tools / "run-marker.txt")) << boot.text;
     EXPECT_TRUE(fs::exists(tools / "spaced-marker.txt")) << boot.text;
 
-    // Removed again, the value is not run at the boot after.
+    // Removed again, neither is run at the boot after.
     fs::remove(tools / "run-marker.txt");
-    pList->ShowCategory("Registry");
-    CListCtrl& list = pList->GetListCtrl();
-    for (int i = 0; i < list.GetItemCount(); ++i)
-        if (list.GetItemText(i, 0) == "run-mark")
-            list.SetItemState(i, LVIS_SELECTED, LVIS_SELECTED);
-    ASSERT_EQ(list.GetSelectedCount(), 1u);
+    fs::remove(tools / "link-marker.txt");
+    selectRow(pList, "Startup", "link-mark.Lnk");
+    ASSERT_TRUE(Answered(pList, &CPList::OnRemove, {Press(QMessageBox::Yes)}));
+    EXPECT_FALSE(fs::exists(startUp / "link-mark.Lnk"));
+    selectRow(pList, "Registry", "run-mark");
     ASSERT_TRUE(Answered(pList, &CPList::OnRemove, {Press(QMessageBox::Yes)}));
     boot = runShell(env + "timeout 120 wineboot; " + env + "timeout 60 wineserver -w");
     EXPECT_FALSE(fs::exists(tools / "run-marker.txt")) << boot.text;
+    EXPECT_FALSE(fs::exists(tools / "link-marker.txt")) << boot.text;
     ShellOutput query = runShell(env + "wine reg query 'HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run'; "
                                  + env + "timeout 60 wineserver -w");
     EXPECT_EQ(query.text.find("run-mark"), std::string::npos) << query.text;

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace fs = std::filesystem;
 using machine::MachineRoot;
 using testing_support::ScopedEnv;
@@ -43,6 +45,25 @@ HRESULT createLink(const std::string& linkPath, const std::string& target, const
     return hr;
 }
 
+// What lnkinfo shows of the target: the LinkInfo's local path for an ASCII path; else the ID list
+// that names it, drive and long names in order.
+void expectTarget(const std::string& info, const std::string& target)
+{
+    if (std::all_of(target.begin(), target.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        EXPECT_NE(info.find("Local path\t\t\t: " + target + "\n"), std::string::npos) << info;
+        return;
+    }
+    std::size_t at = info.find("Volume name\t\t: " + target.substr(0, 3) + "\n");
+    ASSERT_NE(at, std::string::npos) << info;
+    for (std::size_t start = 3; start < target.size();) {
+        std::size_t end = std::min(target.find('\\', start), target.size());
+        at = info.find("Long name\t\t: " + target.substr(start, end - start) + "\n", at);
+        ASSERT_NE(at, std::string::npos) << target.substr(start, end - start) << "\n" << info;
+        start = end + 1;
+    }
+    EXPECT_EQ(info.find("Long name", at + 1), std::string::npos) << info;
+}
+
 class ShellLinkPeerTest : public testing::Test {
 protected:
     void SetUp() override { MachineRoot::reset(); }
@@ -69,13 +90,14 @@ TEST_F(ShellLinkPeerTest, LnkinfoReadsTheLocalPathAndTheDescription)
         {"Backup.Agent", "C:\\Tools\\Backup.Agent.exe", "4096 bytes"},
         {"notes", "C:\\Program Files\\Notes\\notes.exe", "0 bytes"},
         {"M\xC3\xA4rk \xE2\x82\xAC", "C:\\Tools\\M\xC3\xA4rk \xE2\x82\xAC.exe", "0 bytes"},
+        {"u", "C:\\\xE6\x97\xA5\xE6\x9C\xAC\\u.bat", "0 bytes"},
     };
     for (const Case& c : cases) {
         const std::string description = c.name + ".Lnk";
         ASSERT_EQ(createLink("C:\\WINDOWS\\startm~1\\programs\\startup\\" + description, c.target, description), S_OK);
         ShellOutput info = runShell("lnkinfo " + shellQuoted(startup / description));
         EXPECT_EQ(info.status, 0) << info.text;
-        EXPECT_NE(info.text.find("Local path\t\t\t: " + c.target + "\n"), std::string::npos) << info.text;
+        expectTarget(info.text, c.target);
         EXPECT_NE(info.text.find("Description\t\t\t: " + description + "\n"), std::string::npos) << info.text;
         EXPECT_NE(info.text.find("File size\t\t\t: " + c.fileSize + "\n"), std::string::npos) << info.text;
     }
@@ -107,6 +129,10 @@ TEST_F(ShellLinkPeerTest, WineStartRunsTheTargetOfOurLink)
         {"Tools/mark.cmd", "C:\\Tools\\mark.cmd", "C:\\Tools\\mark.Lnk", "C:\\Tools\\marker-1.txt"},
         {"Program Files/Mark Tool/mark it.cmd", "C:\\Program Files\\Mark Tool\\mark it.cmd",
          "C:\\Program Files\\mark it.Lnk", "C:\\Tools\\marker-2.txt"},
+        // Outside ASCII, and so outside the code page Wine reads a LinkInfo's path in.
+        {"d\xC3\xA9/t.bat", "C:\\d\xC3\xA9\\t.bat", "C:\\Tools\\t.Lnk", "C:\\Tools\\marker-3.txt"},
+        {"\xE6\x97\xA5\xE6\x9C\xAC/u.bat", "C:\\\xE6\x97\xA5\xE6\x9C\xAC\\u.bat", "C:\\Tools\\u.Lnk",
+         "C:\\Tools\\marker-4.txt"},
     };
     for (const Case& c : cases) {
         testing_support::writeFile(prefix / "drive_c" / c.script, "@echo ran> " + c.marker + "\r\n");

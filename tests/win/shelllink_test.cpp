@@ -409,6 +409,29 @@ TEST(ShellLinkFileTest, DecodeRejectsEveryTruncationAndBadOffset)
     EXPECT_FALSE(machine::decodeShellLink(unterminated));
 }
 
+// A target outside ASCII is named by an ID list of Unicode names instead of a LinkInfo, whose path
+// a reader takes in its own ANSI code page. It reads back whole; every cut is refused.
+TEST(ShellLinkFileTest, TargetOutsideAsciiIsAnIdList)
+{
+    for (const char* target : {"C:\\d\xC3\xA9\\t.bat", "D:\\\xE6\x97\xA5\xE6\x9C\xAC\\sub dir\\u.bat", "C:\\\xC3\xA9"}) {
+        SCOPED_TRACE(target);
+        machine::ShellLinkData data;
+        data.targetPath = target;
+        data.description = "t.Lnk";
+        auto bytes = machine::encodeShellLink(data);
+        ASSERT_TRUE(bytes);
+        EXPECT_EQ(le32(*bytes, 0x14) & 0x3u, 0x1u); // an ID list, no LinkInfo
+        EXPECT_EQ(machine::decodeShellLink(*bytes), data);
+        for (std::size_t size = 0; size + 4 < bytes->size(); ++size) {
+            std::vector<std::uint8_t> cut(bytes->begin(), bytes->begin() + size);
+            EXPECT_FALSE(machine::decodeShellLink(cut)) << size;
+        }
+    }
+    machine::ShellLinkData ascii;
+    ascii.targetPath = "C:\\Tools\\t.bat";
+    EXPECT_EQ(le32(*machine::encodeShellLink(ascii), 0x14) & 0x3u, 0x2u);
+}
+
 // A link written by Wine's shell (an ID list, the short LinkInfo header, an ANSI base path, and a name
 // whose count includes its NUL).
 TEST(ShellLinkFileTest, ReadsALinkThatWineWrote)

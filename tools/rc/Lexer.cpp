@@ -44,11 +44,7 @@ bool appendUtf8(std::string& out, unsigned cp)
 
 bool isValidUtf8(const std::string& text)
 {
-    std::size_t length = 0;
-    for (std::size_t i = 0; i < text.size(); i += length)
-        if (machine::utf8::decode(text, i, length) == machine::utf8::Invalid)
-            return false;
-    return true;
+    return machine::utf8::isValid(text);
 }
 
 Lexer::Lexer(std::string text, std::string fileName, unsigned codePage)

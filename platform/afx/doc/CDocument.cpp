@@ -131,16 +131,48 @@ BOOL CDocument::OnOpenDocument(LPCTSTR lpszPathName)
     return TRUE;
 }
 
-// Written to a file beside the target and renamed over it, so a failed save leaves the old file.
+namespace {
+
+// A new temporary file in the folder of `path`, opened for writing; the handle or
+// INVALID_HANDLE_VALUE. Opened without following a link, so nothing planted at its name is written.
+HANDLE CreateTemporaryBeside(const CString& path, CString& temp)
+{
+    const std::string& name = path.str();
+    const size_t slash = name.find_last_of("\\/");
+    const std::string folder = slash == std::string::npos ? std::string(".")
+        : slash == 2 && name[1] == ':' ? name.substr(0, 3) : name.substr(0, slash);
+    char buffer[MAX_PATH];
+    if (!GetTempFileNameA(folder.c_str(), "doc", 0, buffer))
+        return INVALID_HANDLE_VALUE;
+    temp = buffer;
+    HANDLE h = CreateFileA(buffer, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        DeleteFileA(buffer);
+    return h;
+}
+
+// The temporary file takes the document's place: the old file's owner, group and mode, and where
+// the document's name is a link, the file it names.
+BOOL PutInPlace(const CString& temp, LPCTSTR lpszPathName)
+{
+    if (ReplaceFileA(lpszPathName, temp, nullptr, REPLACEFILE_WRITE_THROUGH, nullptr, nullptr))
+        return TRUE;
+    return GetLastError() == ERROR_FILE_NOT_FOUND
+        && MoveFileExA(temp, lpszPathName, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
+} // namespace
+
+// Written to a new file beside the target and put in its place, so a failed save leaves the old file.
 BOOL CDocument::OnSaveDocument(LPCTSTR lpszPathName)
 {
-    const CString temp = CString(lpszPathName) + ".$$$";
-    CFile file;
-    CFileException fe;
-    if (!file.Open(temp, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive, &fe)) {
+    CString temp;
+    HANDLE h = CreateTemporaryBeside(lpszPathName, temp);
+    if (h == INVALID_HANDLE_VALUE) {
         ReportSaveLoadException(lpszPathName, TRUE);
         return FALSE;
     }
+    CFile file(h, temp);
     try {
         CArchive ar(&file, CArchive::store | CArchive::bNoFlushOnDelete);
         ar.m_pDocument = this;
@@ -155,7 +187,7 @@ BOOL CDocument::OnSaveDocument(LPCTSTR lpszPathName)
         ReportSaveLoadException(lpszPathName, TRUE);
         return FALSE;
     }
-    if (!MoveFileExA(temp, lpszPathName, MOVEFILE_REPLACE_EXISTING)) {
+    if (!PutInPlace(temp, lpszPathName)) {
         DeleteFileA(temp);
         ReportSaveLoadException(lpszPathName, TRUE);
         return FALSE;

@@ -28,6 +28,12 @@ public:
     };
 
     CFile() = default;
+    // Takes over a handle that CreateFileA gave; it is closed with the file.
+    explicit CFile(HANDLE hFile, LPCTSTR lpszFileName = "")
+        : m_hFile(hFile == INVALID_HANDLE_VALUE ? nullptr : hFile)
+        , m_strFileName(lpszFileName)
+    {
+    }
     ~CFile() override;
 
     // FALSE (with the cause in pError when given) when the file cannot be opened.

@@ -1,0 +1,33 @@
+#pragma once
+
+// Folders that old programs name by their Windows 95 place and that the machine really keeps
+// elsewhere, as later Windows keeps junctions for them: in a Wine prefix without a
+// `<windir>\Start Menu`, that folder stands for the user's Start Menu as user.reg's Shell Folders
+// name it, and its `Programs\StartUp` for the user's StartUp folder, the one Wine's boot runs.
+// They exist only in the path mapping: nothing is made on disk until something is written there.
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace machine {
+
+class MachineRoot;
+struct ResolvedPath;
+
+struct JunctionTarget {
+    std::filesystem::path folder; // the host folder the junction stands for; may not exist yet
+    std::size_t components = 0;   // how many of the path's components it takes
+};
+
+// The junction that `components` (the rest of a path, from its first component on) name in the
+// existing host folder `folder`, where that folder holds no entry of that name.
+std::optional<JunctionTarget> junctionAt(const std::filesystem::path& folder,
+                                         std::span<const std::string_view> components, const MachineRoot& root);
+
+// Makes the missing target folder of a junction that `resolved` passes through, before a write
+// into it. 0, or the errno of the folder that could not be made.
+int createJunctionTarget(const ResolvedPath& resolved);
+
+} // namespace machine
