@@ -85,7 +85,7 @@ bool setEnabled(Prefix& prefix, const EntryReference& entry, bool enabled, std::
 bool moveValue(Prefix& prefix, Hive hive, std::u16string_view from, std::u16string_view to, std::u16string_view name, std::string& error)
 {
     return prefix.update(hive, [&](machine::RegistryFile& file) {
-        const machine::RegistryValue* value = file.value(from, name);
+        std::optional<machine::RegistryValue> value = file.value(from, name);
         if (!value) {
             error = "the value " + text::toUtf8(name) + " is no longer in " + text::toUtf8(from);
             return false;

@@ -121,7 +121,7 @@ std::optional<std::string> textValue(const machine::RegistryFile* file, std::u16
 {
     if (!file)
         return std::nullopt;
-    const machine::RegistryValue* value = file->value(key, name);
+    std::optional<machine::RegistryValue> value = file->value(key, name);
     if (!value || (value->type != machine::REG_SZ && value->type != machine::REG_EXPAND_SZ))
         return std::nullopt;
     return commandOf(*value);

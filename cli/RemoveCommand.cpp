@@ -30,7 +30,7 @@ bool removeValue(Prefix& prefix, const EntryReference& entry, std::string& error
         return false;
     }
     return prefix.update(location.hive, [&](machine::RegistryFile& f) {
-        machine::RemovalJournal::valueRemoving(prefix.hiveFile(location.hive), f, key, *name);
+        machine::RemovalJournal::valueRemoving(prefix.hiveFile(location.hive), &f, key, *name);
         if (f.deleteValue(key, *name, machine::RegistryTime::now()))
             return true;
         error = "no entry " + std::string(location.id) + "/" + entry.name;

@@ -53,7 +53,7 @@ bool restoreValue(Prefix& prefix, const machine::JournalRecord& record, std::str
     what = "restored the value " + record.fields[2] + " in " + record.fields[1];
     bool there = false;
     bool restored = prefix.update(*hive, [&](machine::RegistryFile& file) {
-        if (const machine::RegistryValue* old = file.value(key, value.name)) {
+        if (std::optional<machine::RegistryValue> old = file.value(key, value.name)) {
             there = old->type == value.type && old->data == value.data;
             if (!there)
                 error = "a value " + record.fields[2] + " is in " + record.fields[1] + " again; remove it first";

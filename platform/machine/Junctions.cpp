@@ -79,7 +79,7 @@ std::optional<std::string> shellFolder(const MachineRoot& root, std::u16string_v
     std::shared_ptr<const RegistryFile> file = RegistryStore::forFile(root.folder() / "user.reg").load(status);
     if (!file)
         return std::nullopt;
-    const RegistryValue* value = file->value(ShellFolders, name);
+    auto value = file->value(ShellFolders, name);
     if (!value || (value->type != 1 && value->type != 2)) // REG_SZ, REG_EXPAND_SZ
         return std::nullopt;
     std::u16string text(value->data.size() / 2, u'\0');

@@ -1,12 +1,14 @@
-// The parsed registry file as a model: its queries, its edits and the bytes it serializes to.
+// The registry file as a model: its queries, its edits and the bytes it serializes to.
 
 #include "machine/RegistryFile.h"
 
+#include "machine/FileTime.h"
 #include "machine/RegistryFormat.h"
 #include "machine/RegistrySections.h"
 #include "machine/RegistryText.h"
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 
 namespace machine {
@@ -18,9 +20,25 @@ using registry_index::validPath;
 
 namespace {
 
-constexpr std::uint64_t FileTimeOfUnixEpoch = 116444736000000000ull;
+// Layouts are numbered across every file, so that a key found in one file is never valid in
+// another that went its own way from a common copy.
+std::uint64_t nextLayout()
+{
+    static std::atomic<std::uint64_t> s_layouts{ 1 };
+    return ++s_layouts;
+}
 
 } // namespace
+
+RegistryFile::RegistryFile()
+    : m_layout(nextLayout())
+{
+}
+RegistryFile::RegistryFile(const RegistryFile&) = default;
+RegistryFile::RegistryFile(RegistryFile&&) noexcept = default;
+RegistryFile& RegistryFile::operator=(const RegistryFile&) = default;
+RegistryFile& RegistryFile::operator=(RegistryFile&&) noexcept = default;
+RegistryFile::~RegistryFile() = default;
 
 RegistryTime RegistryTime::now()
 {
@@ -28,30 +46,77 @@ RegistryTime RegistryTime::now()
     clock_gettime(CLOCK_REALTIME, &ts);
     RegistryTime time;
     time.unixSeconds = ts.tv_sec;
-    time.fileTime = static_cast<std::uint64_t>(ts.tv_sec) * 10000000ull + static_cast<std::uint64_t>(ts.tv_nsec) / 100
-        + FileTimeOfUnixEpoch;
+    time.fileTime = fileTimeFromUnix(ts);
     return time;
 }
 
-bool RegistryFile::hasKey(std::u16string_view path) const
+RegistryFile::Key RegistryFile::key(std::u16string_view path) const
 {
-    return find(path).exists;
+    Key key;
+    key.m_path = std::u16string(path);
+    key.m_layout = m_layout;
+    Found found = find(text::fold(path));
+    key.m_presence = found.presence;
+    key.m_section = found.section;
+    return key;
+}
+
+const RegistryFile::Body* RegistryFile::bodyOf(const Key& key) const
+{
+    if (!valid(key) || !key.present() || key.m_section < 0)
+        return nullptr;
+    const Body* b = body(m_sections[static_cast<std::size_t>(key.m_section)]);
+    // Compaction keeps the values and their order; it only takes the deleted ones out.
+    if (b && b->live != b->values.size())
+        const_cast<Body*>(b)->compact();
+    return b;
+}
+
+RegistryKeyInfo RegistryFile::info(const Key& key) const
+{
+    RegistryKeyInfo info;
+    if (const Body* b = bodyOf(key)) {
+        const Detail& d = *m_sections[static_cast<std::size_t>(key.m_section)].detail;
+        info.className = d.className;
+        info.written = d.time;
+        info.valueCount = b->live;
+    }
+    return info;
+}
+
+std::size_t RegistryFile::valueCount(const Key& key) const
+{
+    const Body* b = bodyOf(key);
+    return b ? b->live : 0;
+}
+
+std::optional<RegistryValueView> RegistryFile::valueAt(const Key& key, std::size_t position) const
+{
+    const Body* b = bodyOf(key);
+    if (!b || position >= b->values.size())
+        return std::nullopt;
+    return b->view(b->values[position]);
+}
+
+std::optional<RegistryValueView> RegistryFile::value(const Key& key, std::u16string_view name) const
+{
+    const Body* b = bodyOf(key);
+    if (!b)
+        return std::nullopt;
+    auto i = b->find(name);
+    if (i < 0)
+        return std::nullopt;
+    return b->view(b->values[static_cast<std::size_t>(i)]);
 }
 
 std::optional<RegistryKeyInfo> RegistryFile::keyInfo(std::u16string_view path) const
 {
-    Found found = find(path);
-    if (!found.exists)
+    Key k = key(path);
+    if (!k.present())
         return std::nullopt;
-    RegistryKeyInfo info;
-    forEachChild(path, [&](std::u16string_view) { ++info.subkeyCount; });
-    if (found.section >= 0) {
-        const Section& s = *m_sections[static_cast<std::size_t>(found.section)];
-        info.className = s.className;
-        info.written = s.time;
-        info.valueCount = body(s).values.size();
-    }
-    return info;
+    RegistryKeyInfo result = info(k);
+    forEachChild(path, [&](std::u16string_view) { ++result.subkeyCount; });
+    return result;
 }
 
 std::vector<std::u16string> RegistryFile::subkeys(std::u16string_view path) const
@@ -67,56 +132,45 @@ std::optional<std::u16string> RegistryFile::subkey(std::u16string_view path, std
     return names[position];
 }
 
-std::span<const RegistryValue> RegistryFile::values(std::u16string_view path) const
+std::vector<RegistryValue> RegistryFile::values(std::u16string_view path) const
 {
-    const Section* s = section(path);
-    if (!s)
-        return {};
-    return body(*s).values;
+    std::vector<RegistryValue> out;
+    Key k = key(path);
+    for (std::size_t i = 0; auto v = valueAt(k, i); ++i)
+        out.push_back(v->copy());
+    return out;
+}
+
+std::optional<RegistryValue> RegistryFile::value(std::u16string_view path, std::u16string_view name) const
+{
+    auto v = value(key(path), name);
+    if (!v)
+        return std::nullopt;
+    return v->copy();
 }
 
 namespace {
 
-std::ptrdiff_t findValue(const RegistryFile::Body& body, std::u16string_view name)
+std::string_view lineText(const RegistryFile::Body& body, const RegistryFile::Body::Line& line, const std::string& source)
 {
-    constexpr std::size_t IndexFrom = 16;
-    if (body.values.size() < IndexFrom) {
-        for (std::size_t i = 0; i < body.values.size(); ++i)
-            if (text::equalFolded(body.values[i].name, name))
-                return static_cast<std::ptrdiff_t>(i);
-        return -1;
-    }
-    if (body.byName.empty()) {
-        body.byName.reserve(body.values.size());
-        for (std::size_t i = 0; i < body.values.size(); ++i)
-            body.byName.emplace(text::fold(body.values[i].name), i);
-    }
-    auto it = body.byName.find(text::fold(name));
-    return it == body.byName.end() ? -1 : static_cast<std::ptrdiff_t>(it->second);
+    if (line.owned >= 0)
+        return body.texts[static_cast<std::size_t>(line.owned)];
+    return std::string_view(source).substr(line.begin, line.size);
 }
 
 } // namespace
 
-const RegistryValue* RegistryFile::value(std::u16string_view path, std::u16string_view name) const
-{
-    const Section* s = section(path);
-    if (!s)
-        return nullptr;
-    const Body& b = body(*s);
-    auto i = findValue(b, name);
-    return i < 0 ? nullptr : &b.values[static_cast<std::size_t>(i)];
-}
 std::vector<std::string> RegistryFile::valueTexts(std::u16string_view path) const
 {
     std::vector<std::string> texts;
-    const Section* s = section(path);
-    if (!s)
+    Key k = key(path);
+    const Body* b = bodyOf(k);
+    if (!b)
         return texts;
-    const Body& b = body(*s);
-    texts.resize(b.values.size());
-    for (const auto& line : b.lines)
+    texts.resize(b->values.size());
+    for (const auto& line : b->lines)
         if (line.value >= 0)
-            texts[static_cast<std::size_t>(line.value)] = line.text.empty() ? format::valueText(b.values[static_cast<std::size_t>(line.value)]) : line.text;
+            texts[static_cast<std::size_t>(line.value)] = lineText(*b, line, *m_source);
     return texts;
 }
 
@@ -129,9 +183,8 @@ std::vector<std::string_view> RegistryFile::pieces() const
         if (runEnd > runBegin)
             out.emplace_back(source.data() + runBegin, runEnd - runBegin);
     };
-    for (const auto& sp : m_sections) {
-        const Section& s = *sp;
-        if (!s.edited) {
+    for (const Section& s : m_sections) {
+        if (!s.detail || !s.detail->edited) {
             if (s.begin != runEnd) {
                 flush();
                 runBegin = s.begin;
@@ -141,25 +194,26 @@ std::vector<std::string_view> RegistryFile::pieces() const
         }
         flush();
         runBegin = runEnd = 0;
-        if (!s.renderedValid) {
-            std::string& r = s.rendered;
-            r = s.leading;
+        Detail& d = *s.detail;
+        if (!d.renderedValid) {
+            std::string& r = d.rendered;
+            r = d.leading;
             r += '[';
-            r += s.rawPath;
+            r += d.rawPath;
             r += "] ";
-            r += std::to_string(s.time.unixSeconds);
+            r += std::to_string(d.time.unixSeconds);
             r += '\n';
-            for (const auto& line : s.body->lines) {
+            for (const auto& line : d.body->lines) {
+                if (line.gone)
+                    continue;
                 if (line.time)
-                    r += format::timeLine(s.time.fileTime);
-                else if (line.value >= 0 && line.text.empty())
-                    r += format::valueText(s.body->values[static_cast<std::size_t>(line.value)]);
+                    r += format::timeLine(d.time.fileTime);
                 else
-                    r += line.text;
+                    r += lineText(*d.body, line, source);
             }
-            s.renderedValid = true;
+            d.renderedValid = true;
         }
-        out.emplace_back(s.rendered);
+        out.emplace_back(d.rendered);
     }
     flush();
     return out;
@@ -186,35 +240,67 @@ std::string RegistryFile::serialize() const
     return out;
 }
 
-RegistryFile::Section& RegistryFile::editableSection(std::size_t position)
+void RegistryFile::changedKeys()
 {
-    auto& slot = m_sections[position];
-    if (slot.use_count() > 1)
-        slot = std::make_shared<Section>(*slot);
-    Section& s = *slot;
-    if (!s.body)
-        body(s);
-    if (s.body.use_count() > 1)
-        s.body = std::make_shared<Body>(*s.body);
-    if (!s.edited) {
-        s.rawPath = m_source->substr(s.pathBegin, s.pathEnd - s.pathBegin);
-        s.edited = true;
+    ++m_edits;
+    m_index.reset();
+    m_found.clear();
+    m_layout = nextLayout();
+}
+
+RegistryFile::Detail& RegistryFile::editableSection(std::size_t position)
+{
+    Section& s = m_sections[position];
+    body(s); // read before any change; the callers found the key present
+    if (s.detail.use_count() > 1)
+        s.detail = std::make_shared<Detail>(*s.detail);
+    Detail& d = *s.detail;
+    if (d.body.use_count() > 1)
+        d.body = std::make_shared<Body>(*d.body);
+    if (!d.edited) {
+        d.rawPath = m_source->substr(d.pathBegin, d.pathEnd - d.pathBegin);
+        d.edited = true;
     }
-    s.renderedValid = false;
-    return s;
+    d.renderedValid = false;
+    return d;
 }
 
 namespace {
 
-void stamp(RegistryFile::Section& s, RegistryTime time)
+using Body = RegistryFile::Body;
+
+void shiftLinesFrom(Body& b, std::size_t at)
 {
-    s.time = time;
-    auto& lines = s.body->lines;
-    if (std::none_of(lines.begin(), lines.end(), [](const auto& line) { return line.time; })) {
-        RegistryFile::Body::Line line;
+    for (std::size_t i = at + 1; i < b.lines.size(); ++i)
+        if (b.lines[i].value >= 0)
+            ++b.values[static_cast<std::size_t>(b.lines[i].value)].line;
+}
+
+void insertLine(Body& b, std::size_t at, Body::Line line)
+{
+    b.lines.insert(b.lines.begin() + static_cast<std::ptrdiff_t>(at), line);
+    if (line.value >= 0)
+        b.values[static_cast<std::size_t>(line.value)].line = static_cast<std::uint32_t>(at);
+    shiftLinesFrom(b, at);
+}
+
+void stamp(RegistryFile::Detail& d, RegistryTime time)
+{
+    d.time = time;
+    auto& lines = d.body->lines;
+    if (std::none_of(lines.begin(), lines.end(), [](const auto& line) { return line.time && !line.gone; })) {
+        Body::Line line;
         line.time = true;
-        lines.insert(lines.begin(), std::move(line));
+        insertLine(*d.body, 0, line);
     }
+}
+
+Body::Line ownedLine(Body& b, std::string text)
+{
+    Body::Line line;
+    line.owned = static_cast<std::int32_t>(b.texts.size());
+    b.texts.push_back(std::move(text));
+    return line;
 }
 
 } // namespace
@@ -223,88 +309,93 @@ std::size_t RegistryFile::insertSection(std::u16string_view path, std::u16string
 {
     std::u16string folded = text::fold(path);
     std::size_t position = 0;
-    while (position < m_sections.size() && comparePaths(m_sections[position]->folded, folded) < 0)
+    while (position < m_sections.size()) {
+        const Detail* d = header(m_sections[position]);
+        if (d && comparePaths(d->folded, folded) >= 0)
+            break;
         ++position;
+    }
 
-    auto s = std::make_shared<Section>();
-    s->path = std::u16string(path);
-    s->folded = std::move(folded);
-    s->edited = true;
-    s->rawPath = format::keyPath(path);
-    s->className = std::u16string(className);
-    s->body = std::make_shared<Body>();
-    s->time = time;
+    auto d = std::make_shared<Detail>();
+    d->header = d->content = Detail::State::Good;
+    d->path = std::u16string(path);
+    d->folded = std::move(folded);
+    d->edited = true;
+    d->rawPath = format::keyPath(path);
+    d->className = std::u16string(className);
+    d->body = std::make_shared<Body>();
+    d->time = time;
+    Body& b = *d->body;
     Body::Line timeLine;
     timeLine.time = true;
-    s->body->lines.push_back(std::move(timeLine));
-    if (!className.empty()) {
-        Body::Line line;
-        line.text = format::classLine(className);
-        s->body->lines.push_back(std::move(line));
-    }
+    b.lines.push_back(timeLine);
+    if (!className.empty())
+        b.lines.push_back(ownedLine(b, format::classLine(className)));
     // Sections are separated by a blank line, which belongs to the one before it.
-    if (position < m_sections.size()) {
-        Body::Line blank;
-        blank.text = "\n";
-        s->body->lines.push_back(std::move(blank));
-    } else {
-        s->leading = "\n";
-    }
-    m_sections.insert(m_sections.begin() + static_cast<std::ptrdiff_t>(position), std::move(s));
-    m_index.reset();
+    if (position < m_sections.size())
+        b.lines.push_back(ownedLine(b, "\n"));
+    else
+        d->leading = "\n";
+    m_sections.insert(m_sections.begin() + static_cast<std::ptrdiff_t>(position), Section{ 0, 0, std::move(d) });
+    changedKeys();
     return position;
 }
 
 bool RegistryFile::setValue(std::u16string_view path, RegistryValue value, RegistryTime time)
 {
-    Found found = find(path);
-    if (!found.exists || path.empty())
+    Found found = find(text::fold(path));
+    if (found.presence != Presence::Present || path.empty())
         return false;
     std::size_t position = found.section >= 0 ? static_cast<std::size_t>(found.section) : insertSection(path, u"", time);
-    Section& s = editableSection(position);
-    Body& b = *s.body;
-    auto existing = findValue(b, value.name);
+    Detail& d = editableSection(position);
+    ++m_edits;
+    Body& b = *d.body;
+    auto existing = b.find(value.name);
     if (existing >= 0) {
-        RegistryValue& old = b.values[static_cast<std::size_t>(existing)];
+        Body::Value& old = b.values[static_cast<std::size_t>(existing)];
         old.type = value.type;
-        old.data = std::move(value.data);
-        for (auto& line : b.lines)
-            if (line.value == existing)
-                line.text.clear();
+        if (value.data.size() > old.dataSize)
+            old.dataBegin = static_cast<std::uint32_t>(b.bytes.size());
+        // The stored name stays, in the case the file gave it.
+        b.bytes.resize(std::max<std::size_t>(b.bytes.size(), old.dataBegin + value.data.size()));
+        std::copy(value.data.begin(), value.data.end(), b.bytes.begin() + old.dataBegin);
+        old.dataSize = static_cast<std::uint32_t>(value.data.size());
+        Body::Line& line = b.lines[old.line];
+        const std::string text = format::valueText(b.view(old));
+        line.owned = ownedLine(b, text).owned;
     } else {
-        Body::Line line;
-        line.value = static_cast<int>(b.values.size());
-        if (!b.byName.empty())
-            b.byName.emplace(text::fold(value.name), b.values.size());
-        b.values.push_back(std::move(value));
         // After the last value, or after the lines that describe the key.
         std::size_t at = 0;
-        for (std::size_t i = 0; i < b.lines.size(); ++i)
-            if (b.lines[i].value >= 0 || b.lines[i].time || b.lines[i].text.starts_with('#'))
+        for (std::size_t i = b.lines.size(); i-- > 0;) {
+            const Body::Line& line = b.lines[i];
+            if (line.gone)
+                continue;
+            if (line.value >= 0 || line.time || lineText(b, line, *m_source).starts_with('#')) {
                 at = i + 1;
-        b.lines.insert(b.lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+                break;
+            }
+        }
+        std::size_t added = b.add(value.name, value.type, value.data);
+        Body::Line line = ownedLine(b, format::valueText(b.view(b.values[added])));
+        line.value = static_cast<std::int32_t>(added);
+        insertLine(b, at, line);
     }
-    stamp(s, time);
+    stamp(d, time);
     return true;
 }
 
 bool RegistryFile::deleteValue(std::u16string_view path, std::u16string_view name, RegistryTime time)
 {
-    int found = find(path).section;
-    if (found < 0)
+    Found found = find(text::fold(path));
+    if (found.presence != Presence::Present || found.section < 0)
         return false;
-    if (findValue(body(*m_sections[static_cast<std::size_t>(found)]), name) < 0)
+    const Body* current = body(m_sections[static_cast<std::size_t>(found.section)]);
+    if (!current || current->find(name) < 0)
         return false;
-    Section& s = editableSection(static_cast<std::size_t>(found));
-    Body& b = *s.body;
-    int gone = static_cast<int>(findValue(b, name));
-    b.values.erase(b.values.begin() + gone);
-    b.byName.clear();
-    std::erase_if(b.lines, [gone](const auto& line) { return line.value == gone; });
-    for (auto& line : b.lines)
-        if (line.value > gone)
-            --line.value;
-    stamp(s, time);
+    Detail& d = editableSection(static_cast<std::size_t>(found.section));
+    ++m_edits;
+    d.body->remove(static_cast<std::size_t>(d.body->find(name)));
+    stamp(d, time);
     return true;
 }
 
@@ -320,14 +411,14 @@ RegistryFile::CreateResult RegistryFile::createKey(std::u16string_view path, std
 
 RegistryFile::DeleteResult RegistryFile::deleteKey(std::u16string_view path, RegistryTime time)
 {
-    Found found = find(path);
-    if (!found.exists)
+    Found found = find(text::fold(path));
+    if (found.presence != Presence::Present)
         return DeleteResult::Missing;
     if (path.empty() || found.section < 0 || !children(path).empty())
         return DeleteResult::HasSubkeys;
-    std::u16string full = m_sections[static_cast<std::size_t>(found.section)]->path;
+    std::u16string full = m_sections[static_cast<std::size_t>(found.section)].detail->path;
     m_sections.erase(m_sections.begin() + found.section);
-    m_index.reset();
+    changedKeys();
     // A parent known only through this key would vanish with it: it keeps a section of its own.
     auto slash = full.rfind(u'\\');
     if (slash != std::u16string::npos && !hasKey(std::u16string_view(full).substr(0, slash)))

@@ -7,6 +7,10 @@
 // Key paths are relative to the file's root, components separated by a single backslash; key and
 // value names compare without regard to case. A key exists when it has a section or when a
 // section lies below it. Values keep the order of the file; a new one goes after the last.
+//
+// A file that is read() is checked as far as it is used: each key's section is read when it is
+// first looked up, and a key whose section (or a section that could be its own) is malformed is
+// reported as such, never guessed at. check() reads the rest.
 
 #include <cstdint>
 #include <functional>
@@ -15,6 +19,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace machine {
@@ -23,6 +28,15 @@ struct RegistryValue {
     std::u16string name; // empty: the key's default value
     std::uint32_t type = 0;
     std::vector<std::uint8_t> data; // as Windows holds it: texts in UTF-16LE
+};
+
+// A value as the file holds it; valid until the file is next changed.
+struct RegistryValueView {
+    std::u16string_view name;
+    std::uint32_t type = 0;
+    std::span<const std::uint8_t> data;
+
+    RegistryValue copy() const { return { std::u16string(name), type, { data.begin(), data.end() } }; }
 };
 
 // When a key was last written: the unix time of its section line and the FILETIME of `#time=`.
@@ -36,35 +50,79 @@ struct RegistryTime {
 struct RegistryKeyInfo {
     std::u16string className;
     RegistryTime written;
-    std::size_t subkeyCount = 0;
+    std::size_t subkeyCount = 0; // filled by keyInfo(path) only
     std::size_t valueCount = 0;
 };
 
 class RegistryFile {
 public:
-    // nullopt when the bytes are not a whole, well-formed registry file; `error` then says where.
+    RegistryFile(const RegistryFile&);
+    RegistryFile(RegistryFile&&) noexcept;
+    RegistryFile& operator=(const RegistryFile&);
+    RegistryFile& operator=(RegistryFile&&) noexcept;
+    ~RegistryFile();
+
+    // The layout of the bytes only (header, where each section lies); nullopt when even that is
+    // wrong, with `error` saying where.
+    static std::optional<RegistryFile> read(std::string bytes, std::string* error = nullptr);
+    // read() and check(): nullopt when the bytes are not a whole, well-formed registry file.
     static std::optional<RegistryFile> parse(std::string bytes, std::string* error = nullptr);
+    // Whether every section is well-formed and no key, and no value within a key, appears twice.
+    // A file that passed, and every change made to it, passes without a second reading.
+    bool check(std::string* error = nullptr) const;
 
     std::string serialize() const;
     // The serialized file as consecutive pieces, most of them slices of the parsed bytes.
     std::vector<std::string_view> pieces() const;
     std::size_t serializedSize() const;
 
-    bool hasKey(std::u16string_view path) const;
+    enum class Presence { Missing, Present, Malformed };
+
+    // A key looked up once for many calls. It stays valid while no key is created or deleted
+    // (see valid()); changes of values keep it.
+    class Key {
+    public:
+        Presence presence() const { return m_presence; }
+        bool present() const { return m_presence == Presence::Present; }
+        const std::u16string& path() const { return m_path; }
+
+    private:
+        friend class RegistryFile;
+        Presence m_presence = Presence::Missing;
+        int m_section = -1; // -1 for a key known only through its subkeys
+        std::uint64_t m_layout = 0;
+        std::u16string m_path;
+    };
+    Key key(std::u16string_view path) const;
+    bool valid(const Key& key) const { return key.m_layout == m_layout; }
+    // Counts the changes made to this file, so that a position found before one is not used after.
+    std::uint64_t edits() const { return m_edits; }
+
+    // Class, time and value count (the subkey count costs a reading of every key).
+    RegistryKeyInfo info(const Key& key) const;
+    std::size_t valueCount(const Key& key) const;
+    std::optional<RegistryValueView> valueAt(const Key& key, std::size_t position) const;
+    std::optional<RegistryValueView> value(const Key& key, std::u16string_view name) const;
+
+    // Whether the key at `path` exists and can be read.
+    bool hasKey(std::u16string_view path) const { return key(path).present(); }
     std::optional<RegistryKeyInfo> keyInfo(std::u16string_view path) const;
+    // Whether every key's header can be read, which listings of subkeys need; false also for a
+    // key that appears twice.
+    bool keysReadable(std::string* error = nullptr) const;
     // Names of the direct subkeys, in file order, with the case the file gives them.
     std::vector<std::u16string> subkeys(std::u16string_view path) const;
     // The subkey at `position` of subkeys(path), or nullopt past the last. Enumerating one key
     // this way costs a listing of its subkeys only once.
     std::optional<std::u16string> subkey(std::u16string_view path, std::size_t position) const;
-    std::span<const RegistryValue> values(std::u16string_view path) const;
-    const RegistryValue* value(std::u16string_view path, std::u16string_view name) const;
+    std::vector<RegistryValue> values(std::u16string_view path) const;
+    std::optional<RegistryValue> value(std::u16string_view path, std::u16string_view name) const;
 
     // The file's own text of each value of a key (as `values`), for checks of the format.
     std::vector<std::string> valueTexts(std::u16string_view path) const;
 
     // Changes stamp the key's section with `time`. Each returns false when the key (or, for
-    // deleteValue, the value) does not exist, and then changes nothing.
+    // deleteValue, the value) does not exist, and then changes nothing. The key must be present.
     bool setValue(std::u16string_view path, RegistryValue value, RegistryTime time);
     bool deleteValue(std::u16string_view path, std::u16string_view name, RegistryTime time);
 
@@ -76,30 +134,45 @@ public:
     DeleteResult deleteKey(std::u16string_view path, RegistryTime time);
 
     struct Section;
+    struct Detail;
     struct Body;
     struct Index;
 
 private:
-    RegistryFile() = default;
+    RegistryFile();
 
     struct Found {
-        bool exists = false;
-        int section = -1;       // -1 for a key known only through its subkeys
-        std::size_t lower = 0;  // where the path sorts among the sections
+        Presence presence = Presence::Missing;
+        int section = -1;      // -1 for a key known only through its subkeys
+        std::size_t lower = 0; // where the path sorts among the sections, with the index
     };
-    Found find(std::u16string_view path) const;
+    Found find(std::u16string_view folded) const;
+    Found scan(std::u16string_view folded) const;
+    Found search(std::u16string_view folded) const;
+    const Index* index() const;
     const std::vector<std::u16string>& children(std::u16string_view path) const;
     void forEachChild(std::u16string_view path, const std::function<void(std::u16string_view)>& visit) const;
-    const Section* section(std::u16string_view path) const;
-    const Index& index() const;
-    const Body& body(const Section& section) const;
-    Section& editableSection(std::size_t position);
+
+    // The section's header and body read, or null when it is malformed.
+    const Detail* header(const Section& section) const;
+    const Body* body(const Section& section) const;
+    const Body* bodyOf(const Key& key) const;
+    bool checkSection(const Section& section, std::string* error) const;
+
+    Detail& editableSection(std::size_t position);
     std::size_t insertSection(std::u16string_view path, std::u16string_view className, RegistryTime time);
+    void changedKeys();
 
     std::shared_ptr<const std::string> m_source;
     std::size_t m_prologueEnd = 0;
-    std::vector<std::shared_ptr<Section>> m_sections;
-    mutable std::shared_ptr<const Index> m_index;
+    std::vector<Section> m_sections;
+    mutable std::shared_ptr<Index> m_index;
+    mutable bool m_checked = false;
+    std::uint64_t m_layout = 1;
+    std::uint64_t m_edits = 0;
+    // The last few lookups, for the runs of calls on a few keys.
+    mutable std::vector<std::pair<std::u16string, Found>> m_found;
+    mutable std::size_t m_foundNext = 0;
 };
 
 } // namespace machine

@@ -18,7 +18,7 @@ std::string timeLine(std::uint64_t fileTime)
     return buffer;
 }
 
-std::string valueText(const RegistryValue& value)
+std::string valueText(const RegistryValueView& value)
 {
     std::string out;
     if (value.name.empty()) {

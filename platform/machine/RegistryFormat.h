@@ -14,7 +14,11 @@ namespace machine::registry_format {
 // the architecture `arch` (win32, win64).
 std::string prologue(std::u16string_view root, std::string_view arch);
 // A value line (with its continuation lines).
-std::string valueText(const RegistryValue& value);
+std::string valueText(const RegistryValueView& value);
+inline std::string valueText(const RegistryValue& value)
+{
+    return valueText(RegistryValueView{ value.name, value.type, value.data });
+}
 // A key's path as its section line holds it between the brackets.
 std::string keyPath(std::u16string_view path);
 std::string timeLine(std::uint64_t fileTime);

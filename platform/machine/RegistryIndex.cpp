@@ -5,6 +5,7 @@
 #include "machine/RegistryText.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace machine {
 
@@ -47,110 +48,246 @@ bool isBelow(std::u16string_view path, std::u16string_view key)
     return path.size() > key.size() && path[key.size()] == u'\\' && path.compare(0, key.size(), key) == 0;
 }
 
-std::shared_ptr<const RegistryFile::Index> buildIndex(const std::vector<std::shared_ptr<RegistryFile::Section>>& sections,
-                                                      bool* duplicate)
-{
-    auto index = std::make_shared<RegistryFile::Index>();
-    auto& order = index->order;
-    order.resize(sections.size());
-    bool sorted = true;
-    for (std::uint32_t i = 0; i < order.size(); ++i) {
-        order[i] = i;
-        if (i && comparePaths(sections[i - 1]->folded, sections[i]->folded) >= 0)
-            sorted = false;
-    }
-    // Wine writes its keys in this order, so a sort is rarely needed.
-    if (!sorted)
-        std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-            return comparePaths(sections[a]->folded, sections[b]->folded) < 0;
-        });
-    if (duplicate)
-        for (std::size_t i = 1; i < order.size(); ++i)
-            if (sections[order[i - 1]]->folded == sections[order[i]]->folded)
-                *duplicate = true;
-    return index;
-}
-
 } // namespace registry_index
 
 using namespace registry_index;
 
-const RegistryFile::Index& RegistryFile::index() const
+namespace {
+
+enum class Match { No, Equal, Below, Unsure };
+
+Match compareFolded(std::u16string_view path, std::u16string_view folded)
 {
-    if (!m_index)
-        m_index = buildIndex(m_sections, nullptr);
-    return *m_index;
+    if (path == folded)
+        return Match::Equal;
+    return isBelow(path, folded) ? Match::Below : Match::No;
 }
 
-RegistryFile::Found RegistryFile::find(std::u16string_view path) const
+// Compares a section's escaped path (after its `[`) with a folded path, decoding only as far as
+// the answer needs: a plain character or an escaped separator decodes to exactly one unit, so a
+// difference there is final. Any other escape or non-ASCII text is left to a full reading.
+Match matchEscaped(const char* const begin, const char* end, std::u16string_view folded, std::size_t& decided)
 {
-    const Index& idx = index();
-    std::u16string folded = text::fold(path);
-    if (idx.hasFound && idx.foundPath == folded)
-        return idx.found;
+    const char* p = begin;
+    std::size_t i = 0;
+    auto no = [&]() {
+        decided = static_cast<std::size_t>(p - begin);
+        return Match::No;
+    };
+    while (p != end) {
+        const auto c = static_cast<unsigned char>(*p);
+        char16_t unit;
+        if (c == ']') {
+            if (i == folded.size())
+                return Match::Equal;
+            ++p;
+            return no();
+        }
+        if (c == '\\') {
+            if (p + 1 == end || p[1] != '\\')
+                return Match::Unsure;
+            unit = u'\\';
+            p += 2;
+        } else if (c >= 0x80 || c == '\n') {
+            return Match::Unsure;
+        } else {
+            unit = c;
+            ++p;
+        }
+        if (i == folded.size())
+            return unit == u'\\' ? Match::Below : no();
+        if (registry_text::fold(unit) != folded[i])
+            return no();
+        ++i;
+    }
+    return Match::Unsure;
+}
+
+} // namespace
+
+const RegistryFile::Index* RegistryFile::index() const
+{
+    if (m_index)
+        return m_index.get();
+    auto index = std::make_shared<Index>();
+    auto& order = index->order;
+    order.resize(m_sections.size());
+    index->good = true;
+    bool sorted = true;
+    const std::u16string* previous = nullptr;
+    for (std::uint32_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+        const Detail* d = header(m_sections[i]);
+        if (!d) {
+            index->good = false;
+            index->error = m_sections[i].detail->error;
+            break;
+        }
+        if (previous && comparePaths(*previous, d->folded) >= 0)
+            sorted = false;
+        previous = &d->folded;
+    }
+    if (index->good) {
+        auto folded = [&](std::uint32_t s) -> const std::u16string& { return m_sections[s].detail->folded; };
+        // Wine writes its keys in this order, so a sort is rarely needed.
+        if (!sorted)
+            std::sort(order.begin(), order.end(),
+                      [&](std::uint32_t a, std::uint32_t b) { return comparePaths(folded(a), folded(b)) < 0; });
+        for (std::size_t i = 1; i < order.size() && index->good; ++i)
+            if (folded(order[i - 1]) == folded(order[i])) {
+                index->good = false;
+                index->error = "a key appears twice";
+            }
+    }
+    m_index = std::move(index);
+    return m_index.get();
+}
+
+bool RegistryFile::keysReadable(std::string* error) const
+{
+    const Index* idx = index();
+    if (!idx->good && error)
+        *error = idx->error;
+    return idx->good;
+}
+
+RegistryFile::Found RegistryFile::find(std::u16string_view folded) const
+{
+    if (folded.empty())
+        return Found{ Presence::Present, -1, 0 };
+    for (const auto& [path, found] : m_found)
+        if (path == folded)
+            return found;
+    Found found = m_index && m_index->good ? search(folded) : scan(folded);
+    constexpr std::size_t Kept = 8;
+    if (m_found.size() < Kept)
+        m_found.emplace_back(folded, found);
+    else
+        m_found[m_foundNext++ % Kept] = { std::u16string(folded), found };
+    return found;
+}
+
+// With every header read: a binary search of the index.
+RegistryFile::Found RegistryFile::search(std::u16string_view folded) const
+{
+    const Index& idx = *m_index;
     Found found;
-    auto lower = std::lower_bound(idx.order.begin(), idx.order.end(), folded, [&](std::uint32_t s, const std::u16string& key) {
-        return comparePaths(m_sections[s]->folded, key) < 0;
+    auto lower = std::lower_bound(idx.order.begin(), idx.order.end(), folded, [&](std::uint32_t s, std::u16string_view key) {
+        return comparePaths(m_sections[s].detail->folded, key) < 0;
     });
     found.lower = static_cast<std::size_t>(lower - idx.order.begin());
-    if (folded.empty()) {
-        found.exists = true;
-    } else if (lower != idx.order.end()) {
-        const std::u16string& at = m_sections[*lower]->folded;
-        if (at == folded) {
-            found.exists = true;
-            found.section = static_cast<int>(*lower);
+    if (lower == idx.order.end())
+        return found;
+    const Section& s = m_sections[*lower];
+    switch (compareFolded(s.detail->folded, folded)) {
+    case Match::Equal:
+        found.section = static_cast<int>(*lower);
+        found.presence = body(s) ? Presence::Present : Presence::Malformed;
+        break;
+    case Match::Below: found.presence = Presence::Present; break;
+    default: break;
+    }
+    return found;
+}
+
+// Without the index: one pass over the sections that reads only the headers that could name the
+// key. A header that cannot be read and could be the key's makes the key malformed, as does a key
+// named twice.
+RegistryFile::Found RegistryFile::scan(std::u16string_view folded) const
+{
+    const char* const source = m_source->data();
+    Found found;
+    bool below = false, badBelow = false, unsure = false, twice = false;
+    // Sections in a row mostly share a long start; where a section begins with the bytes that
+    // decided that an earlier one is not the key, it is not the key either.
+    const char* refused = nullptr;
+    std::size_t decided = 0;
+    for (std::size_t i = 0; i < m_sections.size(); ++i) {
+        const Section& s = m_sections[i];
+        const char* escaped = source + s.begin + 1;
+        Match match;
+        if (s.detail && s.detail->header == Detail::State::Good) {
+            match = compareFolded(s.detail->folded, folded);
+        } else if (refused && s.end - s.begin > decided && std::memcmp(escaped, refused, decided) == 0) {
+            match = Match::No;
         } else {
-            found.exists = isBelow(at, folded);
+            match = matchEscaped(escaped, source + s.end, folded, decided);
+            refused = match == Match::No ? escaped : nullptr;
+        }
+        if (match == Match::Unsure) {
+            const Detail* d = header(s);
+            match = d ? compareFolded(d->folded, folded) : Match::Unsure;
+        }
+        switch (match) {
+        case Match::Equal:
+            twice = twice || found.section >= 0;
+            found.section = static_cast<int>(i);
+            break;
+        case Match::Below:
+            // A longer path cannot be the key itself; one well-formed one shows that the key exists.
+            if (!below) {
+                below = header(s) != nullptr;
+                badBelow = badBelow || !below;
+            }
+            break;
+        case Match::Unsure: unsure = true; break;
+        case Match::No: break;
         }
     }
-    idx.foundPath = std::move(folded);
-    idx.found = found;
-    idx.hasFound = true;
+    if (unsure || twice) {
+        found.presence = Presence::Malformed;
+    } else if (found.section >= 0) {
+        found.presence = header(m_sections[static_cast<std::size_t>(found.section)]) && body(m_sections[static_cast<std::size_t>(found.section)])
+            ? Presence::Present
+            : Presence::Malformed;
+    } else if (below) {
+        found.presence = Presence::Present;
+    } else if (badBelow) {
+        found.presence = Presence::Malformed;
+    }
     return found;
 }
 
 const std::vector<std::u16string>& RegistryFile::children(std::u16string_view path) const
 {
-    const Index& idx = index();
+    static const std::vector<std::u16string> none;
+    const Index* idx = index();
+    if (!idx->good)
+        return none;
+    Index& cache = *m_index;
     std::u16string folded = text::fold(path);
-    if (idx.hasChildren && idx.childrenPath == folded)
-        return idx.childNames;
-    idx.childNames.clear();
-    forEachChild(path, [&](std::u16string_view name) { idx.childNames.emplace_back(name); });
-    idx.childrenPath = std::move(folded);
-    idx.hasChildren = true;
-    return idx.childNames;
+    if (cache.hasChildren && cache.childrenPath == folded)
+        return cache.childNames;
+    cache.childNames.clear();
+    forEachChild(path, [&](std::u16string_view name) { cache.childNames.emplace_back(name); });
+    cache.childrenPath = std::move(folded);
+    cache.hasChildren = true;
+    return cache.childNames;
 }
 
 void RegistryFile::forEachChild(std::u16string_view path, const std::function<void(std::u16string_view)>& visit) const
 {
-    const Index& idx = index();
+    const Index* idx = index();
+    if (!idx->good)
+        return;
     std::u16string folded = text::fold(path);
-    Found found = find(path);
-    if (found.exists) {
-        std::size_t start = folded.empty() ? 0 : folded.size() + 1;
-        std::u16string_view last;
-        for (std::size_t i = found.lower; i < idx.order.size(); ++i) {
-            const Section& s = *m_sections[idx.order[i]];
-            if (s.folded == folded)
-                continue;
-            if (!isBelow(s.folded, folded))
-                break;
-            std::size_t stop = std::min(s.folded.find(u'\\', start), s.folded.size());
-            std::u16string_view component = std::u16string_view(s.folded).substr(start, stop - start);
-            if (component != last)
-                visit(std::u16string_view(s.path).substr(start, stop - start));
-            last = component;
-        }
+    Found found = folded.empty() ? Found{ Presence::Present, -1, 0 } : search(folded);
+    if (found.presence == Presence::Missing)
+        return;
+    std::size_t start = folded.empty() ? 0 : folded.size() + 1;
+    std::u16string_view last;
+    for (std::size_t i = found.lower; i < idx->order.size(); ++i) {
+        const Detail& s = *m_sections[idx->order[i]].detail;
+        if (s.folded == folded)
+            continue;
+        if (!isBelow(s.folded, folded))
+            break;
+        std::size_t stop = std::min(s.folded.find(u'\\', start), s.folded.size());
+        std::u16string_view component = std::u16string_view(s.folded).substr(start, stop - start);
+        if (component != last)
+            visit(std::u16string_view(s.path).substr(start, stop - start));
+        last = component;
     }
 }
-
-const RegistryFile::Section* RegistryFile::section(std::u16string_view path) const
-{
-    Found found = find(path);
-    return found.section < 0 ? nullptr : m_sections[static_cast<std::size_t>(found.section)].get();
-}
-
 
 } // namespace machine

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace machine {
 
@@ -81,7 +84,7 @@ bool isBlankLine(const char* p, const char* end)
 }
 
 // One value line (with its continuation lines), from its first character through its line end.
-bool readValue(const char*& p, const char* end, RegistryValue* out)
+bool readValue(const char*& p, const char* end, ValueOut* out)
 {
     if (*p == '@') {
         ++p;
@@ -137,11 +140,12 @@ bool readValue(const char*& p, const char* end, RegistryValue* out)
     case String: {
         if (!out)
             return text::readEscaped(p, end, '"', nullptr) && readLineEnd(p, end);
-        std::u16string units;
+        std::u16string& units = out->scratch;
+        units.clear();
         if (!text::readEscaped(p, end, '"', &units))
             return false;
         units.push_back(0);
-        appendUnits(out->data, units);
+        appendUnits(*out->data, units);
         break;
     }
     case Dword: {
@@ -149,7 +153,7 @@ bool readValue(const char*& p, const char* end, RegistryValue* out)
             return false;
         if (out)
             for (int i = 0; i < 4; ++i)
-                out->data.push_back(static_cast<std::uint8_t>(number >> (8 * i)));
+                out->data->push_back(static_cast<std::uint8_t>(number >> (8 * i)));
         break;
     }
     case Hex: {
@@ -162,7 +166,7 @@ bool readValue(const char*& p, const char* end, RegistryValue* out)
             if (!readHex(p, end, 2, number))
                 return false;
             if (out)
-                out->data.push_back(static_cast<std::uint8_t>(number));
+                out->data->push_back(static_cast<std::uint8_t>(number));
             if (p == end || *p != ',')
                 break;
             ++p;
@@ -188,10 +192,68 @@ bool readValue(const char*& p, const char* end, RegistryValue* out)
 } // namespace registry_reader
 
 using namespace registry_reader;
-using registry_index::buildIndex;
 using registry_index::validPath;
 
-std::optional<RegistryFile> RegistryFile::parse(std::string bytes, std::string* error)
+namespace {
+
+// "line N: why", N counted up to `at`.
+std::string where(const std::string& source, std::size_t at, const char* why)
+{
+    auto line = 1 + std::count(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+    return "line " + std::to_string(line) + ": " + why;
+}
+
+// Where each section begins: at every `[` that begins a line, from p on (p lies after the file's
+// first line). Sixteen bytes at a time where the processor can, as sections come every few
+// hundred bytes.
+void findSections(const char* p, const char* const end, std::vector<std::size_t>& starts, const char* const begin)
+{
+    auto take = [&](const char* at) {
+        if (at[-1] == '\n')
+            starts.push_back(static_cast<std::size_t>(at - begin));
+    };
+#ifdef __SSE2__
+    const __m128i bracket = _mm_set1_epi8('[');
+    for (const char* q = p; end - q >= 16; q += 16, p = q) {
+        auto mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), bracket)));
+        for (; mask; mask &= mask - 1)
+            take(q + __builtin_ctz(mask));
+    }
+#endif
+    for (; p != end; ++p)
+        if (*p == '[')
+            take(p);
+}
+
+// The lines before the first section: comments and blank lines only.
+const char* checkPrologue(const char* p, const char* end, const char*& failure)
+{
+    while (p != end) {
+        const char* line = p;
+        if (*p == '"' || *p == '@') {
+            failure = line;
+            return "value outside a key";
+        }
+        if (*p == '#') {
+            skipLine(p, end);
+            if (!text::isValidUtf8(std::string_view(line, static_cast<std::size_t>(p - line)))) {
+                failure = line;
+                return "ill-formed UTF-8";
+            }
+        } else if (*p == ';' || isBlankLine(p, end)) {
+            skipLine(p, end);
+        } else {
+            failure = line;
+            return "unrecognised line";
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::optional<RegistryFile> RegistryFile::read(std::string bytes, std::string* error)
 {
     RegistryFile file;
     file.m_source = std::make_shared<const std::string>(std::move(bytes));
@@ -199,184 +261,201 @@ std::optional<RegistryFile> RegistryFile::parse(std::string bytes, std::string* 
     const char* const begin = source.data();
     const char* const end = begin + source.size();
     const char* p = begin;
-    const char* failure = nullptr;
-    const char* reason = nullptr;
     auto fail = [&](const char* at, const char* why) {
-        failure = at;
-        reason = why;
-        return std::optional<RegistryFile>();
-    };
-    auto report = [&]() {
-        if (error) {
-            auto line = 1 + std::count(begin, failure, '\n');
-            *error = "line " + std::to_string(line) + ": " + reason;
-        }
-    };
-
-    if (!startsWith(p, end, "WINE REGISTRY Version 2")) {
-        fail(p, "not a Wine registry file");
-        report();
-        return std::nullopt;
-    }
-    if (source.back() != '\n') {
-        fail(end, "the file ends within a line");
-        report();
-        return std::nullopt;
-    }
-    p += 23;
-    if (!readLineEnd(p, end)) {
-        fail(p, "unexpected text after the header");
-        report();
-        return std::nullopt;
-    }
-    // The header belongs to the prologue even when a section or the end of the file follows it.
-    file.m_prologueEnd = static_cast<std::size_t>(p - begin);
-
-    Section* current = nullptr;
-    // Folded value names of the current section: a name twice would be listed twice, and deleting it
-    // would leave the other standing.
-    std::vector<std::u16string> names;
-    const char* namesLine = nullptr;
-    auto namesRepeat = [&]() {
-        std::sort(names.begin(), names.end());
-        const bool repeat = std::adjacent_find(names.begin(), names.end()) != names.end();
-        names.clear();
-        return repeat;
-    };
-    auto close = [&](const char* at) {
-        if (current)
-            current->end = static_cast<std::size_t>(at - begin);
-    };
-    while (p != end) {
-        const char* line = p;
-        char c = *p;
-        if (c == '[') {
-            if (namesRepeat()) {
-                fail(namesLine, "a value name appears twice in one key");
-                break;
-            }
-            close(line);
-            auto section = std::make_shared<Section>();
-            section->begin = static_cast<std::size_t>(line - begin);
-            ++p;
-            section->pathBegin = static_cast<std::size_t>(p - begin);
-            if (!text::readEscaped(p, end, ']', &section->path)) {
-                fail(line, "unterminated key name");
-                break;
-            }
-            section->pathEnd = static_cast<std::size_t>(p - 1 - begin);
-            if (!validPath(section->path)) {
-                fail(line, "empty key name");
-                break;
-            }
-            while (p != end && (*p == ' ' || *p == '\t'))
-                ++p;
-            std::int64_t seconds = 0;
-            while (p != end && *p >= '0' && *p <= '9' && seconds < (INT64_MAX - 9) / 10)
-                seconds = seconds * 10 + (*p++ - '0');
-            if (!readLineEnd(p, end)) {
-                fail(line, "unexpected text after the key name");
-                break;
-            }
-            section->time.unixSeconds = seconds;
-            section->bodyBegin = static_cast<std::size_t>(p - begin);
-            section->folded = text::fold(section->path);
-            file.m_sections.push_back(section);
-            current = section.get();
-        } else if (c == '"' || c == '@') {
-            if (!current) {
-                fail(line, "value outside a key");
-                break;
-            }
-            std::u16string name;
-            if (c == '"') {
-                const char* q = p + 1;
-                text::readEscaped(q, end, '"', &name);
-            }
-            if (!readValue(p, end, nullptr)) {
-                fail(line, "malformed value");
-                break;
-            }
-            if (names.empty())
-                namesLine = line;
-            names.push_back(text::fold(name));
-        } else if (c == '#') {
-            if (current && startsWith(p, end, "#time=")) {
-                p += 6;
-                std::uint64_t time;
-                if (!readHex(p, end, 16, time) || !readLineEnd(p, end)) {
-                    fail(line, "malformed time");
-                    break;
-                }
-                current->time.fileTime = time;
-            } else if (current && startsWith(p, end, "#class=\"")) {
-                p += 8;
-                current->className.clear();
-                if (!text::readEscaped(p, end, '"', &current->className) || !readLineEnd(p, end)) {
-                    fail(line, "malformed class");
-                    break;
-                }
-            } else {
-                skipLine(p, end);
-                if (!text::isValidUtf8(std::string_view(line, static_cast<std::size_t>(p - line)))) {
-                    fail(line, "ill-formed UTF-8");
-                    break;
-                }
-            }
-        } else if (c == ';') {
-            skipLine(p, end);
-        } else if (isBlankLine(p, end)) {
-            skipLine(p, end);
-        } else {
-            fail(line, "unrecognised line");
-            break;
-        }
-        if (!current)
-            file.m_prologueEnd = static_cast<std::size_t>(p - begin);
-    }
-    if (!failure && namesRepeat())
-        fail(namesLine, "a value name appears twice in one key");
-    if (failure) {
-        report();
-        return std::nullopt;
-    }
-    close(end);
-
-    bool duplicate = false;
-    file.m_index = buildIndex(file.m_sections, &duplicate);
-    if (duplicate) {
         if (error)
-            *error = "a key appears twice";
+            *error = where(source, static_cast<std::size_t>(at - begin), why);
         return std::nullopt;
+    };
+
+    if (!startsWith(p, end, "WINE REGISTRY Version 2"))
+        return fail(p, "not a Wine registry file");
+    if (source.back() != '\n')
+        return fail(end, "the file ends within a line");
+    p += 23;
+    if (!readLineEnd(p, end))
+        return fail(p, "unexpected text after the header");
+
+    // A section begins with every line that begins with `[`: no other line can, since texts hold
+    // no line ends and continuation lines begin with blanks.
+    const char* first = p;
+    std::vector<std::size_t> starts;
+    starts.reserve(source.size() / 128);
+    findSections(p, end, starts, begin);
+    file.m_sections.resize(starts.size());
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        file.m_sections[i].begin = starts[i];
+        file.m_sections[i].end = i + 1 < starts.size() ? starts[i + 1] : source.size();
     }
+    if (!starts.empty())
+        first = begin + starts.front();
+    else
+        first = end;
+    const char* failure = nullptr;
+    if (const char* why = checkPrologue(p, first, failure))
+        return fail(failure, why);
+    // The header belongs to the prologue even when a section or the end of the file follows it.
+    file.m_prologueEnd = static_cast<std::size_t>(first - begin);
     return file;
 }
 
-const RegistryFile::Body& RegistryFile::body(const Section& section) const
+std::optional<RegistryFile> RegistryFile::parse(std::string bytes, std::string* error)
 {
-    if (section.body)
-        return *section.body;
-    auto body = std::make_shared<Body>();
-    const char* const begin = m_source->data();
-    const char* p = begin + section.bodyBegin;
+    auto file = read(std::move(bytes), error);
+    if (!file || !file->check(error))
+        return std::nullopt;
+    return file;
+}
+
+const RegistryFile::Detail* RegistryFile::header(const Section& section) const
+{
+    if (!section.detail)
+        section.detail = std::make_shared<Detail>();
+    Detail& d = *section.detail;
+    if (d.header != Detail::State::Unread)
+        return d.header == Detail::State::Good ? &d : nullptr;
+    const std::string& source = *m_source;
+    const char* const begin = source.data();
     const char* const end = begin + section.end;
+    const char* line = begin + section.begin;
+    const char* p = line + 1;
+    auto fail = [&](const char* why) {
+        d.header = Detail::State::Bad;
+        d.error = where(source, section.begin, why);
+        return nullptr;
+    };
+    d.pathBegin = static_cast<std::size_t>(p - begin);
+    if (!text::readEscaped(p, end, ']', &d.path))
+        return fail("unterminated key name");
+    d.pathEnd = static_cast<std::size_t>(p - 1 - begin);
+    if (!validPath(d.path))
+        return fail("empty key name");
+    while (p != end && (*p == ' ' || *p == '\t'))
+        ++p;
+    std::int64_t seconds = 0;
+    while (p != end && *p >= '0' && *p <= '9' && seconds < (INT64_MAX - 9) / 10)
+        seconds = seconds * 10 + (*p++ - '0');
+    if (!readLineEnd(p, end))
+        return fail("unexpected text after the key name");
+    d.time.unixSeconds = seconds;
+    d.bodyBegin = static_cast<std::size_t>(p - begin);
+    d.folded = text::fold(d.path);
+    d.header = Detail::State::Good;
+    return &d;
+}
+
+namespace {
+
+// Reads the lines of a section's body into `body`; the reason of a failure in `why`, its place in
+// `failure`.
+bool readBody(const char* p, const char* const end, RegistryFile::Detail& d, RegistryFile::Body& body,
+              const char*& failure, const char*& why)
+{
+    using Body = RegistryFile::Body;
+    const char* const base = p - d.bodyBegin; // the start of the source
+    auto fail = [&](const char* at, const char* reason) {
+        failure = at;
+        why = reason;
+        return false;
+    };
+    ValueOut out;
+    out.data = &body.bytes;
     while (p != end) {
         const char* line = p;
         Body::Line entry;
-        if (*p == '"' || *p == '@') {
-            RegistryValue value;
-            readValue(p, end, &value); // checked when the file was parsed
-            entry.value = static_cast<int>(body->values.size());
-            body->values.push_back(std::move(value));
-        } else {
-            entry.time = startsWith(p, end, "#time=");
+        entry.begin = static_cast<std::uint32_t>(line - base);
+        const char c = *p;
+        if (c == '"' || c == '@') {
+            out.name.clear();
+            const std::size_t dataBegin = body.bytes.size();
+            if (!readValue(p, end, &out))
+                return fail(line, "malformed value");
+            // A name twice would be listed twice, and deleting it would leave the other standing.
+            if (body.find(out.name) >= 0)
+                return fail(line, "a value name appears twice in one key");
+            entry.value = static_cast<std::int32_t>(body.adopt(out.name, out.type, dataBegin));
+            body.values.back().line = static_cast<std::uint32_t>(body.lines.size());
+        } else if (c == '#') {
+            if (startsWith(p, end, "#time=")) {
+                p += 6;
+                std::uint64_t time;
+                if (!readHex(p, end, 16, time) || !readLineEnd(p, end))
+                    return fail(line, "malformed time");
+                d.time.fileTime = time;
+                entry.time = true;
+            } else if (startsWith(p, end, "#class=\"")) {
+                p += 8;
+                d.className.clear();
+                if (!text::readEscaped(p, end, '"', &d.className) || !readLineEnd(p, end))
+                    return fail(line, "malformed class");
+            } else {
+                skipLine(p, end);
+                if (!text::isValidUtf8(std::string_view(line, static_cast<std::size_t>(p - line))))
+                    return fail(line, "ill-formed UTF-8");
+            }
+        } else if (c == ';' || isBlankLine(p, end)) {
             skipLine(p, end);
+        } else {
+            return fail(line, "unrecognised line");
         }
-        entry.text.assign(line, p);
-        body->lines.push_back(std::move(entry));
+        entry.size = static_cast<std::uint32_t>(p - line);
+        body.lines.push_back(entry);
     }
-    section.body = body;
-    return *section.body;
+    return true;
+}
+
+} // namespace
+
+const RegistryFile::Body* RegistryFile::body(const Section& section) const
+{
+    const Detail* h = header(section);
+    if (!h)
+        return nullptr;
+    Detail& d = *section.detail;
+    if (d.content != Detail::State::Unread)
+        return d.content == Detail::State::Good ? d.body.get() : nullptr;
+    const char* const begin = m_source->data();
+    auto body = std::make_shared<Body>();
+    const char* failure = nullptr;
+    const char* why = nullptr;
+    if (!readBody(begin + d.bodyBegin, begin + section.end, d, *body, failure, why)) {
+        d.content = Detail::State::Bad;
+        d.error = where(*m_source, static_cast<std::size_t>(failure - begin), why);
+        return nullptr;
+    }
+    d.body = std::move(body);
+    d.content = Detail::State::Good;
+    return d.body.get();
+}
+
+bool RegistryFile::checkSection(const Section& section, std::string* error) const
+{
+    // A body not read yet is read for the check and dropped again, so that a check of the whole
+    // file does not keep every key's values.
+    const bool wasRead = section.detail && section.detail->content != Detail::State::Unread;
+    const Body* b = body(section);
+    if (!b) {
+        if (error)
+            *error = section.detail->error;
+        return false;
+    }
+    if (!wasRead && !section.detail->edited) {
+        section.detail->body.reset();
+        section.detail->content = Detail::State::Unread;
+    }
+    return true;
+}
+
+bool RegistryFile::check(std::string* error) const
+{
+    if (m_checked)
+        return true;
+    if (!keysReadable(error))
+        return false;
+    for (const Section& section : m_sections)
+        if (!checkSection(section, error))
+            return false;
+    m_checked = true;
+    return true;
 }
 
 } // namespace machine

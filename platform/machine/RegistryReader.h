@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace machine::registry_reader {
 
@@ -18,8 +20,16 @@ bool readHex(const char*& p, const char* end, int maxDigits, std::uint64_t& valu
 bool readLineEnd(const char*& p, const char* end);
 void skipLine(const char*& p, const char* end);
 bool isBlankLine(const char* p, const char* end);
+// What readValue reads: the name, the type, and the data appended to `data`.
+struct ValueOut {
+    std::u16string name;
+    std::uint32_t type = 0;
+    std::vector<std::uint8_t>* data = nullptr;
+    std::u16string scratch;
+};
+
 // One value line (with its continuation lines), from its first character through its line end.
 // With out == nullptr it only checks.
-bool readValue(const char*& p, const char* end, RegistryValue* out);
+bool readValue(const char*& p, const char* end, ValueOut* out);
 
 } // namespace machine::registry_reader

@@ -138,13 +138,18 @@ std::filesystem::path RegistryStore::lockFile() const
     return lock;
 }
 
+RegistryStore::~RegistryStore()
+{
+    flush();
+}
+
 std::shared_ptr<const RegistryFile> RegistryStore::load(Status& status)
 {
     struct stat st{};
-    if (m_cached && ::stat(m_file.c_str(), &st) == 0) {
+    if (m_current && ::stat(m_file.c_str(), &st) == 0) {
         if (stampOf(st) == m_stamp) {
             status = Status::Ok;
-            return m_cached;
+            return m_current;
         }
     }
     FileDescriptor fd(::open(m_file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
@@ -159,9 +164,9 @@ std::shared_ptr<const RegistryFile> RegistryStore::load(Status& status)
         return nullptr;
     }
     Stamp stamp = stampOf(st);
-    if (m_cached && stamp == m_stamp) {
+    if (m_current && stamp == m_stamp) {
         status = Status::Ok;
-        return m_cached;
+        return m_current;
     }
     std::string bytes;
     if (!readAll(fd.get(), bytes, st.st_size)) {
@@ -169,17 +174,25 @@ std::shared_ptr<const RegistryFile> RegistryStore::load(Status& status)
         m_error = "cannot read " + m_file.string();
         return nullptr;
     }
-    m_cached.reset();
-    auto parsed = RegistryFile::parse(std::move(bytes), &m_error);
-    if (!parsed) {
+    m_disk.reset();
+    m_current.reset();
+    auto read = RegistryFile::read(std::move(bytes), &m_error);
+    if (!read) {
         status = Status::BadFile;
         m_error = m_file.string() + ", " + m_error;
         return nullptr;
     }
-    m_cached = std::make_shared<const RegistryFile>(std::move(*parsed));
+    m_disk = std::make_shared<RegistryFile>(std::move(*read));
     m_stamp = stamp;
+    m_current = m_disk;
+    // Changes not written yet are made again to the file as another process left it.
+    if (!m_pending.empty()) {
+        m_current = std::make_shared<RegistryFile>(*m_disk);
+        for (const auto& change : m_pending)
+            change(*m_current);
+    }
     status = Status::Ok;
-    return m_cached;
+    return m_current;
 }
 
 bool RegistryStore::writable() const
@@ -192,30 +205,81 @@ bool RegistryStore::writable() const
 
 RegistryStore::Status RegistryStore::update(const std::function<bool(RegistryFile&)>& change)
 {
-    FileDescriptor lock(openLock(lockFile(), m_file, m_error));
-    if (lock.get() < 0)
-        return errno == ENOENT || errno == ENOTDIR ? Status::Missing : Status::AccessDenied;
-    while (::flock(lock.get(), LOCK_EX) != 0)
-        if (errno != EINTR)
-            return Status::WriteFailed;
+    return commit(&change);
+}
+
+RegistryStore::Status RegistryStore::flush()
+{
+    return m_pending.empty() ? Status::Ok : commit(nullptr);
+}
+
+RegistryStore::Status RegistryStore::defer(const std::function<bool(RegistryFile&)>& change, bool& applied)
+{
+    applied = false;
+    Status status;
+    if (!load(status))
+        return status;
     if (!writable())
         return Status::AccessDenied;
+    // Checked now, so that a change reported done is not refused when it is written.
+    if (!m_current->check(&m_error))
+        return Status::BadFile;
+    if (m_current == m_disk)
+        m_current = std::make_shared<RegistryFile>(*m_disk);
+    applied = change(*m_current);
+    if (applied)
+        m_pending.push_back(change);
+    return Status::Ok;
+}
+
+RegistryStore::Status RegistryStore::commit(const std::function<bool(RegistryFile&)>* change)
+{
+    Status status = Status::Ok;
+    // Deferred changes that cannot be written are dropped, and this process sees the disk again.
+    struct DropOnFailure {
+        RegistryStore& store;
+        Status& status;
+        ~DropOnFailure()
+        {
+            if (status != Status::Ok && !store.m_pending.empty()) {
+                store.m_pending.clear();
+                store.m_current = store.m_disk;
+            }
+        }
+    } drop{ *this, status };
+
+    FileDescriptor lock(openLock(lockFile(), m_file, m_error));
+    if (lock.get() < 0)
+        return status = errno == ENOENT || errno == ENOTDIR ? Status::Missing : Status::AccessDenied;
+    while (::flock(lock.get(), LOCK_EX) != 0)
+        if (errno != EINTR)
+            return status = Status::WriteFailed;
+    if (!writable())
+        return status = Status::AccessDenied;
     removeLeftovers();
 
-    Status status;
     auto current = load(status);
     if (!current)
         return status;
-    auto changed = std::make_shared<RegistryFile>(*current);
-    if (!change(*changed))
-        return Status::Ok;
+    if (!current->check(&m_error)) {
+        m_error = m_file.string() + ", " + m_error;
+        return status = Status::BadFile;
+    }
+    bool changed = !m_pending.empty();
+    auto next = std::make_shared<RegistryFile>(*current);
+    if (change && (*change)(*next))
+        changed = true;
+    if (!changed)
+        return status = Status::Ok;
     Stamp written;
-    status = write(*changed, written);
+    status = write(*next, written);
+    m_pending.clear();
     if (status == Status::Ok) {
-        m_cached = std::move(changed);
+        m_disk = m_current = std::move(next);
         m_stamp = written;
     } else {
-        m_cached.reset();
+        m_disk.reset();
+        m_current.reset();
     }
     return status;
 }

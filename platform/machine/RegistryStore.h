@@ -1,9 +1,13 @@
 #pragma once
 
-// A registry file on disk, shared with other processes. Reads come from a parse that is kept until
+// A registry file on disk, shared with other processes. Reads come from a reading that is kept until
 // the file changes; every change is made under an exclusive lock to the file as it is on disk at
 // that moment, and replaces the file whole (temporary file, flush, rename), so that no change of
-// another process is lost and a crash leaves either the old file or the new one.
+// another process is lost and a crash leaves either the old file or the new one. The whole file is
+// checked before it is written: a malformed file is never written.
+//
+// Changes can also be deferred: made at once in this process's model and written together at the
+// next flush() (or the next update()), so that a run of them costs one rewrite of the file.
 
 #include "machine/RegistryFile.h"
 
@@ -11,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -23,6 +28,8 @@ public:
     explicit RegistryStore(std::filesystem::path file);
     RegistryStore(const RegistryStore&) = delete;
     RegistryStore& operator=(const RegistryStore&) = delete;
+    // Writes what is still deferred.
+    ~RegistryStore();
 
     // The store of this process for a file, so that every user shares one parse.
     static RegistryStore& forFile(const std::filesystem::path& file);
@@ -30,8 +37,14 @@ public:
     const std::filesystem::path& file() const { return m_file; }
     std::filesystem::path lockFile() const;
 
-    // The file as it is now; null with the reason in `status` when it is missing or malformed.
+    // The file as it is now, with this process's deferred changes; null with the reason in
+    // `status` when it is missing or its layout is malformed (a malformed key shows when it is
+    // looked up).
     std::shared_ptr<const RegistryFile> load(Status& status);
+    // The file as this process last loaded or changed it, without a look at the disk; null before
+    // the first load.
+    std::shared_ptr<const RegistryFile> current() const { return m_current; }
+    const RegistryFile* currentFile() const { return m_current.get(); }
     // Why the last load failed, for diagnostics.
     const std::string& error() const { return m_error; }
 
@@ -43,6 +56,14 @@ public:
     // false to leave the file alone. A malformed file is never written.
     Status update(const std::function<bool(RegistryFile&)>& change);
 
+    // Applies `change` to this process's model now and writes it at the next flush() or update(),
+    // applied again then to the file as it is on disk. `applied` tells whether it changed anything
+    // (a change that does not is not kept). Refused at once where the file could not be written.
+    Status defer(const std::function<bool(RegistryFile&)>& change, bool& applied);
+    // Writes the deferred changes, if any; when that fails they are dropped.
+    Status flush();
+    bool hasDeferred() const { return !m_pending.empty(); }
+
 private:
     struct Stamp {
         dev_t device = 0;
@@ -53,11 +74,14 @@ private:
         bool operator==(const Stamp&) const = default;
     };
     static Stamp stampOf(const struct stat& st);
+    Status commit(const std::function<bool(RegistryFile&)>* change);
     Status write(const RegistryFile& file, Stamp& written);
     void removeLeftovers() const;
 
     std::filesystem::path m_file;
-    std::shared_ptr<const RegistryFile> m_cached;
+    std::shared_ptr<RegistryFile> m_disk;    // as read from the disk, or as last written
+    std::shared_ptr<RegistryFile> m_current; // m_disk with the deferred changes
+    std::vector<std::function<bool(RegistryFile&)>> m_pending;
     Stamp m_stamp;
     std::string m_error;
 };

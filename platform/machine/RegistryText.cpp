@@ -3,7 +3,9 @@
 #include "machine/Utf16.h"
 #include "machine/Utf8.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <clocale>
 #include <cwctype>
 #include <locale.h>
@@ -68,6 +70,59 @@ std::string toUtf8(std::u16string_view utf16)
 bool isValidUtf8(std::string_view text)
 {
     return utf8::isValid(text);
+}
+
+void assignUtf8(std::string& out, std::u16string_view utf16)
+{
+    if (std::any_of(utf16.begin(), utf16.end(), [](char16_t c) { return c >= 0x80; })) {
+        out = utf16ToUtf8(utf16);
+        return;
+    }
+    out.resize(utf16.size());
+    std::copy(utf16.begin(), utf16.end(), out.begin());
+}
+
+namespace {
+
+// How many leading bytes of UTF-16LE data are ASCII characters, four characters at a time.
+std::size_t asciiPrefix(std::span<const std::uint8_t> data)
+{
+    std::size_t i = 0;
+    for (; i + 8 <= data.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data.data() + i, 8);
+        if (word & 0xFF80FF80FF80FF80ull)
+            break;
+    }
+    return i;
+}
+
+std::string utf8OfData(std::span<const std::uint8_t> data)
+{
+    std::u16string units(data.size() / 2, u'\0');
+    for (std::size_t i = 0; i < units.size(); ++i)
+        units[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+    return utf16ToUtf8(units);
+}
+
+} // namespace
+
+// Text data is mostly ASCII: that part is measured and copied without a conversion.
+std::size_t utf8SizeOfData(std::span<const std::uint8_t> data)
+{
+    const std::size_t ascii = asciiPrefix(data);
+    return ascii / 2 + (ascii + 1 < data.size() ? utf8OfData(data.subspan(ascii)).size() : 0);
+}
+
+void writeUtf8OfData(std::span<const std::uint8_t> data, char* out)
+{
+    const std::size_t ascii = asciiPrefix(data);
+    for (std::size_t i = 0; i < ascii; i += 2)
+        *out++ = static_cast<char>(data[i]);
+    if (ascii + 1 < data.size()) {
+        const std::string rest = utf8OfData(data.subspan(ascii));
+        std::memcpy(out, rest.data(), rest.size());
+    }
 }
 
 char16_t foldBeyondAscii(char16_t c)

@@ -4,6 +4,7 @@
 // registry file.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,12 @@ namespace machine::registry_text {
 std::u16string toUtf16(std::string_view utf8);
 std::string toUtf8(std::u16string_view utf16);
 bool isValidUtf8(std::string_view text);
+// As toUtf8, into `out` (whose buffer is reused).
+void assignUtf8(std::string& out, std::u16string_view utf16);
+// Text data as the registry holds it (UTF-16LE, an odd last byte ignored) as UTF-8: its size, and
+// the text written to `out`, which has room for that size.
+std::size_t utf8SizeOfData(std::span<const std::uint8_t> data);
+void writeUtf8OfData(std::span<const std::uint8_t> data, char* out);
 
 // Names are equal when their folded forms are. Wine sorts keys by the lower-case form, so this
 // folds to lower case (simple, one unit to one unit).

@@ -321,10 +321,10 @@ std::vector<JournalRecord> RemovalJournal::records(const std::filesystem::path& 
     return out;
 }
 
-void RemovalJournal::valueRemoving(const std::filesystem::path& registryFile, const RegistryFile& file,
+void RemovalJournal::valueRemoving(const std::filesystem::path& registryFile, const RegistryFile* file,
                                    std::u16string_view key, std::u16string_view name)
 {
-    const RegistryValue* value = file.value(key, name);
+    std::optional<RegistryValue> value = file ? file->value(key, name) : std::nullopt;
     if (!value)
         return;
     JournalRecord record;

@@ -53,9 +53,10 @@ public:
     // an append leaves, is no record.
     std::vector<JournalRecord> records(const std::filesystem::path& root) const;
 
-    // Kept by the Windows functions just before they remove a value or a file. A journal that cannot
-    // be written never stops the removal.
-    static void valueRemoving(const std::filesystem::path& registryFile, const RegistryFile& file,
+    // Kept by the Windows functions just before they remove a value (from `file`, the registry file
+    // as the process has it; null keeps nothing) or a file. A journal that cannot be written never
+    // stops the removal.
+    static void valueRemoving(const std::filesystem::path& registryFile, const RegistryFile* file,
                               std::u16string_view key, std::u16string_view name);
     static void fileRemoving(const std::filesystem::path& root, const std::filesystem::path& hostFile);
 

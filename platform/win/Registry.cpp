@@ -16,6 +16,7 @@ using machine::RegistryFile;
 using machine::RegistryStore;
 using machine::RegistryTime;
 using machine::RegistryValue;
+using machine::RegistryValueView;
 namespace text = machine::registry_text;
 
 // Standard and generic rights, as access masks carry them.
@@ -30,15 +31,28 @@ constexpr DWORD GenericWrite = 0x40000000;
 constexpr DWORD GenericRead = 0x80000000;
 } // namespace rights
 
-constexpr LONG BadPathname = 161; // ERROR_BAD_PATHNAME
+constexpr LONG BadPathname = 161;           // ERROR_BAD_PATHNAME
+constexpr LONG NoUnicodeTranslation = 1113; // ERROR_NO_UNICODE_TRANSLATION
 
 constexpr REGSAM WriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | rights::Delete | rights::WriteDac | rights::WriteOwner;
 
+// A key as a handle holds it. The handle keeps the file it last read: the disk is looked at when a
+// key is opened and before a change, and in between the handle follows this process's own changes
+// only, so that a listing costs one look at the disk, not one per call.
 struct OpenKey {
     RegistryStore* store = nullptr;
     std::u16string path;
     REGSAM access = 0;
     bool predefined = false; // a root that exists even where the file has no section for it
+    bool deferred = false;   // deletions made through this handle are written when it closes
+
+    std::shared_ptr<const RegistryFile> file;
+    RegistryFile::Key key;
+    // The value last enumerated, so that the query of the name just handed out finds it at once.
+    std::string lastName;
+    std::size_t lastPosition = 0;
+    const RegistryFile* lastFile = nullptr;
+    std::uint64_t lastEdits = 0;
 };
 
 std::unordered_map<std::uintptr_t, OpenKey>& openKeys()
@@ -82,15 +96,41 @@ LONG predefinedKey(HKEY key, OpenKey& out)
     return ERROR_SUCCESS;
 }
 
-LONG resolve(HKEY key, OpenKey& out)
+// The key a handle stands for: an open handle's own entry, or `root` filled for a predefined key.
+LONG resolve(HKEY key, OpenKey& root, OpenKey*& out)
 {
-    if (isPredefined(key))
-        return predefinedKey(key, out);
+    if (isPredefined(key)) {
+        out = &root;
+        return predefinedKey(key, root);
+    }
     auto it = openKeys().find(reinterpret_cast<std::uintptr_t>(key));
     if (it == openKeys().end())
         return ERROR_INVALID_HANDLE;
-    out = it->second;
+    out = &it->second;
     return ERROR_SUCCESS;
+}
+
+// Brings the handle's file up to date: from the disk when `fromDisk`, else this process's latest.
+LONG view(OpenKey& key, bool fromDisk)
+{
+    if (fromDisk || !key.file || key.file.get() != key.store->currentFile() || !key.file->valid(key.key)) {
+        RegistryStore::Status status = RegistryStore::Status::Ok;
+        std::shared_ptr<const RegistryFile> file = fromDisk ? nullptr : key.store->current();
+        if (!file)
+            file = key.store->load(status);
+        if (!file)
+            return codeOf(status);
+        if (file != key.file || !file->valid(key.key)) {
+            key.file = std::move(file);
+            key.key = key.file->key(key.path);
+        }
+    }
+    switch (key.key.presence()) {
+    case RegistryFile::Presence::Present: return ERROR_SUCCESS;
+    case RegistryFile::Presence::Malformed: return ERROR_BADDB;
+    case RegistryFile::Presence::Missing: return key.predefined ? ERROR_SUCCESS : ERROR_KEY_DELETED;
+    }
+    return ERROR_BADDB;
 }
 
 // A subkey text as a path below `base`: empty components are skipped, a leading backslash is
@@ -117,15 +157,32 @@ LONG subkeyPath(const std::u16string& base, LPCSTR subKey, std::u16string& path)
     return ERROR_SUCCESS;
 }
 
-LONG load(const OpenKey& key, std::shared_ptr<const RegistryFile>& file)
+// A value name of an A function as the registry holds it. Text that is not well-formed UTF-8
+// names no value exactly, so it must not reach the one its replacement characters would name.
+bool nameFromAnsi(LPCSTR name, std::u16string& out)
 {
-    RegistryStore::Status status;
-    file = key.store->load(status);
-    if (!file)
-        return codeOf(status);
-    if (!key.predefined && !file->hasKey(key.path))
-        return ERROR_KEY_DELETED;
-    return ERROR_SUCCESS;
+    std::string_view bytes = name ? name : "";
+    if (!text::isValidUtf8(bytes))
+        return false;
+    out = text::toUtf16(bytes);
+    return true;
+}
+
+// A name as the A functions hand it out. A NUL or a lone surrogate has no exact form there: the
+// text handed out would name another value (the name up to its NUL, or U+FFFD).
+bool nameToAnsi(std::u16string_view name, std::string& out)
+{
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        char16_t c = name[i];
+        if (c == 0)
+            return false;
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < name.size() && name[i + 1] >= 0xDC00 && name[i + 1] <= 0xDFFF)
+            ++i;
+        else if (c >= 0xD800 && c <= 0xDFFF)
+            return false;
+    }
+    text::assignUtf8(out, name);
+    return true;
 }
 
 // The rights a handle gets for `desired`; write rights only where the file may be written.
@@ -147,23 +204,28 @@ LONG grant(REGSAM desired, RegistryStore& store, REGSAM& granted)
     return ERROR_SUCCESS;
 }
 
-HKEY newHandle(const OpenKey& key)
+HKEY newHandle(OpenKey key)
 {
     std::uintptr_t value = g_nextHandle;
     g_nextHandle += 4;
-    openKeys().emplace(value, key);
+    key.deferred = false;
+    key.lastFile = nullptr;
+    openKeys().emplace(value, std::move(key));
     return reinterpret_cast<HKEY>(value);
 }
 
 // The data as an A function hands it out: texts converted from UTF-16 to the ANSI code page.
-std::string ansiData(const RegistryValue& value)
+std::size_t ansiSize(const RegistryValueView& value)
 {
-    if (!machine::isTextType(value.type))
-        return std::string(value.data.begin(), value.data.end());
-    std::u16string units(value.data.size() / 2, u'\0');
-    for (std::size_t i = 0; i < units.size(); ++i)
-        units[i] = static_cast<char16_t>(value.data[2 * i] | (value.data[2 * i + 1] << 8));
-    return text::toUtf8(units);
+    return machine::isTextType(value.type) ? text::utf8SizeOfData(value.data) : value.data.size();
+}
+
+void writeAnsi(const RegistryValueView& value, LPBYTE out)
+{
+    if (machine::isTextType(value.type))
+        text::writeUtf8OfData(value.data, reinterpret_cast<char*>(out));
+    else
+        std::memcpy(out, value.data.data(), value.data.size());
 }
 
 std::vector<std::uint8_t> storedData(DWORD type, const BYTE* data, DWORD size)
@@ -191,17 +253,18 @@ LONG copyName(const std::string& name, LPSTR buffer, LPDWORD length)
     return ERROR_SUCCESS;
 }
 
-LONG copyData(const std::string& data, LPBYTE buffer, LPDWORD size)
+LONG copyData(const RegistryValueView& value, LPBYTE buffer, LPDWORD size)
 {
     if (!size)
         return buffer ? ERROR_INVALID_PARAMETER : ERROR_SUCCESS;
     DWORD available = *size;
-    *size = static_cast<DWORD>(data.size());
+    std::size_t needed = ansiSize(value);
+    *size = static_cast<DWORD>(needed);
     if (!buffer)
         return ERROR_SUCCESS;
-    if (data.size() > available)
+    if (needed > available)
         return ERROR_MORE_DATA;
-    std::memcpy(buffer, data.data(), data.size());
+    writeAnsi(value, buffer);
     return ERROR_SUCCESS;
 }
 
@@ -218,17 +281,22 @@ std::u16string join(const std::u16string& path, const std::u16string& name)
     return path.empty() ? name : path + u'\\' + name;
 }
 
-// The key lpSubKey names below hKey, and the file as it is now; the key need not exist yet.
-LONG locateSubkey(HKEY hKey, LPCSTR lpSubKey, OpenKey& parent, OpenKey& key, std::shared_ptr<const RegistryFile>& file)
+// The key lpSubKey names below hKey, looked up in the file as it is on disk now; the key need not
+// exist yet.
+LONG locateSubkey(HKEY hKey, LPCSTR lpSubKey, OpenKey& parent, OpenKey& key)
 {
-    if (LONG result = resolve(hKey, parent))
+    OpenKey root;
+    OpenKey* found = nullptr;
+    if (LONG result = resolve(hKey, root, found))
+        return result;
+    parent = *found;
+    if (LONG result = view(parent, true))
         return result;
     key = parent;
     if (LONG result = subkeyPath(parent.path, lpSubKey, key.path))
         return result;
-    if (LONG result = load(parent, file))
-        return result;
     key.predefined = parent.predefined && key.path == parent.path;
+    key.key = key.file->key(key.path);
     return ERROR_SUCCESS;
 }
 
@@ -240,14 +308,15 @@ LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY p
         return ERROR_INVALID_PARAMETER;
     *phkResult = nullptr;
     OpenKey parent, key;
-    std::shared_ptr<const RegistryFile> file;
-    if (LONG result = locateSubkey(hKey, lpSubKey, parent, key, file))
+    if (LONG result = locateSubkey(hKey, lpSubKey, parent, key))
         return result;
-    if (!key.predefined && !file->hasKey(key.path))
+    if (key.key.presence() == RegistryFile::Presence::Malformed)
+        return ERROR_BADDB;
+    if (!key.predefined && !key.key.present())
         return ERROR_FILE_NOT_FOUND;
     if (LONG result = grant(samDesired, *key.store, key.access))
         return result;
-    *phkResult = newHandle(key);
+    *phkResult = newHandle(std::move(key));
     return ERROR_SUCCESS;
 }
 
@@ -258,14 +327,15 @@ LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR lpClass, DWORD, RE
         return ERROR_INVALID_PARAMETER;
     *phkResult = nullptr;
     OpenKey parent, key;
-    std::shared_ptr<const RegistryFile> file;
-    if (LONG result = locateSubkey(hKey, lpSubKey, parent, key, file))
+    if (LONG result = locateSubkey(hKey, lpSubKey, parent, key))
         return result;
+    if (key.key.presence() == RegistryFile::Presence::Malformed)
+        return ERROR_BADDB;
     if (LONG result = grant(samDesired, *key.store, key.access))
         return result;
 
     DWORD disposition = REG_OPENED_EXISTING_KEY;
-    if (!key.predefined && !file->hasKey(key.path)) {
+    if (!key.predefined && !key.key.present()) {
         if (!(parent.access & KEY_CREATE_SUB_KEY) || !key.store->writable())
             return ERROR_ACCESS_DENIED;
         std::u16string className = lpClass ? text::toUtf16(lpClass) : std::u16string();
@@ -280,12 +350,12 @@ LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR lpClass, DWORD, RE
             return codeOf(status);
         if (created)
             disposition = REG_CREATED_NEW_KEY;
-        else if (LONG result = load(key, file))
-            return result == ERROR_KEY_DELETED ? ERROR_KEY_DELETED : result;
+        else if (LONG result = view(key, true))
+            return result;
     }
     if (lpdwDisposition)
         *lpdwDisposition = disposition;
-    *phkResult = newHandle(key);
+    *phkResult = newHandle(std::move(key));
     return ERROR_SUCCESS;
 }
 
@@ -294,15 +364,16 @@ LONG RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD, LPD
                       LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen, LPDWORD lpcbSecurityDescriptor,
                       FILETIME* lpftLastWriteTime)
 {
-    OpenKey key;
-    if (LONG result = resolve(hKey, key))
+    OpenKey root;
+    OpenKey* key = nullptr;
+    if (LONG result = resolve(hKey, root, key))
         return result;
-    if (!(key.access & KEY_QUERY_VALUE))
+    if (!(key->access & KEY_QUERY_VALUE))
         return ERROR_ACCESS_DENIED;
-    std::shared_ptr<const RegistryFile> file;
-    if (LONG result = load(key, file))
+    if (LONG result = view(*key, false))
         return result;
-    machine::RegistryKeyInfo info = file->keyInfo(key.path).value_or(machine::RegistryKeyInfo{});
+    const RegistryFile& file = *key->file;
+    machine::RegistryKeyInfo info = file.info(key->key);
 
     if (lpcchClass) {
         std::string className = text::toUtf8(info.className);
@@ -314,30 +385,32 @@ LONG RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD, LPD
         }
         *lpcchClass = static_cast<DWORD>(className.size());
     }
-    if (lpcSubKeys)
-        *lpcSubKeys = static_cast<DWORD>(info.subkeyCount);
-    if (lpcbMaxSubKeyLen || lpcbMaxClassLen) {
+    if (lpcSubKeys || lpcbMaxSubKeyLen || lpcbMaxClassLen) {
+        if (!file.keysReadable())
+            return ERROR_BADDB;
         DWORD maxName = 0, maxClass = 0;
-        for (const std::u16string& name : file->subkeys(key.path)) {
+        const std::vector<std::u16string> names = file.subkeys(key->path);
+        for (const std::u16string& name : names) {
             maxName = std::max(maxName, static_cast<DWORD>(text::toUtf8(name).size()));
             if (lpcbMaxClassLen)
-                if (auto sub = file->keyInfo(join(key.path, name)))
+                if (auto sub = file.keyInfo(join(key->path, name)))
                     maxClass = std::max(maxClass, static_cast<DWORD>(text::toUtf8(sub->className).size()));
         }
+        if (lpcSubKeys)
+            *lpcSubKeys = static_cast<DWORD>(names.size());
         if (lpcbMaxSubKeyLen)
             *lpcbMaxSubKeyLen = maxName;
         if (lpcbMaxClassLen)
             *lpcbMaxClassLen = maxClass;
     }
-    auto values = file->values(key.path);
     if (lpcValues)
-        *lpcValues = static_cast<DWORD>(values.size());
+        *lpcValues = static_cast<DWORD>(info.valueCount);
     if (lpcbMaxValueNameLen || lpcbMaxValueLen) {
         DWORD maxName = 0, maxData = 0;
-        for (const RegistryValue& value : values) {
-            maxName = std::max(maxName, static_cast<DWORD>(text::toUtf8(value.name).size()));
+        for (std::size_t i = 0; auto value = file.valueAt(key->key, i); ++i) {
+            maxName = std::max(maxName, static_cast<DWORD>(text::toUtf8(value->name).size()));
             if (lpcbMaxValueLen)
-                maxData = std::max(maxData, static_cast<DWORD>(ansiData(value).size()));
+                maxData = std::max(maxData, static_cast<DWORD>(ansiSize(*value)));
         }
         if (lpcbMaxValueNameLen)
             *lpcbMaxValueNameLen = maxName;
@@ -355,114 +428,163 @@ LONG RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchVal
 {
     if (!lpValueName || !lpcchValueName)
         return ERROR_INVALID_PARAMETER;
-    OpenKey key;
-    if (LONG result = resolve(hKey, key))
+    OpenKey root;
+    OpenKey* key = nullptr;
+    if (LONG result = resolve(hKey, root, key))
         return result;
-    if (!(key.access & KEY_QUERY_VALUE))
+    if (!(key->access & KEY_QUERY_VALUE))
         return ERROR_ACCESS_DENIED;
-    std::shared_ptr<const RegistryFile> file;
-    if (LONG result = load(key, file))
+    if (LONG result = view(*key, false))
         return result;
-    auto values = file->values(key.path);
-    if (dwIndex >= values.size())
+    auto value = key->file->valueAt(key->key, dwIndex);
+    if (!value)
         return ERROR_NO_MORE_ITEMS;
-    const RegistryValue& value = values[dwIndex];
-    if (LONG result = copyName(text::toUtf8(value.name), lpValueName, lpcchValueName))
+    key->lastFile = nullptr;
+    if (!nameToAnsi(value->name, key->lastName)) {
+        if (*lpcchValueName)
+            *lpValueName = '\0';
+        return NoUnicodeTranslation;
+    }
+    if (LONG result = copyName(key->lastName, lpValueName, lpcchValueName))
         return result;
+    key->lastFile = key->file.get();
+    key->lastEdits = key->file->edits();
+    key->lastPosition = dwIndex;
     if (lpType)
-        *lpType = value.type;
+        *lpType = value->type;
     if (!lpData && !lpcbData)
         return ERROR_SUCCESS;
-    return copyData(ansiData(value), lpData, lpcbData);
+    return copyData(*value, lpData, lpcbData);
 }
 
 LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData)
 {
     if (lpData && !lpcbData)
         return ERROR_INVALID_PARAMETER;
-    OpenKey key;
-    if (LONG result = resolve(hKey, key))
+    OpenKey root;
+    OpenKey* key = nullptr;
+    if (LONG result = resolve(hKey, root, key))
         return result;
-    if (!(key.access & KEY_QUERY_VALUE))
+    if (!(key->access & KEY_QUERY_VALUE))
         return ERROR_ACCESS_DENIED;
-    std::shared_ptr<const RegistryFile> file;
-    if (LONG result = load(key, file))
+    if (LONG result = view(*key, false))
         return result;
-    const RegistryValue* value = file->value(key.path, text::toUtf16(lpValueName ? lpValueName : ""));
+    const RegistryFile& file = *key->file;
+    std::optional<RegistryValueView> value;
+    if (key->lastFile == &file && key->lastEdits == file.edits() && key->lastName == (lpValueName ? lpValueName : "")) {
+        value = file.valueAt(key->key, key->lastPosition);
+    } else {
+        std::u16string name;
+        if (!nameFromAnsi(lpValueName, name))
+            return ERROR_FILE_NOT_FOUND;
+        value = file.value(key->key, name);
+    }
     if (!value)
         return ERROR_FILE_NOT_FOUND;
     if (lpType)
         *lpType = value->type;
-    return copyData(ansiData(*value), lpData, lpcbData);
+    return copyData(*value, lpData, lpcbData);
 }
 
 LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData, DWORD cbData)
 {
     if (!lpData && cbData)
         return ERROR_INVALID_PARAMETER;
-    OpenKey key;
-    if (LONG result = resolve(hKey, key))
+    OpenKey root;
+    OpenKey* key = nullptr;
+    if (LONG result = resolve(hKey, root, key))
         return result;
-    if (!(key.access & KEY_SET_VALUE))
+    if (!(key->access & KEY_SET_VALUE))
         return ERROR_ACCESS_DENIED;
     RegistryValue value;
-    value.name = text::toUtf16(lpValueName ? lpValueName : "");
+    if (!nameFromAnsi(lpValueName, value.name))
+        return NoUnicodeTranslation;
     if (value.name.size() > MAX_VALUE_NAME_LENGTH)
         return ERROR_INVALID_PARAMETER;
-    if (key.path.empty())
+    if (key->path.empty())
         return ERROR_ACCESS_DENIED; // the machine's root holds no values
     value.type = dwType;
     value.data = storedData(dwType, lpData, cbData);
+
+    // The same type and bytes already there: nothing to write, and no key stamped.
+    LONG current = view(*key, true);
+    if (current != ERROR_SUCCESS && current != ERROR_KEY_DELETED)
+        return current;
+    if (current == ERROR_SUCCESS)
+        if (auto stored = key->file->value(key->key, value.name))
+            if (stored->type == value.type && std::equal(stored->data.begin(), stored->data.end(), value.data.begin(), value.data.end()))
+                return ERROR_SUCCESS;
+
+    const std::u16string path = key->path;
+    const bool predefined = key->predefined;
     LONG outcome = ERROR_SUCCESS;
-    auto status = key.store->update([&](RegistryFile& f) {
+    auto status = key->store->update([&](RegistryFile& f) {
         RegistryTime now = RegistryTime::now();
-        if (!f.hasKey(key.path)) {
-            if (!key.predefined) {
+        if (!f.hasKey(path)) {
+            if (!predefined) {
                 outcome = ERROR_KEY_DELETED;
                 return false;
             }
-            f.createKey(key.path, u"", now);
+            f.createKey(path, u"", now);
         }
-        return f.setValue(key.path, std::move(value), now);
+        return f.setValue(path, std::move(value), now);
     });
     return status == RegistryStore::Status::Ok ? outcome : codeOf(status);
 }
 
 LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName)
 {
-    OpenKey key;
-    if (LONG result = resolve(hKey, key))
+    OpenKey root;
+    OpenKey* key = nullptr;
+    if (LONG result = resolve(hKey, root, key))
         return result;
-    if (!(key.access & KEY_SET_VALUE))
+    if (!(key->access & KEY_SET_VALUE))
         return ERROR_ACCESS_DENIED;
-    std::u16string name = text::toUtf16(lpValueName ? lpValueName : "");
-    LONG outcome = ERROR_SUCCESS;
-    auto status = key.store->update([&](RegistryFile& f) {
-        machine::RemovalJournal::valueRemoving(key.store->file(), f, key.path, name);
-        if (!key.predefined && !f.hasKey(key.path))
-            outcome = ERROR_KEY_DELETED;
-        else if (!f.deleteValue(key.path, name, RegistryTime::now()))
-            outcome = ERROR_FILE_NOT_FOUND;
-        return outcome == ERROR_SUCCESS;
-    });
-    return status == RegistryStore::Status::Ok ? outcome : codeOf(status);
+    std::u16string name;
+    if (!nameFromAnsi(lpValueName, name))
+        return ERROR_FILE_NOT_FOUND;
+    // The deletion is made in this process at once and written when the handle closes, so that
+    // the deletions of one run cost one rewrite of the file. What could refuse the write (a
+    // malformed file, no write access) refuses the deletion now.
+    const std::u16string path = key->path;
+    const bool predefined = key->predefined;
+    machine::RemovalJournal::valueRemoving(key->store->file(), key->store->currentFile(), path, name);
+    bool applied = false;
+    auto status = key->store->defer(
+        [path, predefined, name](RegistryFile& f) {
+            return (predefined || f.hasKey(path)) && f.deleteValue(path, name, RegistryTime::now());
+        },
+        applied);
+    if (status != RegistryStore::Status::Ok)
+        return codeOf(status);
+    if (!applied) {
+        auto file = key->store->current();
+        return !predefined && file && !file->hasKey(path) ? ERROR_KEY_DELETED : ERROR_FILE_NOT_FOUND;
+    }
+    if (key == &root)
+        return codeOf(key->store->flush()); // a predefined key is never closed
+    key->deferred = true;
+    return ERROR_SUCCESS;
 }
 
 LONG RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey)
 {
     if (!lpSubKey)
         return ERROR_INVALID_PARAMETER;
-    OpenKey key;
-    if (LONG result = resolve(hKey, key))
+    OpenKey root;
+    OpenKey* key = nullptr;
+    if (LONG result = resolve(hKey, root, key))
         return result;
     std::u16string path;
-    if (LONG result = subkeyPath(key.path, lpSubKey, path))
+    if (LONG result = subkeyPath(key->path, lpSubKey, path))
         return result;
-    if (key.predefined && path == key.path)
+    if (key->predefined && path == key->path)
         return ERROR_ACCESS_DENIED;
+    const std::u16string keyPath = key->path;
+    const bool predefined = key->predefined;
     LONG outcome = ERROR_SUCCESS;
-    auto status = key.store->update([&](RegistryFile& f) {
-        if (!key.predefined && !f.hasKey(key.path)) {
+    auto status = key->store->update([&](RegistryFile& f) {
+        if (!predefined && !f.hasKey(keyPath)) {
             outcome = ERROR_KEY_DELETED;
             return false;
         }
@@ -481,22 +603,32 @@ LONG RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LP
 {
     if (!lpName || !lpcchName)
         return ERROR_INVALID_PARAMETER;
-    OpenKey key;
-    if (LONG result = resolve(hKey, key))
+    OpenKey root;
+    OpenKey* key = nullptr;
+    if (LONG result = resolve(hKey, root, key))
         return result;
-    if (!(key.access & KEY_ENUMERATE_SUB_KEYS))
+    if (!(key->access & KEY_ENUMERATE_SUB_KEYS))
         return ERROR_ACCESS_DENIED;
-    std::shared_ptr<const RegistryFile> file;
-    if (LONG result = load(key, file))
+    if (LONG result = view(*key, false))
         return result;
-    std::optional<std::u16string> name = file->subkey(key.path, dwIndex);
+    const RegistryFile& file = *key->file;
+    if (!file.keysReadable())
+        return ERROR_BADDB;
+    std::optional<std::u16string> name = file.subkey(key->path, dwIndex);
     if (!name)
         return ERROR_NO_MORE_ITEMS;
-    auto info = file->keyInfo(join(key.path, *name)).value_or(machine::RegistryKeyInfo{});
+    const std::u16string path = join(key->path, *name);
+    RegistryFile::Key sub = file.key(path);
+    if (sub.presence() == RegistryFile::Presence::Malformed)
+        return ERROR_BADDB;
+    machine::RegistryKeyInfo info = file.info(sub);
+    std::string ansiName;
+    if (!nameToAnsi(*name, ansiName))
+        return NoUnicodeTranslation;
     std::string className = text::toUtf8(info.className);
     if (lpClass && lpcchClass && className.size() >= *lpcchClass)
         return ERROR_MORE_DATA;
-    if (LONG result = copyName(text::toUtf8(*name), lpName, lpcchName))
+    if (LONG result = copyName(ansiName, lpName, lpcchName))
         return result;
     if (lpClass && lpcchClass)
         copyName(className, lpClass, lpcchClass);
@@ -508,5 +640,10 @@ LONG RegCloseKey(HKEY hKey)
 {
     if (isPredefined(hKey))
         return ERROR_SUCCESS;
-    return openKeys().erase(reinterpret_cast<std::uintptr_t>(hKey)) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+    auto it = openKeys().find(reinterpret_cast<std::uintptr_t>(hKey));
+    if (it == openKeys().end())
+        return ERROR_INVALID_HANDLE;
+    RegistryStore* store = it->second.deferred ? it->second.store : nullptr;
+    openKeys().erase(it);
+    return store ? codeOf(store->flush()) : ERROR_SUCCESS;
 }

@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <sys/stat.h>
 #include <string>
 
 namespace {
@@ -169,6 +170,34 @@ TEST_F(AppStart, SecondStartKeepsTheNamesAndRewritesThePaths)
     EXPECT_EQ(DefaultValue(ClsidKey()), "Somebody's Class");
     EXPECT_EQ(DefaultValue("Pellomarch.Document\\CLSID"), kClsid);
     EXPECT_EQ(DefaultValue(ClsidKey("LocalServer32")), path);
+}
+
+TEST_F(AppStart, AStartThatChangesNothingWritesNothing)
+{
+    const QString servicePath = m_dir.filePath("data/dbus-1/services/Pellomarch.Document.service");
+    Start({});
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(servicePath); }));
+    Stop();
+    const std::string reg = m_root.toStdString() + "/system.reg";
+    struct stat before{};
+    ASSERT_EQ(::stat(reg.c_str(), &before), 0);
+    QFile file(QString::fromStdString(reg));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+
+    // The activation file comes after the rows: once it is back, every row has been seen to.
+    QFile::remove(servicePath);
+    Start({});
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(servicePath); }));
+    Stop();
+    struct stat after{};
+    ASSERT_EQ(::stat(reg.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), bytes);
 }
 
 TEST_F(AppStart, SwitchNamesAreCaseSensitive)

@@ -591,6 +591,60 @@ TEST_F(CommandsTest, RemoveDeletesTheUnnamedValueOnlyThroughItsOwnRow)
     EXPECT_TRUE(ReadRunValue("Last"));
 }
 
+// Names the listing cannot hand on exactly: a lone surrogate (it would read as U+FFFD) and an
+// embedded NUL (it would read as the name before it). Their rows must never show or remove the
+// values that their lossy forms name.
+TEST_F(CommandsTest, LookAlikeNamesNeverShowOrRemoveTheValuesTheyResemble)
+{
+    const fs::path reg = m_root.systemReg();
+    std::string bytes = ReadBytes(reg);
+    const std::string header = "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run]";
+    std::size_t at = bytes.find(header);
+    ASSERT_NE(at, std::string::npos);
+    at = bytes.find("\n#time=", at);
+    ASSERT_NE(at, std::string::npos);
+    at = bytes.find('\n', at + 1) + 1;
+    bytes.insert(at, "\"\\xd800\"=\"C:\\\\surrogate.exe\"\n\"\\xfffd\"=\"C:\\\\replacement.exe\"\n"
+                     "\"a\\0b\"=\"C:\\\\nul.exe\"\n\"a\"=\"C:\\\\a.exe\"\n");
+    writeFile(reg, bytes);
+    auto debugBox = [] { return Press(QMessageBox::Ok); }; // one for each name the listing cannot read
+    auto rows = [&] {
+        std::vector<std::pair<std::string, std::string>> out;
+        CListCtrl& list = List()->GetListCtrl();
+        for (int i = 0; i < list.GetItemCount(); ++i)
+            out.emplace_back(list.GetItemText(i, 0).str(), list.GetItemText(i, 1).str());
+        return out;
+    };
+    {
+        ModalHand hand({debugBox(), debugBox()});
+        List()->ShowCategory("Registry");
+        EXPECT_TRUE(hand.allUsed());
+    }
+    const std::vector<std::pair<std::string, std::string>> listed = {
+        {"", ""}, {"\xef\xbf\xbd", "C:\\replacement.exe"}, {"", ""}, {"a", "C:\\a.exe"}};
+    ASSERT_EQ(rows(), listed);
+
+    Select({0, 2});
+    auto seen = Run(&CPList::OnRemove, {Press(QMessageBox::Yes), Press(QMessageBox::Ok), Press(QMessageBox::Ok),
+                                        debugBox(), debugBox()});
+    ASSERT_EQ(seen.size(), 5u);
+    ExpectBox(seen[1], "Error");
+    ExpectBox(seen[2], "Error");
+    EXPECT_EQ(ReadBytes(reg), bytes);
+    EXPECT_EQ(rows(), listed);
+
+    // The value named U+FFFD goes through its own row, and only it.
+    Select({1});
+    seen = Run(&CPList::OnRemove, {Press(QMessageBox::Yes), debugBox(), debugBox()});
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_FALSE(ReadRunValue("\xef\xbf\xbd"));
+    EXPECT_TRUE(ReadRunValue("a"));
+    const std::string after = ReadBytes(reg);
+    EXPECT_NE(after.find("\"\\xd800\"=\"C:\\\\surrogate.exe\"\n"), std::string::npos);
+    EXPECT_NE(after.find("\"a\\0b\"=\"C:\\\\nul.exe\"\n"), std::string::npos);
+    EXPECT_EQ(after.find("replacement"), std::string::npos);
+}
+
 TEST_F(CommandsTest, RemoveRefillsTheListEvenWhenEveryDeletionFailed)
 {
     SetRunText("Gone", "C:\\gone.exe");

@@ -19,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <malloc.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -279,19 +278,14 @@ TEST_F(ListTest, ValuesThatVanishAfterTheCountGiveEmptyRowsAndADebugBoxEach)
     TestWindow window;
     CPList* pList = window.List();
 
-    // Another process takes two values away once the listing has counted three.
+    // Two values go once the listing has counted three (through a handle of its own: the listing's
+    // handle follows the changes of its process, and another process's at its next open).
     g_afterQueryInfo = [] {
-        pid_t child = fork();
-        if (child == 0) {
-            HKEY hKey = nullptr;
-            bool ok = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_ALL_ACCESS, &hKey) == ERROR_SUCCESS
-                      && RegDeleteValueA(hKey, "Second") == ERROR_SUCCESS
-                      && RegDeleteValueA(hKey, "Third") == ERROR_SUCCESS;
-            _exit(ok ? 0 : 1);
-        }
-        int status = -1;
-        waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        HKEY hKey = nullptr;
+        ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_ALL_ACCESS, &hKey), ERROR_SUCCESS);
+        EXPECT_EQ(RegDeleteValueA(hKey, "Second"), ERROR_SUCCESS);
+        EXPECT_EQ(RegDeleteValueA(hKey, "Third"), ERROR_SUCCESS);
+        RegCloseKey(hKey);
     };
     BoxAnswerer boxes;
     pList->ShowCategory("Registry");

@@ -243,8 +243,7 @@ TEST_F(CliPeer, UndoAfterTheWindowsRemoveBringsTheValueBackByteForByte)
     stopServer();
     auto value = [&]() -> std::optional<machine::RegistryValue> {
         auto file = machine::RegistryFile::parse(readFile(prefix() / "system.reg"));
-        const machine::RegistryValue* v = file ? file->value(u"Software\\Microsoft\\Windows\\CurrentVersion\\Run", u"Backup Agent") : nullptr;
-        return v ? std::optional(*v) : std::nullopt;
+        return file ? file->value(u"Software\\Microsoft\\Windows\\CurrentVersion\\Run", u"Backup Agent") : std::nullopt;
     };
     const auto original = value();
     ASSERT_TRUE(original);

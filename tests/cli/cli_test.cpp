@@ -156,7 +156,7 @@ TEST_F(CliTest, WithoutPrefixTheRootOfTheWindowIsUsed)
     std::vector<std::string> env = environment();
     env.push_back("PELLOMARCH_ROOT=" + prefix().string());
     ASSERT_EQ(runCli({ "add", "hklm-run", "Chosen", "notepad.exe" }, env, m_folder.path()).exitCode, 0);
-    EXPECT_NE(hive("system.reg").value(RunKey, u"Chosen"), nullptr);
+    EXPECT_TRUE(hive("system.reg").value(RunKey, u"Chosen"));
     env.back() = "WINEPREFIX=" + prefix().string();
     CliResult listed = runCli({ "list", "--csv" }, env, m_folder.path());
     EXPECT_EQ(listed.exitCode, 0);
@@ -237,7 +237,7 @@ TEST_F(CliTest, OddNamesRoundTripThroughEveryFormat)
     for (const std::string& name : OddValueNames) {
         SCOPED_TRACE(name);
         EXPECT_EQ(on("disable", { "hklm-run/" + name }).exitCode, 0);
-        EXPECT_NE(hive("system.reg").value(u"Software\\Pellomarch\\Disabled\\hklm-run", machine::registry_text::toUtf16(name)), nullptr);
+        EXPECT_TRUE(hive("system.reg").value(u"Software\\Pellomarch\\Disabled\\hklm-run", machine::registry_text::toUtf16(name)));
         EXPECT_EQ(on("remove", { "hklm-run/" + name }).exitCode, 0);
     }
     for (const std::string& name : OddFileNames)
@@ -296,8 +296,8 @@ TEST_F(CliTest, DisableAndEnableKeepARegistryValueByteForByte)
         const machine::RegistryValue original = *before.value(RunKey, name);
         ASSERT_EQ(runCli({ "disable", "--prefix", p, "hklm-run/" + utf8 }, environment(), m_folder.path()).exitCode, 0);
         machine::RegistryFile disabled = parse();
-        EXPECT_EQ(disabled.value(RunKey, name), nullptr);
-        ASSERT_NE(disabled.value(kept, name), nullptr);
+        EXPECT_FALSE(disabled.value(RunKey, name));
+        ASSERT_TRUE(disabled.value(kept, name));
         EXPECT_EQ(disabled.value(kept, name)->type, original.type);
         EXPECT_EQ(disabled.value(kept, name)->data, original.data);
         CliResult listed = runCli({ "list", "--csv", "--prefix", p }, environment(), m_folder.path());
@@ -306,14 +306,14 @@ TEST_F(CliTest, DisableAndEnableKeepARegistryValueByteForByte)
 
         ASSERT_EQ(runCli({ "enable", "--prefix", p, "hklm-run/" + utf8 }, environment(), m_folder.path()).exitCode, 0);
         machine::RegistryFile enabled = parse();
-        ASSERT_NE(enabled.value(RunKey, name), nullptr);
+        ASSERT_TRUE(enabled.value(RunKey, name));
         EXPECT_EQ(enabled.value(RunKey, name)->type, original.type);
         EXPECT_EQ(enabled.value(RunKey, name)->data, original.data);
-        EXPECT_EQ(enabled.value(kept, name), nullptr);
+        EXPECT_FALSE(enabled.value(kept, name));
     }
     // The 32-bit view's key is a location of its own.
     ASSERT_EQ(runCli({ "disable", "--prefix", p, "hklm-run-wow64/Old" }, environment(), m_folder.path()).exitCode, 0);
-    EXPECT_NE(parse().value(u"Software\\Pellomarch\\Disabled\\hklm-run-wow64", u"Old"), nullptr);
+    EXPECT_TRUE(parse().value(u"Software\\Pellomarch\\Disabled\\hklm-run-wow64", u"Old"));
     CliResult again = runCli({ "disable", "--prefix", p, "hklm-run-wow64/Old" }, environment(), m_folder.path());
     EXPECT_EQ(again.exitCode, 1);
     EXPECT_NE(again.err.find("disabled already"), std::string::npos) << again.err;
@@ -362,7 +362,7 @@ TEST_F(CliTest, UndoTakesBackAWindowRemoveOfAValueAndOfALink)
         ASSERT_TRUE(DeleteFileA((std::string(UserStartup) + "\\Backup.Agent.lnk").c_str()));
         machine::MachineRoot::reset();
     }
-    ASSERT_EQ(hive("system.reg").value(RunKey, u"Backup.Agent"), nullptr);
+    ASSERT_FALSE(hive("system.reg").value(RunKey, u"Backup.Agent"));
     struct stat info {};
     ASSERT_EQ(::stat((state() / "pellomarch/journal").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u) << "the journal may hold command lines";
@@ -373,8 +373,8 @@ TEST_F(CliTest, UndoTakesBackAWindowRemoveOfAValueAndOfALink)
     CliResult second = on("undo");
     ASSERT_EQ(second.exitCode, 0) << second.err;
     const machine::RegistryFile restored = hive("system.reg");
-    const machine::RegistryValue* back = restored.value(RunKey, u"Backup.Agent");
-    ASSERT_NE(back, nullptr);
+    const std::optional<machine::RegistryValue> back = restored.value(RunKey, u"Backup.Agent");
+    ASSERT_TRUE(back);
     EXPECT_EQ(back->type, original.type);
     EXPECT_EQ(back->data, original.data);
     EXPECT_EQ(on("undo").exitCode, 1) << "each change is taken back once";

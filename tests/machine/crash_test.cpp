@@ -37,7 +37,7 @@ std::u16string entryName(std::uint32_t n)
 
 std::uint32_t counterOf(const RegistryFile& file)
 {
-    const RegistryValue* counter = file.value(RunKey, u"Counter");
+    auto counter = file.value(RunKey, u"Counter");
     if (!counter || counter->data.size() != 4)
         return 0;
     return counter->data[0] | counter->data[1] << 8 | counter->data[2] << 16 | std::uint32_t(counter->data[3]) << 24;

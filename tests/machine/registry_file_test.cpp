@@ -193,8 +193,8 @@ TEST(RegistryFile, NamesCompareWithoutRegardToCase)
     EXPECT_TRUE(file.hasKey(u"SOFTWARE\\m\u00dcLLER"));
     EXPECT_TRUE(file.hasKey(u"software"));
     EXPECT_FALSE(file.hasKey(u"Software\\Muller"));
-    ASSERT_NE(file.value(u"software\\M\u00fcller", u"VALUE"), nullptr);
-    ASSERT_NE(file.value(u"software\\M\u00fcller", u"\u00e9T\u00c9"), nullptr);
+    ASSERT_TRUE(file.value(u"software\\M\u00fcller", u"VALUE"));
+    ASSERT_TRUE(file.value(u"software\\M\u00fcller", u"\u00e9T\u00c9"));
     EXPECT_EQ(file.value(u"software\\M\u00fcller", u"\u00e9T\u00c9")->data, text(u"2"));
 
     // Setting a value under another case replaces it and keeps the stored name.
@@ -318,4 +318,114 @@ TEST(RegistryFile, RefusesWhatIsNotAWholeWellFormedFile)
         EXPECT_FALSE(RegistryFile::parse(bytes, &error));
         EXPECT_FALSE(error.empty());
     }
+}
+
+TEST(RegistryFileRead, ReadsEachKeyWhenUsedAndNeverGuessesAtAMalformedOne)
+{
+    using Presence = RegistryFile::Presence;
+    struct Case {
+        const char* name;
+        std::string rest;
+        std::vector<std::pair<std::u16string, Presence>> keys;
+    };
+    const Case cases[] = {
+        { "a malformed value elsewhere",
+          "[A] 1\n\"v\"=\"1\"\n\n[B] 1\n\"v\"=hex:zz\n\n[C\\\\D] 1\n",
+          { { u"a", Presence::Present }, { u"B", Presence::Malformed }, { u"C", Presence::Present }, { u"X", Presence::Missing } } },
+        { "a key named twice",
+          "[A] 1\n\n[B] 1\n\"v\"=\"1\"\n\n[b] 2\n",
+          { { u"A", Presence::Present }, { u"B", Presence::Malformed } } },
+        { "a value named twice",
+          "[A] 1\n\"v\"=\"1\"\n\"V\"=\"2\"\n\n[B] 1\n",
+          { { u"A", Presence::Malformed }, { u"B", Presence::Present } } },
+        { "an unterminated key name below",
+          "[A] 1\n\n[B\\\\x\n[C] 1\n",
+          { { u"A", Presence::Present }, { u"B", Presence::Malformed }, { u"C", Presence::Present } } },
+        { "junk after a key name",
+          "[A] 1 junk\n\n[B] 1\n",
+          { { u"A", Presence::Malformed }, { u"B", Presence::Present } } },
+        // A name that cannot be decoded could be any key's.
+        { "a key name that is not UTF-8",
+          "[A] 1\n\n[\xff] 1\n",
+          { { u"A", Presence::Malformed } } },
+        // An escape decides only after decoding: \x41 is A.
+        { "a key name written with escapes",
+          "[\\x41\\\\B] 1\n\"v\"=\"1\"\n\n[a\\\\b] 2\n",
+          { { u"A\\B", Presence::Malformed }, { u"A", Presence::Present } } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto file = RegistryFile::read(Header + c.rest);
+        ASSERT_TRUE(file);
+        for (const auto& [path, presence] : c.keys)
+            EXPECT_EQ(file->key(path).presence(), presence) << std::string(path.begin(), path.end());
+        std::string error;
+        EXPECT_FALSE(file->check(&error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_FALSE(RegistryFile::parse(Header + c.rest));
+    }
+}
+
+TEST(RegistryFileRead, AReadFileAnswersAsAParsedOneForEveryKeyOfWine)
+{
+    const std::string bytes = testing_support::readFile(testing_support::wineSampleRegistry());
+    RegistryFile parsed = mustParse(bytes);
+    std::vector<std::u16string> paths;
+    forEachKey(parsed, u"", [&](const std::u16string& path) { paths.push_back(path); });
+    ASSERT_GT(paths.size(), 1000u);
+    std::size_t values = 0;
+    // Every seventh key, looked up in another case, in a file that has read nothing yet.
+    auto read = RegistryFile::read(bytes);
+    ASSERT_TRUE(read);
+    for (std::size_t i = 0; i < paths.size(); i += 7) {
+        std::u16string other = paths[i];
+        for (char16_t& c : other)
+            c = c < 0x80 ? static_cast<char16_t>(std::toupper(c)) : c;
+        SCOPED_TRACE(std::string(other.begin(), other.end()));
+        ASSERT_TRUE(read->hasKey(other));
+        auto expected = parsed.values(paths[i]);
+        auto got = read->values(other);
+        ASSERT_EQ(got.size(), expected.size());
+        for (std::size_t v = 0; v < got.size(); ++v, ++values) {
+            EXPECT_EQ(got[v].name, expected[v].name);
+            EXPECT_EQ(got[v].data, expected[v].data);
+            auto byName = read->value(other, expected[v].name);
+            ASSERT_TRUE(byName);
+            EXPECT_EQ(byName->data, expected[v].data);
+        }
+        EXPECT_FALSE(read->hasKey(other + u"\\NoSuchKey"));
+        EXPECT_FALSE(read->hasKey(other + u"x"));
+    }
+    EXPECT_GT(values, 1000u);
+    EXPECT_TRUE(read->check());
+    EXPECT_EQ(read->serialize(), bytes);
+}
+
+TEST(RegistryFile, RunsOfDeletionsKeepTheOthersInOrderAndFindableByName)
+{
+    std::string bytes = Header + "\n[K] 1\n#time=1\n";
+    for (int i = 0; i < 100; ++i)
+        bytes += "\"v" + std::to_string(i) + "\"=dword:" + std::string(7, '0') + std::to_string(i % 10) + "\n";
+    RegistryFile file = mustParse(bytes);
+    auto name = [](const char* prefix, int i) {
+        std::string text = prefix + std::to_string(i);
+        return std::u16string(text.begin(), text.end());
+    };
+    for (int i = 0; i < 100; i += 3)
+        ASSERT_TRUE(file.deleteValue(u"K", name("V", i), Stamp));
+    EXPECT_FALSE(file.deleteValue(u"K", u"v3", Stamp));
+    std::vector<std::u16string> expected;
+    for (int i = 0; i < 100; ++i)
+        if (i % 3 != 0) {
+            std::string name = "v" + std::to_string(i);
+            expected.emplace_back(name.begin(), name.end());
+        }
+    EXPECT_EQ(namesOf(file.values(u"K")), expected);
+    for (const auto& name : expected)
+        EXPECT_TRUE(file.value(u"K", name));
+    EXPECT_FALSE(file.value(u"K", u"v3"));
+    ASSERT_TRUE(file.setValue(u"K", { u"V3", 4, { 3, 0, 0, 0 } }, Stamp));
+    expected.push_back(u"V3");
+    RegistryFile again = mustParse(file.serialize());
+    EXPECT_EQ(namesOf(again.values(u"K")), expected);
 }

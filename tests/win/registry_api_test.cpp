@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using testing_support::readFile;
 using testing_support::ScopedEnv;
@@ -318,7 +321,7 @@ TEST_F(RegistryApi, ClassesRootIsTheMachinesSoftwareClasses)
     EXPECT_NE(file().find("\"Notes\"=\"C:\\\\Program Files\\\\Notes\\\\notes.exe\"\n"), std::string::npos);
 }
 
-TEST_F(RegistryApi, SeesWhatAnotherProcessChangedBetweenCalls)
+TEST_F(RegistryApi, SeesWhatAnotherProcessChangedAtTheNextOpenOrChange)
 {
     HKEY key = open();
     HKEY sub = nullptr;
@@ -333,14 +336,22 @@ TEST_F(RegistryApi, SeesWhatAnotherProcessChangedBetweenCalls)
     }),
               machine::RegistryStore::Status::Ok);
 
+    // An open handle reads the file as it was opened; the next open sees the other's change.
     DWORD count = 0;
     RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(count, 8u);
+    HKEY again = open();
+    RegQueryInfoKeyA(again, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(count, 9u);
     char name[16];
     DWORD length = sizeof name;
-    ASSERT_EQ(RegEnumValueA(key, 8, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    ASSERT_EQ(RegEnumValueA(again, 8, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
     EXPECT_STREQ(name, "Other");
+    RegCloseKey(again);
+    // A change goes to the file as it is on disk, and the handle sees it from then on.
     ASSERT_EQ(set(key, "Mine", std::string("m", 2)), ERROR_SUCCESS);
+    RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(count, 10u);
 
     // The other process deleted the key under the handle.
     EXPECT_EQ(set(sub, "x", "y"), ERROR_KEY_DELETED);
@@ -367,4 +378,146 @@ TEST(RegistryApiOnANewMachine, OpensTheEmptyRunKeyOfTheMachineItCreates)
     EXPECT_EQ(RegSetValueExA(key, "Backup.Agent", 0, REG_SZ, reinterpret_cast<const BYTE*>(path), sizeof path), ERROR_SUCCESS);
     RegCloseKey(key);
     machine::MachineRoot::reset();
+}
+
+TEST_F(RegistryApi, AMalformedKeyFailsWhileTheOthersReadAndNothingIsWritten)
+{
+    const std::string broken = Initial + "\n[Software\\\\Broken] 1\n\"v\"=hex:zz\n";
+    writeFile(m_folder / "system.reg", broken);
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Broken", 0, KEY_READ, &key), ERROR_BADDB);
+    key = open();
+    std::string data;
+    EXPECT_EQ(query(key, "Notes", data), ERROR_SUCCESS);
+    EXPECT_EQ(data, std::string("C:\\Program Files\\Notes\\notes.exe", 33));
+    EXPECT_EQ(set(key, "New", "x"), ERROR_BADDB);
+    EXPECT_EQ(RegDeleteValueA(key, "Notes"), ERROR_BADDB);
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    EXPECT_EQ(file(), broken);
+}
+
+TEST_F(RegistryApi, SettingWhatIsThereAlreadyWritesNothing)
+{
+    HKEY key = open();
+    const std::string notes("C:\\Program Files\\Notes\\notes.exe", 33); // as the file holds it, NUL and all
+    const std::string before = file();
+    struct stat first{};
+    ::stat((m_folder / "system.reg").c_str(), &first);
+    ::usleep(10000);
+    EXPECT_EQ(set(key, "NOTES", notes), ERROR_SUCCESS);
+    EXPECT_EQ(set(key, "Counter", std::string("\x2a\0\0\0", 4), REG_DWORD), ERROR_SUCCESS);
+    struct stat second{};
+    ::stat((m_folder / "system.reg").c_str(), &second);
+    EXPECT_EQ(file(), before);
+    EXPECT_EQ(second.st_ino, first.st_ino);
+    EXPECT_EQ(second.st_mtim.tv_nsec, first.st_mtim.tv_nsec);
+    EXPECT_EQ(second.st_mtim.tv_sec, first.st_mtim.tv_sec);
+
+    // The same bytes as another type, or other bytes, are a change.
+    EXPECT_EQ(set(key, "Notes", notes, REG_EXPAND_SZ), ERROR_SUCCESS);
+    EXPECT_NE(runSection().find("\"Notes\"=str(2):"), std::string::npos);
+    EXPECT_EQ(set(key, "Counter", std::string("\x2b\0\0\0", 4), REG_DWORD), ERROR_SUCCESS);
+    EXPECT_NE(runSection().find("\"Counter\"=dword:0000002b"), std::string::npos);
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryApi, DeletionsOfAHandleAreWrittenOnceWhenItCloses)
+{
+    HKEY key = open();
+    const std::string before = file();
+    EXPECT_EQ(RegDeleteValueA(key, "Notes"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValueA(key, "raw"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValueA(key, "Notes"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegDeleteValueA(key, "Missing"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(file(), before);
+
+    // This process sees the deletions at once, through any handle.
+    std::string data;
+    EXPECT_EQ(query(key, "Notes", data), ERROR_FILE_NOT_FOUND);
+    HKEY other = open();
+    EXPECT_EQ(query(other, "Raw", data), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(query(other, "Counter", data), ERROR_SUCCESS);
+    RegCloseKey(other);
+
+    // Another process's change meanwhile is kept: the write goes to the file as it is then.
+    machine::RegistryStore theirs(m_folder / "system.reg");
+    ASSERT_EQ(theirs.update([](machine::RegistryFile& f) {
+        return f.setValue(u"Software\\Other", { u"theirs", 4, { 1, 0, 0, 0 } }, machine::RegistryTime::now());
+    }),
+              machine::RegistryStore::Status::Ok);
+    EXPECT_EQ(RegDeleteValueA(key, "Counter"), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+
+    auto written = machine::RegistryFile::parse(file());
+    ASSERT_TRUE(written);
+    std::vector<std::u16string> names;
+    for (const auto& value : written->values(u"Software\\Microsoft\\Windows\\CurrentVersion\\Run"))
+        names.push_back(value.name);
+    EXPECT_EQ(names, (std::vector<std::u16string>{ u"", u"NoNul", u"M\u00fcller", std::u16string(128, u'L'),
+                                                   std::u16string(127, u'F') }));
+    EXPECT_TRUE(written->value(u"Software\\Other", u"theirs"));
+}
+
+TEST_F(RegistryApi, AProcessKilledBeforeItClosesTheHandleLeavesTheFileAsItWas)
+{
+    const std::string before = file();
+    pid_t child = ::fork();
+    if (child == 0) {
+        HKEY key = nullptr;
+        bool ok = RegOpenKeyExA(HKEY_LOCAL_MACHINE, RunKey, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS
+                  && RegDeleteValueA(key, "Notes") == ERROR_SUCCESS && RegDeleteValueA(key, "Raw") == ERROR_SUCCESS;
+        if (ok)
+            ::raise(SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(file(), before);
+}
+
+TEST_F(RegistryApi, DeletionsAreRefusedAtOnceWhereTheyCouldNotBeWritten)
+{
+    HKEY key = open();
+    ::chmod((m_folder / "system.reg").c_str(), 0444);
+    m_readOnly = true;
+    EXPECT_EQ(RegDeleteValueA(key, "Notes"), ERROR_ACCESS_DENIED);
+    std::string data;
+    EXPECT_EQ(query(key, "Notes", data), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+}
+
+// Names that the A functions cannot hand out exactly: a lone surrogate (which would come out as
+// U+FFFD) and an embedded NUL (which would end the name early).
+TEST_F(RegistryApi, ANameWithoutAnExactAnsiFormNeverReachesAnotherValue)
+{
+    writeFile(m_folder / "system.reg",
+              "WINE REGISTRY Version 2\n\n[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run] 1\n"
+              "\"\\xd800\"=\"C:\\\\surrogate.exe\"\n\"\\xfffd\"=\"C:\\\\replacement.exe\"\n"
+              "\"a\\0b\"=\"C:\\\\nul.exe\"\n\"a\"=\"C:\\\\a.exe\"\n");
+    const std::string before = file();
+    HKEY key = open();
+    const std::pair<LONG, std::string> listed[] = {
+        { 1113, "" }, { ERROR_SUCCESS, "\xef\xbf\xbd" }, { 1113, "" }, { ERROR_SUCCESS, "a" }
+    };
+    for (DWORD i = 0; i < std::size(listed); ++i) {
+        SCOPED_TRACE(i);
+        char name[16] = "left";
+        DWORD length = sizeof name;
+        EXPECT_EQ(RegEnumValueA(key, i, name, &length, nullptr, nullptr, nullptr, nullptr), listed[i].first);
+        EXPECT_EQ(std::string(name), listed[i].second);
+    }
+    std::string data;
+    ASSERT_EQ(query(key, "\xef\xbf\xbd", data), ERROR_SUCCESS);
+    EXPECT_EQ(data, std::string("C:\\replacement.exe", 19));
+    ASSERT_EQ(query(key, "a", data), ERROR_SUCCESS);
+    EXPECT_EQ(data, std::string("C:\\a.exe", 9));
+    // Ill-formed UTF-8, such as the surrogate encoded as if it were a character, names nothing.
+    for (const char* name : { "\xed\xa0\x80", "\xff", "\xef\xbf" }) {
+        EXPECT_EQ(query(key, name, data), ERROR_FILE_NOT_FOUND);
+        EXPECT_EQ(RegDeleteValueA(key, name), ERROR_FILE_NOT_FOUND);
+        EXPECT_EQ(set(key, name, "x"), 1113);
+    }
+    RegCloseKey(key);
+    EXPECT_EQ(file(), before);
 }
