@@ -56,6 +56,7 @@ TreeControl::TreeControl(DWORD style, QWidget* parent)
     setExpandsOnDoubleClick(true);
     header()->setStretchLastSection(true);
     connect(this, &QTreeWidget::itemSelectionChanged, this, &TreeControl::onSelectionChanged);
+    connect(this, &QTreeWidget::itemCollapsed, this, &TreeControl::onCollapsed);
     applyStyle(style);
 }
 
@@ -325,6 +326,14 @@ void TreeControl::onSelectionChanged()
     const QPoint cursor = viewport()->mapFromGlobal(QCursor::pos());
     info.ptDrag = {cursor.x(), cursor.y()};
     SendNotify(CWnd::FromWidget(this), TVN_SELCHANGED, info.hdr);
+}
+
+// As the system's tree: an item hidden by the collapse gives the selection to the collapsed item,
+// and the change is announced like any other.
+void TreeControl::onCollapsed(QTreeWidgetItem* item)
+{
+    if (m_selected && m_selected != item && contains(item, m_selected))
+        setCurrentItem(item);
 }
 
 void TreeControl::focusInEvent(QFocusEvent* event)

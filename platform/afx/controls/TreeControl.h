@@ -59,6 +59,7 @@ protected:
 
 private:
     void onSelectionChanged();
+    void onCollapsed(QTreeWidgetItem* item);
     void forget(QTreeWidgetItem* item);
     bool contains(const QTreeWidgetItem* ancestor, const QTreeWidgetItem* item) const;
     TVITEM describe(QTreeWidgetItem* item) const;

@@ -11,6 +11,7 @@ namespace afx::detail {
 namespace {
 
 QPointer<QTextBrowser> s_window;
+DWORD s_context = 0;
 
 bool readFile(LPCSTR path, std::string& out)
 {
@@ -35,7 +36,7 @@ BOOL ShowHelp(LPCSTR helpFile, DWORD context, QWidget* owner)
     if (!s_window) {
         s_window = new QTextBrowser(owner);
         s_window->setWindowFlag(Qt::Window);
-        s_window->setAttribute(Qt::WA_DeleteOnClose);
+        // Closing only hides it: the next topic reuses the window (it goes with its owner).
         s_window->setOpenExternalLinks(false);
         s_window->resize(560, 480);
     }
@@ -45,6 +46,7 @@ BOOL ShowHelp(LPCSTR helpFile, DWORD context, QWidget* owner)
         const QString anchor = QStringLiteral("0x%1").arg(context, 0, 16);
         s_window->scrollToAnchor(anchor);
     }
+    s_context = context;
     s_window->show();
     s_window->raise();
     s_window->activateWindow();
@@ -54,6 +56,11 @@ BOOL ShowHelp(LPCSTR helpFile, DWORD context, QWidget* owner)
 QWidget* CurrentHelpWindow()
 {
     return s_window;
+}
+
+DWORD CurrentHelpContext()
+{
+    return s_context;
 }
 
 } // namespace afx::detail
