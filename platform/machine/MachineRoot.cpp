@@ -162,10 +162,15 @@ bool create(const std::filesystem::path& folder, std::string& error)
     hidden += ".new-XXXXXX";
     std::string pattern = (parent / hidden).string();
     if (!::mkdtemp(pattern.data())) {
+        // Kept before the look at the folder, whose stat sets errno of its own.
+        int code = errno;
         // A folder we may fill but not replace: fill it in place, piece by piece.
-        if (std::filesystem::is_directory(folder, ec) && populate(folder))
-            return true;
-        error = describe(folder, "cannot be created", errno);
+        if (std::filesystem::is_directory(folder, ec)) {
+            if (populate(folder))
+                return true;
+            code = errno;
+        }
+        error = describe(folder, "cannot be created", code);
         return false;
     }
     std::filesystem::path staging = pattern;

@@ -8,6 +8,7 @@
 #include "afx/doc/DocPrompts.h"
 #include "afx/help/HelpFile.h"
 #include "afx/help/HelpWindow.h"
+#include "afx/ole/AutomationDisplay.h"
 #include "resdata/ResourceData.h"
 #include "afx/wnd/ActionCmdUI.h"
 #include "afx/wnd/CFrameWnd.h"
@@ -503,7 +504,13 @@ void CWinApp::OnUpdateRecentFileMenu(CCmdUI* pCmdUI)
 BOOL AfxWinInit(int argc, char** argv)
 {
     static int s_argc = 0;
+    CWinApp* pApp = AfxGetApp();
     if (!qApp) {
+        // Read again below, without the toolkit's own arguments.
+        if (pApp) {
+            pApp->SetCommandLine(argc, argv);
+            afx::ole::ChooseDisplayForAutomation(*pApp);
+        }
         // QApplication keeps a reference to argc for its whole life.
         s_argc = argc;
         new QApplication(s_argc, argv);
@@ -512,7 +519,6 @@ BOOL AfxWinInit(int argc, char** argv)
         // the process; by then the toolkit's own statics may be gone, so they are left alone.
         std::atexit([] { s_exiting = true; });
     }
-    CWinApp* pApp = AfxGetApp();
     if (!pApp) {
         std::fputs("No application object.\n", stderr);
         return FALSE;

@@ -4,6 +4,7 @@
 #include "afx/doc/CCreateContext.h"
 #include "afx/doc/CDocument.h"
 #include "afx/help/HelpWindow.h"
+#include "afx/ole/AfxOle.h"
 #include "resdata/ResourceData.h"
 #include "afx/wnd/ActionCmdUI.h"
 #include "afx/wnd/CControlBar.h"
@@ -400,7 +401,10 @@ void CFrameWnd::PostNcDestroy()
     CWinApp* pApp = AfxGetApp();
     if (pApp && pApp->m_pMainWnd == this) {
         pApp->m_pMainWnd = nullptr;
-        AfxPostQuitMessage(0);
+        // Objects or requests that automation clients still hold keep the program; the last of
+        // them to go ends it.
+        if (AfxOleCanExitApp())
+            AfxPostQuitMessage(0);
     }
     delete this;
 }
