@@ -16,7 +16,6 @@ namespace cli {
 
 namespace {
 
-constexpr std::u16string_view EnvironmentKey = u"System\\CurrentControlSet\\Control\\Session Manager\\Environment";
 constexpr std::size_t MaxLinkFile = 1u << 20;
 
 class Lister {

@@ -1,17 +1,63 @@
 #include "Prefix.h"
 
+#include "HiveSections.h"
 #include "RegistryData.h"
 
+#include "machine/HostFile.h"
 #include "machine/PathMapping.h"
 #include "machine/RegistryTypes.h"
 #include "machine/WindowsDirectory.h"
 #include "machine/WineServer.h"
 
+#include <cerrno>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace cli {
 
 using machine::RegistryStore;
+
+namespace {
+
+// A registry file read in place: of a file of megabytes, only a few sections are wanted.
+class MappedFile {
+public:
+    explicit MappedFile(const std::filesystem::path& file)
+    {
+        struct stat info {};
+        int fd = machine::openRegularFile(file, machine::Links::Follow, &info);
+        if (fd < 0)
+            return;
+        m_size = static_cast<std::size_t>(info.st_size);
+        m_ok = true;
+        if (m_size > 0) {
+            void* data = ::mmap(nullptr, m_size, PROT_READ, MAP_PRIVATE, fd, 0);
+            m_ok = data != MAP_FAILED;
+            m_data = m_ok ? static_cast<const char*>(data) : nullptr;
+        }
+        int saved = errno;
+        ::close(fd);
+        errno = saved;
+    }
+    ~MappedFile()
+    {
+        if (m_data)
+            ::munmap(const_cast<char*>(m_data), m_size);
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    bool ok() const { return m_ok; }
+    std::string_view bytes() const { return m_data ? std::string_view(m_data, m_size) : std::string_view(); }
+
+private:
+    const char* m_data = nullptr;
+    std::size_t m_size = 0;
+    bool m_ok = false;
+};
+
+} // namespace
 
 Prefix::Prefix(std::filesystem::path folder)
     : m_root(std::move(folder))
@@ -33,21 +79,40 @@ RegistryStore& Prefix::store(Hive hive)
 
 std::shared_ptr<const machine::RegistryFile> Prefix::hive(Hive hive, std::string& error)
 {
-    RegistryStore& s = store(hive);
-    RegistryStore::Status status;
-    auto file = s.load(status);
-    if (file || (status == RegistryStore::Status::Missing && hive == Hive::User))
-        return file;
-    if (status == RegistryStore::Status::Missing)
-        error = folder().string() + " holds no system.reg: it is no Wine prefix";
-    else
-        error = "cannot read " + s.file().string() + (s.error().empty() ? "" : ": " + s.error());
-    return nullptr;
+    auto& read = m_read[hive == Hive::Machine ? 0 : 1];
+    if (read)
+        return read;
+    const std::filesystem::path file = hiveFile(hive);
+    MappedFile text(file);
+    if (!text.ok()) {
+        if (errno == ENOENT && hive == Hive::User)
+            return nullptr;
+        error = errno == ENOENT ? folder().string() + " holds no system.reg: it is no Wine prefix"
+                                : "cannot read " + file.string() + ": " + machine::describeHostFileError(errno);
+        return nullptr;
+    }
+    std::vector<std::u16string> keys { std::u16string(ShellFoldersKey) };
+    if (hive == Hive::Machine)
+        keys.emplace_back(EnvironmentKey);
+    for (const Location& location : locations())
+        if (location.hive == hive && !location.isFolder()) {
+            keys.emplace_back(location.key);
+            keys.push_back(disabledKey(location));
+        }
+    std::string why;
+    auto parsed = parseSections(text.bytes(), keys, why);
+    if (!parsed) {
+        error = "cannot read " + file.string() + ": " + why;
+        return nullptr;
+    }
+    read = std::make_shared<const machine::RegistryFile>(std::move(*parsed));
+    return read;
 }
 
 bool Prefix::update(Hive hive, const std::function<bool(machine::RegistryFile&)>& change, std::string& error)
 {
     RegistryStore& s = store(hive);
+    m_read[hive == Hive::Machine ? 0 : 1].reset();
     bool changed = false;
     auto status = s.update([&](machine::RegistryFile& file) { return changed = change(file); });
     switch (status) {

@@ -25,8 +25,9 @@ public:
     const machine::MachineRoot& root() const { return m_root; }
     std::filesystem::path hiveFile(Hive hive) const;
 
-    // The file as it is now. A missing user.reg is an empty one (null, no error); a missing or
-    // malformed system.reg is an error.
+    // The keys of the file that this program reads (every location's, where disabled entries are
+    // kept, the Shell Folders and the search path), as the file is now. A missing user.reg is an
+    // empty one (null, no error); a missing or malformed system.reg is an error.
     std::shared_ptr<const machine::RegistryFile> hive(Hive hive, std::string& error);
     // Applies `change` under the file's lock; false with a reason a user can act on.
     bool update(Hive hive, const std::function<bool(machine::RegistryFile&)>& change, std::string& error);
@@ -48,7 +49,11 @@ private:
 
     machine::MachineRoot m_root;
     std::unique_ptr<machine::RegistryStore> m_system, m_user;
+    std::shared_ptr<const machine::RegistryFile> m_read[2];
 };
+
+// Where the search path of a bare program name is kept, in system.reg.
+inline constexpr std::u16string_view EnvironmentKey = u"System\\CurrentControlSet\\Control\\Session Manager\\Environment";
 
 // The text of a REG_SZ or REG_EXPAND_SZ value, or nullopt.
 std::optional<std::string> textValue(const machine::RegistryFile* file, std::u16string_view key, std::u16string_view name);
