@@ -225,13 +225,18 @@ TEST_F(TreeViewTest, DrawsTheSelectionWithoutFocusInTheInactiveColour)
     other->show();
     focusTree();
     ASSERT_EQ(m_view->GetTreeCtrl().GetSelectedItem(), m_registry);
-    const auto selectionColour = [&] {
+    // The colour behind the selected item's label, and beside its button (which stays unmarked).
+    const auto colourAt = [&](bool label) {
         m_widget->viewport()->repaint();
         const QImage image = m_widget->viewport()->grab().toImage();
         const QRect row = m_widget->visualItemRect(qtItem(m_registry));
         const qreal ratio = image.devicePixelRatio();
-        return image.pixelColor(int((row.right() - 3) * ratio), int(row.center().y() * ratio));
+        const int x = label ? row.right() - 3 : row.left() - 2;
+        const int y = label ? row.center().y() : row.top() + 2; // clear of the dotted line
+        return image.pixelColor(int(x * ratio), int(y * ratio));
     };
+    const auto selectionColour = [&] { return colourAt(true); };
+    const QColor base = m_widget->palette().color(QPalette::Base);
 
     // The style may shade the fill a little.
     const auto near = [](const QColor& a, const QColor& b) {
@@ -243,10 +248,12 @@ TEST_F(TreeViewTest, DrawsTheSelectionWithoutFocusInTheInactiveColour)
     own.setColor(QPalette::Inactive, QPalette::Highlight, QColor(0, 160, 0));
     m_widget->setPalette(own);
     EXPECT_TRUE(near(selectionColour(), QColor(200, 0, 0))) << selectionColour().name().toStdString();
+    EXPECT_EQ(colourAt(false), base);
     other->setFocus();
     controls_test::Settle();
     ASSERT_FALSE(m_widget->hasFocus());
     EXPECT_TRUE(near(selectionColour(), QColor(0, 160, 0))) << selectionColour().name().toStdString();
+    EXPECT_EQ(colourAt(false), base);
 
     QPalette same = own;
     same.setColor(QPalette::Inactive, QPalette::Highlight, QColor(200, 0, 0));

@@ -51,11 +51,18 @@ void SelectionDelegate::initStyleOption(QStyleOptionViewItem* option, const QMod
     const bool focused = m_view->hasFocus();
     if ((!focused && !m_showAlways) || (m_firstColumnOnly && index.column() != 0))
         option->state &= ~QStyle::State_Selected;
-    if (!focused) {
-        option->state &= ~QStyle::State_HasFocus;
-        if (option->state & QStyle::State_Selected)
+    if (option->state & QStyle::State_Selected) {
+        // The view's own colours: the row around the item may have been given other ones.
+        const QPalette& own = m_view->palette();
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            option->palette.setColor(group, QPalette::Highlight, own.color(group, QPalette::Highlight));
+            option->palette.setColor(group, QPalette::HighlightedText, own.color(group, QPalette::HighlightedText));
+        }
+        if (!focused)
             useInactiveSelection(option->palette);
     }
+    if (!focused)
+        option->state &= ~QStyle::State_HasFocus;
     boxControlCharacters(option->text);
 }
 

@@ -407,6 +407,15 @@ void TreeControl::notifySimple(UINT code)
     SendNotify(CWnd::FromWidget(this), code, hdr);
 }
 
+// The system's tree marks only the selected item's label; the row's indentation stays unmarked.
+void TreeControl::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem row = option;
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        row.palette.setBrush(group, QPalette::Highlight, Qt::transparent);
+    QTreeWidget::drawRow(painter, row, index);
+}
+
 void TreeControl::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const
 {
     const bool lines = (m_style & TVS_HASLINES) != 0;
