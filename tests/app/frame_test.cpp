@@ -27,6 +27,8 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -467,11 +469,21 @@ TEST_F(FrameHelp, HelpModeOnAToolbarButtonShowsThatCommandsTopic)
     }
 }
 
-TEST_F(FrameHelp, F1InTheAboutBoxShowsItsTopic)
+TEST_F(FrameHelp, F1InTheAboutBoxShowsItsTopicUsableWhileTheBoxIsUp)
 {
     EXPECT_TRUE(RunAnswering(ID_APP_ABOUT, [&](QWidget* modal) {
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : modal, Qt::Key_F1);
         EXPECT_EQ(QApplication::activeModalWidget(), modal) << "F1 ended the box";
+        // Keys reach the help window as the window system delivers them: it is not blocked.
+        if (auto* help = qobject_cast<QTextBrowser*>(afx::detail::CurrentHelpWindow())) {
+            help->resize(300, 120);
+            QTest::qWait(50);
+            help->verticalScrollBar()->setValue(0);
+            ASSERT_GT(help->verticalScrollBar()->maximum(), 0);
+            QTest::keyClick(help->windowHandle(), Qt::Key_PageDown);
+            QTest::qWait(20);
+            EXPECT_GT(help->verticalScrollBar()->value(), 0);
+        }
         QTest::keyClick(modal, Qt::Key_Escape);
     }));
     ExpectTopic(0x20000 + IDD_ABOUTBOX);

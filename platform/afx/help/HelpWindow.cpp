@@ -2,7 +2,9 @@
 
 #include "win/FileIo.h"
 
+#include <QApplication>
 #include <QPointer>
+#include <QWindow>
 #include <QTextBrowser>
 
 #include <string>
@@ -48,6 +50,11 @@ BOOL ShowHelp(LPCSTR helpFile, DWORD context, QWidget* owner)
     }
     s_context = context;
     s_window->show();
+    // Asked from a modal box, the help stays usable while the box is up, as a help engine of its
+    // own would be; the box does not own it, so it outlives the box.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != s_window && modal->windowHandle() && s_window->windowHandle())
+        s_window->windowHandle()->setTransientParent(modal->windowHandle());
     s_window->raise();
     s_window->activateWindow();
     return TRUE;
