@@ -23,6 +23,13 @@ public:
 
     const std::filesystem::path& folder() const { return m_folder; }
     std::filesystem::path systemRegistryFile() const { return m_folder / "system.reg"; }
+    std::filesystem::path userRegistryFile() const { return m_folder / "user.reg"; }
+    // Makes an empty user.reg where there is none yet (a root of our own has none until the user's
+    // keys are first used), whole or not at all. False, errno set, when it cannot.
+    bool ensureUserRegistry() const;
+    // Whether the machine is a 64-bit Windows (system.reg says #arch=win64), which keeps the keys
+    // of 32-bit programs apart under Software\Wow6432Node.
+    bool is64Bit() const;
 
 private:
     std::filesystem::path m_folder;

@@ -79,7 +79,7 @@ LONG codeOf(RegistryStore::Status status)
 // The predefined keys served here.
 bool isPredefined(HKEY key)
 {
-    return key == HKEY_LOCAL_MACHINE || key == HKEY_CLASSES_ROOT;
+    return key == HKEY_LOCAL_MACHINE || key == HKEY_CLASSES_ROOT || key == HKEY_CURRENT_USER;
 }
 
 // Where a predefined key leads: the store of its file and its path there. Every handle opened
@@ -89,7 +89,14 @@ LONG predefinedKey(HKEY key, OpenKey& out)
     const machine::MachineRoot* root = machine::MachineRoot::current();
     if (!root)
         return ERROR_FILE_NOT_FOUND;
-    out.store = &RegistryStore::forFile(root->systemRegistryFile());
+    if (key == HKEY_CURRENT_USER) {
+        // The user's file, relative to the user's own key as Wine writes it.
+        if (!root->ensureUserRegistry())
+            return ERROR_ACCESS_DENIED;
+        out.store = &RegistryStore::forFile(root->userRegistryFile());
+    } else {
+        out.store = &RegistryStore::forFile(root->systemRegistryFile());
+    }
     out.path = key == HKEY_CLASSES_ROOT ? u"Software\\Classes" : u"";
     out.access = KEY_ALL_ACCESS;
     out.predefined = true;
@@ -281,9 +288,33 @@ std::u16string join(const std::u16string& path, const std::u16string& name)
     return path.empty() ? name : path + u'\\' + name;
 }
 
+// The 32-bit view of a 64-bit machine keeps its own Software under Software\Wow6432Node, as Wine
+// and Windows do; other keys, and a path already in that view, are shared.
+std::u16string viewedPath(const OpenKey& key, REGSAM access)
+{
+    constexpr std::u16string_view Software = u"Software";
+    constexpr std::u16string_view Node = u"Wow6432Node";
+    const std::u16string& path = key.path;
+    if (!(access & KEY_WOW64_32KEY) || (access & KEY_WOW64_64KEY) || path.size() < Software.size()
+        || !text::equalFolded(std::u16string_view(path).substr(0, Software.size()), Software)
+        || (path.size() > Software.size() && path[Software.size()] != u'\\'))
+        return path;
+    std::u16string_view rest = std::u16string_view(path).substr(std::min(path.size(), Software.size() + 1));
+    if (rest.size() >= Node.size() && text::equalFolded(rest.substr(0, Node.size()), Node)
+        && (rest.size() == Node.size() || rest[Node.size()] == u'\\'))
+        return path;
+    const machine::MachineRoot* root = machine::MachineRoot::current();
+    if (!root || key.store->file() != root->systemRegistryFile() || !root->is64Bit())
+        return path;
+    std::u16string out = path.substr(0, Software.size()) + u"\\" + std::u16string(Node);
+    if (!rest.empty())
+        out += u"\\" + std::u16string(rest);
+    return out;
+}
+
 // The key lpSubKey names below hKey, looked up in the file as it is on disk now; the key need not
-// exist yet.
-LONG locateSubkey(HKEY hKey, LPCSTR lpSubKey, OpenKey& parent, OpenKey& key)
+// exist yet. `access` chooses the registry view.
+LONG locateSubkey(HKEY hKey, LPCSTR lpSubKey, REGSAM access, OpenKey& parent, OpenKey& key)
 {
     OpenKey root;
     OpenKey* found = nullptr;
@@ -295,6 +326,7 @@ LONG locateSubkey(HKEY hKey, LPCSTR lpSubKey, OpenKey& parent, OpenKey& key)
     key = parent;
     if (LONG result = subkeyPath(parent.path, lpSubKey, key.path))
         return result;
+    key.path = viewedPath(key, access);
     key.predefined = parent.predefined && key.path == parent.path;
     key.key = key.file->key(key.path);
     return ERROR_SUCCESS;
@@ -308,7 +340,7 @@ LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY p
         return ERROR_INVALID_PARAMETER;
     *phkResult = nullptr;
     OpenKey parent, key;
-    if (LONG result = locateSubkey(hKey, lpSubKey, parent, key))
+    if (LONG result = locateSubkey(hKey, lpSubKey, samDesired, parent, key))
         return result;
     if (key.key.presence() == RegistryFile::Presence::Malformed)
         return ERROR_BADDB;
@@ -327,7 +359,7 @@ LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR lpClass, DWORD, RE
         return ERROR_INVALID_PARAMETER;
     *phkResult = nullptr;
     OpenKey parent, key;
-    if (LONG result = locateSubkey(hKey, lpSubKey, parent, key))
+    if (LONG result = locateSubkey(hKey, lpSubKey, samDesired, parent, key))
         return result;
     if (key.key.presence() == RegistryFile::Presence::Malformed)
         return ERROR_BADDB;
