@@ -1,5 +1,6 @@
-// The Add (Registry) and Remove commands on one row of a real Wine system.reg, against the least a
-// durable change of that file costs: copying it, flushing the copy and renaming it over the old one.
+// The Add (Registry) and Remove commands on a real Wine system.reg, against the least a durable
+// change of that file costs: copying it, flushing the copy and renaming it over the old one. Remove
+// goes for one row and for K rows, K in steps of ten.
 //
 // The commands run whole, with their file dialog and boxes answered through the widgets as soon
 // as they show; the "store" figures leave the widgets out and time the registry calls the
@@ -26,6 +27,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 using namespace bench_support;
 
@@ -195,6 +198,36 @@ void BM_RemoveStore(benchmark::State& state)
     }
 }
 
+// What Remove does besides its widgets for K selected rows: open, K deletions, close, refill.
+void BM_RemoveStoreMany(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    ListWindow window;
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i)
+        names.push_back("Program " + std::to_string(i));
+    for (auto _ : state) {
+        state.PauseTiming();
+        HKEY hKey = nullptr;
+        bool ready = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_ALL_ACCESS, &hKey) == ERROR_SUCCESS;
+        for (const std::string& name : names)
+            ready = ready && RegSetValueExA(hKey, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(kProgram),
+                                            sizeof kProgram) == ERROR_SUCCESS;
+        RegCloseKey(hKey);
+        window.List()->ShowCategory("Registry");
+        state.ResumeTiming();
+        ready = ready && RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_ALL_ACCESS, &hKey) == ERROR_SUCCESS;
+        for (const std::string& name : names)
+            ready = ready && RegDeleteValueA(hKey, name.c_str()) == ERROR_SUCCESS;
+        RegCloseKey(hKey);
+        window.List()->ShowCategory("Registry");
+        if (!ready) {
+            state.SkipWithError("remove failed");
+            return;
+        }
+    }
+}
+
 void MakePrefix()
 {
     g_prefix = bootWinePrefix("commands", WineServer::Killed);
@@ -212,6 +245,7 @@ BENCHMARK(BM_RemoveOneRow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddFileDialog)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddStore)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RemoveStore)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RemoveStoreMany)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

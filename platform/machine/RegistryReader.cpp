@@ -35,9 +35,12 @@ int hexValue(char c)
 
 void appendUnits(std::vector<std::uint8_t>& data, std::u16string_view units)
 {
+    const std::size_t at = data.size();
+    data.resize(at + 2 * units.size());
+    std::uint8_t* out = data.data() + at;
     for (char16_t c : units) {
-        data.push_back(static_cast<std::uint8_t>(c & 0xFF));
-        data.push_back(static_cast<std::uint8_t>(c >> 8));
+        *out++ = static_cast<std::uint8_t>(c & 0xFF);
+        *out++ = static_cast<std::uint8_t>(c >> 8);
     }
 }
 
@@ -370,9 +373,10 @@ bool readBody(const char* p, const char* const end, RegistryFile::Detail& d, Reg
             if (!readValue(p, end, &out))
                 return fail(line, "malformed value");
             // A name twice would be listed twice, and deleting it would leave the other standing.
-            if (body.find(out.name) >= 0)
+            const std::uint32_t hash = Body::hashOf(out.name);
+            if (body.find(out.name, hash) >= 0)
                 return fail(line, "a value name appears twice in one key");
-            entry.value = static_cast<std::int32_t>(body.adopt(out.name, out.type, dataBegin));
+            entry.value = static_cast<std::int32_t>(body.adopt(out.name, out.type, dataBegin, hash));
             body.values.back().line = static_cast<std::uint32_t>(body.lines.size());
         } else if (c == '#') {
             if (startsWith(p, end, "#time=")) {

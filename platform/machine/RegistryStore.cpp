@@ -219,9 +219,10 @@ RegistryStore::Status RegistryStore::defer(const std::function<bool(RegistryFile
     Status status;
     if (!load(status))
         return status;
-    if (!writable())
+    // Checked now, so that a change reported done is not refused when it is written; once for a
+    // run of changes, which the write checks again.
+    if (m_pending.empty() && !writable())
         return Status::AccessDenied;
-    // Checked now, so that a change reported done is not refused when it is written.
     if (!m_current->check(&m_error))
         return Status::BadFile;
     if (m_current == m_disk)
