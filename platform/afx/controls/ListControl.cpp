@@ -159,6 +159,14 @@ bool ListControl::setItemState(int row, UINT state, UINT mask)
     return true;
 }
 
+// Rows appended since the last paint are shown in this one.
+bool ListControl::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::Paint)
+        m_model->announce();
+    return QTreeView::viewportEvent(event);
+}
+
 // For the start-up benchmark: the moment a list first painted rows, and the memory the process
 // then held, once per process.
 void ListControl::paintEvent(QPaintEvent* event)
