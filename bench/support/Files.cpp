@@ -68,7 +68,9 @@ std::size_t readAndWalkKeyLines(const std::filesystem::path& file)
 std::size_t readAndFindLine(const std::filesystem::path& file, const std::string& line)
 {
     const std::string bytes = readWhole(file);
-    return bytes.find("\n" + line);
+    const std::string needle = "\n" + line;
+    const void* at = ::memmem(bytes.data(), bytes.size(), needle.data(), needle.size());
+    return at ? static_cast<std::size_t>(static_cast<const char*>(at) - bytes.data()) : std::string::npos;
 }
 
 void makeEmptyFiles(const std::filesystem::path& folder, int count, const char* format)

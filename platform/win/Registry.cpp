@@ -4,6 +4,7 @@
 #include "machine/RegistryStore.h"
 #include "machine/RegistryText.h"
 #include "machine/RegistryTypes.h"
+#include "machine/Utf16.h"
 #include "win/FileApi.h"
 
 #include <cstring>
@@ -201,10 +202,10 @@ LONG subkeyPath(const std::u16string& base, LPCSTR subKey, std::u16string& path)
 // names no value exactly, so it must not reach the one its replacement characters would name.
 bool nameFromAnsi(LPCSTR name, std::u16string& out)
 {
-    std::string_view bytes = name ? name : "";
-    if (!text::isValidUtf8(bytes))
+    auto exact = machine::exactUtf8ToUtf16(name ? name : "");
+    if (!exact)
         return false;
-    out = text::toUtf16(bytes);
+    out = std::move(*exact);
     return true;
 }
 
