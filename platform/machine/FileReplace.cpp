@@ -223,6 +223,9 @@ int replaceFile(const std::filesystem::path& file, std::string_view bytes, Links
 int replaceWithFile(const std::filesystem::path& replacement, const std::filesystem::path& file, Links links)
 {
     const std::filesystem::path target = replacementTarget(file, links);
+    struct stat old {};
+    if (::stat(target.c_str(), &old) != 0)
+        return errno;
     TemporaryFile temp{::open(replacement.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC), replacement};
     if (temp.fd < 0)
         return errno;

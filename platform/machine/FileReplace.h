@@ -52,7 +52,8 @@ int replaceFile(const std::filesystem::path& file, std::string_view bytes, Links
 
 // Moves an existing file of the caller's over `file` as commitTemporaryFile does (owner, group,
 // mode, flushes); where the two lie on different file systems the content is copied through a
-// temporary file of the target's folder. 0 or an errno; the replacement is gone on success.
+// temporary file of the target's folder. 0 or an errno (ENOENT when there is no file to replace);
+// the replacement is gone on success.
 int replaceWithFile(const std::filesystem::path& replacement, const std::filesystem::path& file,
                     Links links = Links::Follow);
 

@@ -162,10 +162,15 @@ bool create(const std::filesystem::path& folder, std::string& error)
     hidden += ".new-XXXXXX";
     std::string pattern = (parent / hidden).string();
     if (!::mkdtemp(pattern.data())) {
+        // Kept before the look at the folder, whose stat sets errno of its own.
+        int code = errno;
         // A folder we may fill but not replace: fill it in place, piece by piece.
-        if (std::filesystem::is_directory(folder, ec) && populate(folder))
-            return true;
-        error = describe(folder, "cannot be created", errno);
+        if (std::filesystem::is_directory(folder, ec)) {
+            if (populate(folder))
+                return true;
+            code = errno;
+        }
+        error = describe(folder, "cannot be created", code);
         return false;
     }
     std::filesystem::path staging = pattern;
@@ -243,7 +248,46 @@ std::optional<MachineRoot> open(std::string& error)
 
 MachineRoot::MachineRoot(std::filesystem::path folder)
     : m_folder(std::move(folder))
+    , m_windows(WindowsInstallation::at(m_folder))
 {
+}
+
+bool MachineRoot::ensureUserRegistry() const
+{
+    const std::filesystem::path file = userRegistryFile();
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) == 0)
+        return true;
+    // Wine's own name for the one user of a prefix.
+    auto text = RegistryFile::parse(registry_format::prologue(u"REGISTRY\\User\\S-1-5-21-0-0-0-1000", is64Bit() ? "win64" : "win32"));
+    std::string temporary = (m_folder / ".user.reg.new-XXXXXX").string();
+    int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        return false;
+    bool written = text && writeAll(fd, text->serialize()) && ::fsync(fd) == 0;
+    int saved = errno;
+    ::close(fd);
+    // link() never replaces a file another process made meanwhile.
+    bool linked = written && (::link(temporary.c_str(), file.c_str()) == 0 || errno == EEXIST);
+    if (written && !linked)
+        saved = errno;
+    ::unlink(temporary.c_str());
+    errno = saved;
+    return linked;
+}
+
+bool MachineRoot::is64Bit() const
+{
+    FILE* file = std::fopen(systemRegistryFile().c_str(), "re");
+    if (!file)
+        return false;
+    char line[128];
+    bool wide = false;
+    // The architecture line comes with the header, before the first key.
+    for (int i = 0; i < 8 && std::fgets(line, sizeof line, file) && line[0] != '['; ++i)
+        wide = wide || std::strncmp(line, "#arch=win64", 11) == 0;
+    std::fclose(file);
+    return wide;
 }
 
 const MachineRoot* MachineRoot::current()

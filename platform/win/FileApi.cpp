@@ -7,6 +7,7 @@
 #include "machine/FolderListing.h"
 #include "machine/MachineRoot.h"
 #include "machine/PathMapping.h"
+#include "machine/RemovalJournal.h"
 #include "machine/WindowsDirectory.h"
 #include "machine/WindowsName.h"
 #include "win/HandleSet.h"
@@ -264,6 +265,7 @@ BOOL DeleteFileA(LPCSTR lpFileName)
         return FALSE;
     if (!resolved->exists)
         return static_cast<BOOL>(fail(pathError(*resolved)));
+    machine::RemovalJournal::fileRemoving(machine::MachineRoot::current()->folder(), resolved->host);
     if (int error = machine::removeFile(resolved->host))
         return static_cast<BOOL>(fail(win::detail::errorFromErrno(error)));
     return TRUE;
@@ -299,9 +301,54 @@ DWORD GetShortPathNameA(LPCSTR lpszLongPath, LPSTR lpszShortPath, DWORD cchBuffe
 std::string GetUnixFileNameA(LPCSTR windowsPath)
 {
     std::optional<ResolvedPath> resolved = resolve(windowsPath);
-    if (!resolved || resolved->error != PathError::None)
+    if (!resolved)
         return {};
+    if (resolved->error != PathError::None) {
+        SetLastError(pathError(*resolved));
+        return {};
+    }
     return resolved->host.string();
+}
+
+// As Windows: lexical only (nothing need exist); "." and ".." are resolved, never above the drive's
+// root, and separators become backslashes; a trailing separator stays.
+DWORD GetFullPathNameA(LPCSTR lpFileName, DWORD nBufferLength, LPSTR lpBuffer, LPSTR* lpFilePart)
+{
+    const machine::MachineRoot* root = machine::MachineRoot::current();
+    if (!lpFileName || !*lpFileName)
+        return fail(ERROR_INVALID_NAME);
+    if (!root)
+        return fail(ERROR_PATH_NOT_FOUND);
+    std::optional<std::string> absolute = machine::absoluteWindowsPath(lpFileName, *root);
+    if (!absolute)
+        return fail(ERROR_PATH_NOT_FOUND);
+    std::vector<std::string> parts;
+    const std::string& path = *absolute;
+    for (size_t at = 3; at <= path.size();) {
+        size_t end = path.find_first_of("\\/", at);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string part = path.substr(at, end - at);
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        at = end + 1;
+    }
+    std::string full = path.substr(0, 2) + "\\";
+    for (size_t i = 0; i < parts.size(); ++i)
+        full += (i ? "\\" : "") + parts[i];
+    const char last = path.back();
+    if ((last == '\\' || last == '/') && !parts.empty())
+        full += '\\';
+    const DWORD n = copyOut(full, lpBuffer, nBufferLength);
+    if (lpFilePart && lpBuffer && n < nBufferLength) {
+        const size_t slash = full.find_last_of('\\');
+        *lpFilePart = slash + 1 < full.size() ? lpBuffer + slash + 1 : nullptr;
+    }
+    return n;
 }
 
 std::string GetDosFileNameA(const char* hostPath)

@@ -47,6 +47,10 @@ BOOL FindClose(HANDLE hFindFile);
 BOOL DeleteFileA(LPCSTR lpFileName);
 DWORD GetFileAttributesA(LPCSTR lpFileName);
 DWORD GetShortPathNameA(LPCSTR lpszLongPath, LPSTR lpszShortPath, DWORD cchBuffer);
+// The absolute form of a path, against the current folder: its length without the NUL, or the size
+// needed (NUL included) when nBufferLength is too small, or 0 on failure. *lpFilePart, when asked
+// for, points at the last component in lpBuffer (null when the path ends in a separator).
+DWORD GetFullPathNameA(LPCSTR lpFileName, DWORD nBufferLength, LPSTR lpBuffer, LPSTR* lpFilePart);
 // The two namings of one file, as Wine's wine_get_unix_file_name and wine_get_dos_file_name give
 // them (the file dialog shows host folders and hands back Windows paths); empty on failure.
 #include <string>

@@ -165,9 +165,6 @@ BOOL ReplaceFileA(LPCSTR lpReplacedFileName, LPCSTR lpReplacementFileName, LPCST
     std::optional<std::filesystem::path> replacement = replaced ? hostPath(lpReplacementFileName, false) : std::nullopt;
     if (!replaced || !replacement)
         return FALSE;
-    std::error_code ec;
-    if (!std::filesystem::exists(*replaced, ec))
-        return fail(ERROR_FILE_NOT_FOUND);
     const int error = machine::replaceWithFile(*replacement, *replaced);
     return error ? failErrno(error) : TRUE;
 }

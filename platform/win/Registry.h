@@ -1,7 +1,9 @@
 #pragma once
 
 // The registry functions of ADVAPI32, over the machine's registry file: HKEY_LOCAL_MACHINE is its
-// system.reg, HKEY_CLASSES_ROOT its key Software\Classes. Texts of the A functions are UTF-8.
+// system.reg, HKEY_CLASSES_ROOT its key Software\Classes, HKEY_CURRENT_USER its user.reg (made when
+// first used); KEY_WOW64_32KEY selects Software\Wow6432Node in a 64-bit machine. Texts of the A
+// functions are UTF-8.
 // Write access is granted only while the file may be written (see machine::RegistryStore).
 
 #include "win/WinTypes.h"

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <memory>
@@ -73,6 +74,47 @@ protected:
         return dlg.DoModal();
     }
 
+    // What typing a name the dialog refuses gives: the box's text (answered with OK), whether the
+    // dialog was still open after it, and the dialog's result once cancelled.
+    struct Refusal {
+        int result = -1;
+        QString box;
+        bool stayedOpen = false;
+    };
+    Refusal typeRefused(CFileDialog& dlg, const QString& text)
+    {
+        Refusal out;
+        dlg.m_ofn.lpstrInitialDir = "c:\\";
+        ModalHand hand(
+            [&](QWidget* modal) {
+                auto* dialog = static_cast<QFileDialog*>(modal);
+                QLineEdit* edit = nameBox(dialog);
+                ASSERT_NE(edit, nullptr);
+                edit->setText(text);
+                ModalHand box(
+                    [&](QWidget* b) {
+                        out.box = qobject_cast<QMessageBox*>(b)->text();
+                        qobject_cast<QMessageBox*>(b)->button(QMessageBox::Ok)->click();
+                    },
+                    "QMessageBox");
+                QTest::keyClick(edit, Qt::Key_Return);
+                out.stayedOpen = dialog->isVisible();
+                dialog->reject();
+            },
+            "QFileDialog");
+        out.result = dlg.DoModal();
+        return out;
+    }
+
+    static QLineEdit* nameBox(QFileDialog* dialog)
+    {
+        QLineEdit* edit = nullptr;
+        for (QLineEdit* e : dialog->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                edit = e;
+        return edit;
+    }
+
     std::string m_driveC;
     fs::path m_tools;
     std::function<void()> m_beforeReturn;
@@ -92,6 +134,9 @@ TEST_F(FileDialogTest, StartsInTheInitialFolderAndTakesTypedWindowsPaths)
         {"C:\\Tools\\tool", "C:\\Tools\\tool", "tool", "tool", ""},
         {"c:\\tools\\.profile", "C:\\Tools\\.profile", ".profile", "", "profile"},
         {"\\Tools\\Sub\\inner.exe", "C:\\Tools\\Sub\\inner.exe", "inner.exe", "inner", "exe"},
+        // An existing file comes back with its case on disk, as the system's dialog gives it.
+        {"C:\\TOOLS\\BACKUP.AGENT.EXE", "C:\\Tools\\Backup.Agent.exe", "Backup.Agent.exe", "Backup.Agent", "exe"},
+        {"tools/sub/INNER.exe", "C:\\Tools\\Sub\\inner.exe", "inner.exe", "inner", "exe"},
     };
     for (const Case& c : cases) {
         CFileDialog dlg(TRUE, nullptr, nullptr, 0, nullptr, nullptr);
@@ -112,6 +157,9 @@ TEST_F(FileDialogTest, TakesTypedHostPathsAbsoluteAndRelative)
         {QString::fromStdString((m_tools / "Backup.Agent.exe").string()), "C:\\Tools\\Backup.Agent.exe"},
         {"Tools/Sub/inner.exe", "C:\\Tools\\Sub\\inner.exe"},
         {"Tools/new.exe", "C:\\Tools\\new.exe"}, // no checks asked for: a new name is taken as it is
+        // What exists takes its case on disk; what does not keeps the case typed.
+        {"c:\\TOOLS\\New.EXE", "C:\\Tools\\New.EXE"},
+        {"tools\\NewFolder\\x.exe", "C:\\Tools\\NewFolder\\x.exe"},
     };
     for (const auto& [typed, path] : cases) {
         CFileDialog dlg(TRUE, nullptr, nullptr, 0, nullptr, nullptr);
@@ -183,7 +231,7 @@ TEST_F(FileDialogTest, CancelLeavesTheBufferAlone)
     EXPECT_STREQ(dlg.m_ofn.lpstrFile, "");
 }
 
-TEST_F(FileDialogTest, APathTooLongForTheBufferCancels)
+TEST_F(FileDialogTest, APathTooLongForTheBufferIsRefusedWithAReason)
 {
     // Four folders of 60 characters and a file of 30: more than the 260 characters with the NUL.
     fs::path deep = m_tools;
@@ -196,7 +244,11 @@ TEST_F(FileDialogTest, APathTooLongForTheBufferCancels)
     char own[MAX_PATH] = "untouched";
     CFileDialog dlg(TRUE, nullptr, nullptr, 0, nullptr, nullptr);
     dlg.m_ofn.lpstrFile = own;
-    EXPECT_EQ(runTyping(dlg, QString::fromStdString(file.string())), IDCANCEL);
+    const Refusal refused = typeRefused(dlg, QString::fromStdString(file.string()));
+    EXPECT_TRUE(refused.stayedOpen);
+    EXPECT_TRUE(refused.box.contains("too long")) << refused.box.toStdString();
+    EXPECT_TRUE(refused.box.startsWith("C:\\Tools\\aaaa")) << refused.box.toStdString();
+    EXPECT_EQ(refused.result, IDCANCEL);
     EXPECT_STREQ(own, "untouched");
 
     // A bigger buffer takes it.
@@ -206,6 +258,125 @@ TEST_F(FileDialogTest, APathTooLongForTheBufferCancels)
     roomy.m_ofn.nMaxFile = static_cast<DWORD>(big.size());
     ASSERT_EQ(runTyping(roomy, QString::fromStdString(file.string())), IDOK);
     EXPECT_GT(std::strlen(big.c_str()), 260u);
+}
+
+// The buffers are filled up to their size and not a byte further.
+TEST_F(FileDialogTest, FillsABufferOfExactlyTheSizeNeededAndNoByteMore)
+{
+    const std::string path = "C:\\Tools\\Backup.Agent.exe";
+    const std::string title = "Backup.Agent.exe";
+    const char guard = 'Z';
+    std::string file(path.size() + 2, 'x');
+    std::string name(title.size() + 2, 'x');
+    file.back() = guard;
+    name.back() = guard;
+    CFileDialog dlg(TRUE, nullptr, nullptr, 0, nullptr, nullptr);
+    dlg.m_ofn.lpstrFile = file.data();
+    dlg.m_ofn.nMaxFile = static_cast<DWORD>(path.size() + 1);
+    dlg.m_ofn.lpstrFileTitle = name.data();
+    dlg.m_ofn.nMaxFileTitle = static_cast<DWORD>(title.size() + 1);
+    ASSERT_EQ(runTyping(dlg, "Tools\\Backup.Agent.exe"), IDOK);
+    EXPECT_STREQ(file.c_str(), path.c_str());
+    EXPECT_EQ(file.back(), guard);
+    EXPECT_STREQ(name.c_str(), title.c_str());
+    EXPECT_EQ(name.back(), guard);
+
+    // One byte short: refused, and the buffer keeps what it held.
+    std::string shortBuffer(path.size() + 1, 'x');
+    shortBuffer.back() = guard;
+    CFileDialog tight(TRUE, nullptr, nullptr, 0, nullptr, nullptr);
+    tight.m_ofn.lpstrFile = shortBuffer.data();
+    tight.m_ofn.nMaxFile = static_cast<DWORD>(path.size());
+    const Refusal refused = typeRefused(tight, "Tools\\Backup.Agent.exe");
+    EXPECT_TRUE(refused.stayedOpen);
+    EXPECT_TRUE(refused.box.contains("too long")) << refused.box.toStdString();
+    EXPECT_EQ(refused.result, IDCANCEL);
+    EXPECT_EQ(shortBuffer, std::string(path.size(), 'x') + guard);
+}
+
+// Paths the machine cannot reach are refused with a box that says so; the dialog stays open
+// and never turns them into a path on another drive.
+TEST_F(FileDialogTest, RefusesWhatItCannotTakeAndSaysWhy)
+{
+    struct Case {
+        QString typed;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"\\\\server\\share\\unc.exe", "cannot be reached"},
+        {"//server/share/unc.exe", "cannot be reached"},
+        {"Q:\\x.exe", "cannot be reached"},
+        {"C:\\nothere\\", "folder does not exist"},
+        {"C:\\nothere\\*.exe", "folder does not exist"},
+        {"C:\\Tools\\a|b.exe", "not valid"},
+    };
+    for (const Case& c : cases) {
+        char own[MAX_PATH] = "untouched";
+        CFileDialog dlg(TRUE, nullptr, nullptr, 0, nullptr, nullptr);
+        dlg.m_ofn.lpstrFile = own;
+        const Refusal refused = typeRefused(dlg, c.typed);
+        EXPECT_TRUE(refused.stayedOpen) << c.typed.toStdString();
+        EXPECT_TRUE(refused.box.contains(c.reason)) << c.typed.toStdString() << ": " << refused.box.toStdString();
+        EXPECT_TRUE(refused.box.startsWith(c.typed + "\n")) << refused.box.toStdString();
+        EXPECT_EQ(refused.result, IDCANCEL);
+        EXPECT_STREQ(own, "untouched");
+    }
+    EXPECT_FALSE(fs::exists(fs::path(m_driveC) / "server"));
+    EXPECT_FALSE(fs::exists(fs::path(m_driveC) / "nothere"));
+
+    // A file that must exist and does not.
+    CFileDialog must(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST, nullptr, nullptr);
+    const Refusal missing = typeRefused(must, "Tools\\missing.exe");
+    EXPECT_TRUE(missing.stayedOpen);
+    EXPECT_EQ(missing.box, "Tools\\missing.exe\nFile not found.\nCheck the file name and try again.");
+}
+
+// The names a folder of the dialog lists, once its model has read them.
+QStringList listed(QFileDialog* dialog)
+{
+    auto* model = dialog->findChild<QFileSystemModel*>();
+    QStringList names;
+    if (!model)
+        return names;
+    for (int wait = 0; wait < 200 && names.isEmpty(); ++wait) {
+        QTest::qWait(10);
+        const QModelIndex folder = model->index(dialog->directory().absolutePath());
+        for (int row = 0; row < model->rowCount(folder); ++row)
+            names << model->index(row, 0, folder).data().toString();
+    }
+    return names;
+}
+
+TEST_F(FileDialogTest, ATypedWildcardFiltersTheListAndTheDialogStaysOpen)
+{
+    CFileDialog dlg(TRUE, nullptr, nullptr, 0, nullptr, nullptr);
+    dlg.m_ofn.lpstrInitialDir = "c:\\";
+    QStringList names;
+    QString folder;
+    bool box = false;
+    ModalHand hand([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        QLineEdit* edit = nameBox(dialog);
+        ASSERT_NE(edit, nullptr);
+        ModalHand noBox([&](QWidget* b) { box = true; static_cast<QDialog*>(b)->reject(); }, "QMessageBox");
+        edit->setText("Tools\\*.exe");
+        QTest::keyClick(edit, Qt::Key_Return);
+        ASSERT_TRUE(dialog->isVisible());
+        folder = dialog->directory().absolutePath();
+        names = listed(dialog);
+        // The filtered list still gives what is chosen from it.
+        edit->setText("Backup.Agent.exe");
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_FALSE(box);
+    EXPECT_EQ(QFileInfo(folder).canonicalFilePath(), QFileInfo(QString::fromStdString(m_tools.string())).canonicalFilePath());
+    EXPECT_TRUE(names.contains("Backup.Agent.exe")) << names.join(",").toStdString();
+    EXPECT_FALSE(names.contains("tool")) << names.join(",").toStdString();
+    EXPECT_TRUE(names.contains("Sub")) << "folders stay listed";
+    EXPECT_EQ(dlg.GetPathName(), "C:\\Tools\\Backup.Agent.exe");
+    EXPECT_FALSE(fs::exists(m_tools / "*.exe"));
 }
 
 TEST_F(FileDialogTest, AFolderTypedOpensThatFolder)

@@ -1,6 +1,7 @@
 #include "controls_support.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
@@ -8,6 +9,8 @@
 #include <QTreeView>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -315,6 +318,109 @@ TEST_F(ListViewTest, DrawsTheSelectionOnlyWhileFocused)
     m_widget->clearFocus();
     controls_test::Settle();
     EXPECT_FALSE(paintsHighlight());
+}
+
+// A name with a line break or other control characters stays on its one line: every row keeps
+// the height of a plain row, and the characters show as boxes between the letters.
+TEST_F(ListViewTest, ControlCharactersKeepEveryRowOneLineHigh)
+{
+    ASSERT_TRUE(m_host.ShowActive());
+    Entry plain{"abcd", "C:\\plain"};
+    ASSERT_EQ(add(0, plain), 0);
+    controls_test::Settle();
+    const int plainHeight = m_widget->visualRect(m_widget->model()->index(0, 0)).height();
+    ASSERT_GT(plainHeight, 0);
+
+    m_view->GetListCtrl().DeleteAllItems();
+    Entry broken{"ab\ncd", "C:\\x\r\ny"};
+    Entry tabbed{"ab\tc\x01d", "C:\\t"};
+    ASSERT_EQ(add(0, broken), 0);
+    ASSERT_EQ(add(1, plain), 1);
+    ASSERT_EQ(add(2, tabbed), 2);
+    m_widget->doItemsLayout();
+    controls_test::Settle();
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 2; ++column)
+            EXPECT_EQ(m_widget->visualRect(m_widget->model()->index(row, column)).height(), plainHeight) << row;
+
+    // Where the ink of a row's name lies: its rows from top to bottom and its rightmost column.
+    const QImage image = m_widget->viewport()->grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    const auto ink = [&](int row) {
+        const QRect cell = m_widget->visualRect(m_widget->model()->index(row, 0));
+        int top = cell.bottom(), bottom = cell.top(), right = cell.left();
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x < cell.right(); ++x)
+                if (image.pixelColor(int(x * ratio), int(y * ratio)).lightness() < 128) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                    right = std::max(right, x);
+                }
+        return std::array<int, 3>{top - cell.top(), bottom - cell.top(), right};
+    };
+    const auto one = ink(0), two = ink(1);
+    EXPECT_GT(one[2], two[2]) << "the line break shows as a mark between the letters";
+    EXPECT_LE(one[1] - one[0], m_widget->fontMetrics().height());
+    EXPECT_GE(one[0], two[0] - 2);
+    EXPECT_LE(one[1], two[1] + 2);
+    // The exact text is what the owner gave; only the drawing differs.
+    EXPECT_EQ(m_widget->model()->index(0, 0).data().toString(), QString("ab\ncd"));
+}
+
+// An item's text fills a buffer of exactly its size, and a shorter one up to its end, and no byte
+// past it.
+TEST_F(ListViewTest, GetItemFillsTheBufferToItsSizeAndNoByteFurther)
+{
+    CListCtrl& list = m_view->GetListCtrl();
+    ASSERT_EQ(list.InsertItem(0, "Backup.Agent"), 0);
+    ASSERT_TRUE(list.SetItemText(0, 1, "C:\\Tools"));
+    const char guard = 'Z';
+    struct Case {
+        int subItem;
+        int capacity; // with the NUL
+        const char* expected;
+    };
+    for (const Case& c : {Case{0, 13, "Backup.Agent"}, Case{0, 12, "Backup.Agen"}, Case{0, 1, ""},
+                          Case{1, 9, "C:\\Tools"}, Case{1, 8, "C:\\Tool"}}) {
+        std::string buffer(static_cast<std::size_t>(c.capacity) + 1, 'x');
+        buffer.back() = guard;
+        LVITEM item{};
+        item.mask = LVIF_TEXT;
+        item.iItem = 0;
+        item.iSubItem = c.subItem;
+        item.pszText = buffer.data();
+        item.cchTextMax = c.capacity;
+        ASSERT_TRUE(list.GetItem(&item));
+        EXPECT_STREQ(buffer.c_str(), c.expected) << c.capacity;
+        EXPECT_EQ(buffer.back(), guard) << c.capacity;
+    }
+}
+
+// The model behind the list keeps Qt's rules for item models through every change the control
+// makes.
+TEST_F(ListViewTest, ItsModelKeepsTheItemModelRules)
+{
+    static QStringList failures;
+    failures.clear();
+    const QtMessageHandler before = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        if (text.contains("FAIL"))
+            failures << text;
+    });
+    {
+        QAbstractItemModelTester tester(m_widget->model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+        CListCtrl& list = m_view->GetListCtrl();
+        addRows(4);
+        list.InsertItem(1, "own");
+        list.SetItemText(1, 1, "C:\\own");
+        list.DeleteItem(0);
+        list.DeleteItem(list.GetItemCount() - 1);
+        list.InsertColumn(2, "Extra", LVCFMT_RIGHT, 40, -1);
+        list.DeleteColumn(2);
+        list.DeleteAllItems();
+        addRows(2);
+    }
+    qInstallMessageHandler(before);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join("\n").toStdString();
 }
 
 } // namespace

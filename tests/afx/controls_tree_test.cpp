@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLineEdit>
+#include <QPalette>
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -180,6 +183,83 @@ TEST_F(TreeViewTest, AnnouncesEachItemTheArrowKeysReachPlaceholderIncluded)
     EXPECT_EQ(m_view->announced, (std::vector<std::string>{"Registry", "Startup", "Temp", "Startup", "Registry", ""}));
     EXPECT_EQ(m_view->actions.back(), TVC_BYKEYBOARD);
     EXPECT_EQ(m_view->GetTreeCtrl().GetSelectedItem(), m_placeholder);
+}
+
+// As the system's tree: the item hidden by a collapse gives the selection to the collapsed item,
+// and that is announced.
+TEST_F(TreeViewTest, CollapsingOverTheSelectionSelectsTheCollapsedItemAndAnnouncesIt)
+{
+    focusTree();
+    CTreeCtrl& tree = m_view->GetTreeCtrl();
+    ASSERT_TRUE(tree.Expand(m_registry, TVE_EXPAND));
+    QTest::keyClick(m_widget, Qt::Key_Down);
+    ASSERT_EQ(tree.GetSelectedItem(), m_placeholder);
+
+    // A click on the item's button collapses it.
+    const QRect row = m_widget->visualItemRect(qtItem(m_registry));
+    QTest::mouseClick(m_widget->viewport(), Qt::LeftButton, {},
+                      QPoint(row.left() - m_widget->indentation() / 2, row.center().y()));
+    ASSERT_FALSE(qtItem(m_registry)->isExpanded());
+    EXPECT_EQ(tree.GetSelectedItem(), m_registry);
+    EXPECT_EQ(m_view->announced, (std::vector<std::string>{"Registry", "", "Registry"}));
+    QTest::keyClick(m_widget, Qt::Key_Down);
+    EXPECT_EQ(m_view->announced.back(), "Startup");
+
+    // Collapsed by the program, the same; a collapse away from the selection changes nothing.
+    ASSERT_TRUE(tree.Expand(m_registry, TVE_EXPAND));
+    ASSERT_TRUE(tree.SelectItem(m_placeholder));
+    ASSERT_TRUE(tree.Expand(m_registry, TVE_COLLAPSE));
+    EXPECT_EQ(tree.GetSelectedItem(), m_registry);
+    const std::size_t announcedBefore = m_view->announced.size();
+    ASSERT_TRUE(tree.Expand(m_registry, TVE_EXPAND));
+    ASSERT_TRUE(tree.Expand(m_registry, TVE_COLLAPSE));
+    EXPECT_EQ(m_view->announced.size(), announcedBefore);
+}
+
+// Without the focus, a tree that shows its selection always draws it in the palette's inactive
+// selection colour; where the palette has none of its own, in the button face.
+TEST_F(TreeViewTest, DrawsTheSelectionWithoutFocusInTheInactiveColour)
+{
+    auto* other = new QLineEdit(m_host.GetWidget());
+    other->move(300, 10);
+    other->show();
+    focusTree();
+    ASSERT_EQ(m_view->GetTreeCtrl().GetSelectedItem(), m_registry);
+    // The colour behind the selected item's label, and beside its button (which stays unmarked).
+    const auto colourAt = [&](bool label) {
+        m_widget->viewport()->repaint();
+        const QImage image = m_widget->viewport()->grab().toImage();
+        const QRect row = m_widget->visualItemRect(qtItem(m_registry));
+        const qreal ratio = image.devicePixelRatio();
+        const int x = label ? row.right() - 3 : row.left() - 2;
+        const int y = label ? row.center().y() : row.top() + 2; // clear of the dotted line
+        return image.pixelColor(int(x * ratio), int(y * ratio));
+    };
+    const auto selectionColour = [&] { return colourAt(true); };
+    const QColor base = m_widget->palette().color(QPalette::Base);
+
+    // The style may shade the fill a little.
+    const auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) < 12 && std::abs(a.green() - b.green()) < 12
+            && std::abs(a.blue() - b.blue()) < 12;
+    };
+    QPalette own = m_widget->palette();
+    own.setColor(QPalette::Active, QPalette::Highlight, QColor(200, 0, 0));
+    own.setColor(QPalette::Inactive, QPalette::Highlight, QColor(0, 160, 0));
+    m_widget->setPalette(own);
+    EXPECT_TRUE(near(selectionColour(), QColor(200, 0, 0))) << selectionColour().name().toStdString();
+    EXPECT_EQ(colourAt(false), base);
+    other->setFocus();
+    controls_test::Settle();
+    ASSERT_FALSE(m_widget->hasFocus());
+    EXPECT_TRUE(near(selectionColour(), QColor(0, 160, 0))) << selectionColour().name().toStdString();
+    EXPECT_EQ(colourAt(false), base);
+
+    QPalette same = own;
+    same.setColor(QPalette::Inactive, QPalette::Highlight, QColor(200, 0, 0));
+    same.setColor(QPalette::Active, QPalette::Button, QColor(180, 180, 170));
+    m_widget->setPalette(same);
+    EXPECT_TRUE(near(selectionColour(), QColor(180, 180, 170))) << selectionColour().name().toStdString();
 }
 
 TEST_F(TreeViewTest, DrawsLinesAndButtonsOnlyAsItsStyleAsks)

@@ -11,6 +11,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QApplication>
+#include <QAbstractButton>
+#include <QDialogButtonBox>
 #include <QPrintDialog>
 #include <QTest>
 #include <QTimer>
@@ -241,6 +243,81 @@ TEST(RecentFiles, MenuShowsTheListAndDropsAFileThatCannotBeOpened)
     EXPECT_EQ(fileMenuTexts(s.frame), std::vector<QString>{QStringLiteral("&1 C:\\one.smp")});
 }
 
+// Exactly as many entries as asked for, in memory, in the file and after a restart.
+TEST(RecentFiles, KeepExactlyTheNumberAskedFor)
+{
+    for (UINT size : {1u, 4u, 16u}) {
+        const std::string profile = "SIZE" + std::to_string(size) + ".INI";
+        {
+            Started s(profile.c_str());
+            s.app.LoadStdProfileSettings(size);
+            for (UINT i = 0; i < size + 2; ++i) {
+                s.app.AddToRecentFileList(("C:\\f" + std::to_string(i) + ".smp").c_str());
+                EXPECT_EQ(s.app.m_pRecentFileList->GetCount(), static_cast<int>(std::min(i + 1, size))) << size;
+            }
+            EXPECT_EQ((*s.app.m_pRecentFileList)[0], ("C:\\f" + std::to_string(size + 1) + ".smp").c_str());
+        }
+        Started again(profile.c_str());
+        again.app.LoadStdProfileSettings(size);
+        const CRecentFileList& list = *again.app.m_pRecentFileList;
+        ASSERT_EQ(list.GetCount(), static_cast<int>(size)) << size;
+        EXPECT_EQ(list[static_cast<int>(size) - 1], "C:\\f2.smp") << size;
+        const std::string file = readHost(windowsDir() / profile);
+        EXPECT_NE(file.find("File" + std::to_string(size) + "=C:\\f2.smp"), std::string::npos) << file;
+        EXPECT_EQ(file.find("File" + std::to_string(size + 1) + "="), std::string::npos) << file;
+    }
+}
+
+// An entry dropped because its file cannot be opened stays gone after a restart.
+TEST(RecentFiles, ADroppedEntryDoesNotComeBackAfterARestart)
+{
+    {
+        Started s("DROPPED.INI");
+        s.app.LoadStdProfileSettings(4);
+        ASSERT_TRUE(s.doc->DoSave("C:\\kept.smp"));
+        s.app.AddToRecentFileList("C:\\gone.smp");
+        std::string text;
+        AnswerNextBox("OK", &text);
+        s.frame->SendMessage(WM_COMMAND, ID_FILE_MRU_FILE1);
+        EXPECT_EQ(text, "Failed to open document.");
+        ASSERT_EQ(s.app.m_pRecentFileList->GetCount(), 1);
+    }
+    Started again("DROPPED.INI");
+    again.app.LoadStdProfileSettings(4);
+    ASSERT_EQ(again.app.m_pRecentFileList->GetCount(), 1);
+    EXPECT_EQ((*again.app.m_pRecentFileList)[0], "C:\\kept.smp");
+}
+
+// A relative name is made absolute when the document is saved or opened, so the entry still
+// opens its file when the program runs from another folder.
+TEST(RecentFiles, KeepAbsoluteNamesThatOpenFromAnotherFolder)
+{
+    const std::filesystem::path docs = Root() / "drive_c" / "reldocs";
+    std::filesystem::create_directories(docs);
+    const std::filesystem::path before = std::filesystem::current_path();
+    {
+        Started s("RELATIVE.INI");
+        s.app.LoadStdProfileSettings(4);
+        std::filesystem::current_path(docs);
+        ASSERT_TRUE(s.doc->DoSave("saved.smp"));
+        EXPECT_EQ(s.doc->GetPathName(), "C:\\reldocs\\saved.smp");
+        ASSERT_TRUE(s.doc->OnOpenDocument("..\\reldocs\\.\\saved.smp"));
+        s.app.AddToRecentFileList("sub\\..\\other.smp");
+        ASSERT_EQ(s.app.m_pRecentFileList->GetCount(), 2);
+        EXPECT_EQ((*s.app.m_pRecentFileList)[0], "C:\\reldocs\\other.smp");
+        EXPECT_EQ((*s.app.m_pRecentFileList)[1], "C:\\reldocs\\saved.smp");
+    }
+    std::filesystem::current_path(Root());
+    Started again("RELATIVE.INI");
+    again.app.LoadStdProfileSettings(4);
+    Log().clear();
+    again.frame->SendMessage(WM_COMMAND, ID_FILE_MRU_FILE2);
+    std::filesystem::current_path(before);
+    EXPECT_EQ(again.doc->m_loaded, "PELLO|payload|16909060");
+    EXPECT_EQ(again.doc->GetPathName(), "C:\\reldocs\\saved.smp");
+    EXPECT_EQ(again.app.m_pRecentFileList->GetCount(), 2);
+}
+
 TEST(Profile, WritesReadsAndDeletesEntriesKeepingTheRest)
 {
     const char* file = "CORETEST.INI";
@@ -261,16 +338,22 @@ TEST(Profile, WritesReadsAndDeletesEntriesKeepingTheRest)
     EXPECT_EQ(readHost(windowsDir() / file), "; kept\r\n[Other]\r\nx=1\r\n");
 }
 
-TEST(Application, PrintSetupShowsTheToolkitsPrinterDialog)
+TEST(Application, PrintSetupShowsTheToolkitsPrinterDialogAcceptedWithOK)
 {
     Started s;
     QString title;
-    QTimer::singleShot(50, qApp, [&title] {
+    QStringList accepting;
+    QTimer::singleShot(50, qApp, [&] {
         if (auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
             title = dialog->windowTitle();
+            for (QDialogButtonBox* box : dialog->findChildren<QDialogButtonBox*>())
+                for (QAbstractButton* b : box->buttons())
+                    if (box->buttonRole(b) == QDialogButtonBox::AcceptRole && b->isVisible())
+                        accepting << b->text();
             dialog->reject();
         }
     });
     s.frame->SendMessage(WM_COMMAND, ID_FILE_PRINT_SETUP);
     EXPECT_EQ(title, QStringLiteral("Print Setup"));
+    EXPECT_EQ(accepting, QStringList{"OK"});
 }

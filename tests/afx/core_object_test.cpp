@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 
 using namespace coretest;
 
@@ -78,3 +81,46 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{{"/Unregister"}, CCommandLineInfo::AppUnregister, false, false, "", ""},
         CommandLineCase{{"-Unregserver"}, CCommandLineInfo::AppUnregister, false, false, "", ""},
         CommandLineCase{{"a.smp", "b.smp"}, CCommandLineInfo::FileOpen, false, false, "a.smp", ""}));
+
+// On this platform a file name may begin with '/': an argument naming an existing host path is a
+// file (given as its Windows path); the switches stay switches whatever the host holds.
+TEST(CommandLine, HostPathsAreFilesAndSwitchesStaySwitches)
+{
+    const std::filesystem::path folder = Root() / "drive_c" / "docs";
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"x.pel", "-p", "-odd.pel"})
+        std::ofstream(folder / name) << "";
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    const std::string absolute = (folder / "x.pel").string();
+
+    struct Case {
+        std::vector<std::string> args;
+        int shellCommand;
+        const char* fileName;
+    };
+    const Case cases[] = {
+        {{absolute}, CCommandLineInfo::FileOpen, "C:\\docs\\x.pel"},
+        {{"x.pel"}, CCommandLineInfo::FileOpen, "C:\\docs\\x.pel"},
+        {{"./x.pel"}, CCommandLineInfo::FileOpen, "C:\\docs\\x.pel"},
+        {{"-odd.pel"}, CCommandLineInfo::FileOpen, "C:\\docs\\-odd.pel"},
+        // "-p" names a file here, but it is a switch all the same.
+        {{"-p", absolute}, CCommandLineInfo::FilePrint, "C:\\docs\\x.pel"},
+        // A slash that names nothing on the host is a switch, unknown here.
+        {{"/srv/nothere/x.pel"}, CCommandLineInfo::FileNew, ""},
+        {{"/Automation", absolute}, CCommandLineInfo::FileOpen, "C:\\docs\\x.pel"},
+        {{"C:\\docs\\x.pel"}, CCommandLineInfo::FileOpen, "C:\\docs\\x.pel"},
+    };
+    for (const Case& c : cases) {
+        CWinApp app;
+        std::vector<char*> argv{const_cast<char*>("prog")};
+        for (const std::string& a : c.args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        app.SetCommandLine(static_cast<int>(argv.size()), argv.data());
+        CCommandLineInfo info;
+        app.ParseCommandLine(info);
+        EXPECT_EQ(info.m_nShellCommand, c.shellCommand) << c.args.front();
+        EXPECT_EQ(info.m_strFileName, c.fileName) << c.args.front();
+    }
+    std::filesystem::current_path(before);
+}

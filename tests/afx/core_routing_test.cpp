@@ -8,8 +8,10 @@
 #include <fstream>
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTest>
 #include <QTextBrowser>
@@ -333,7 +335,59 @@ TEST(Help, F1ShowsTheHelpFile)
     help->close();
 }
 
-TEST(Help, ShiftF1ThenAButtonGivesItsHelpInsteadOfRunningIt)
+namespace {
+
+// A click as the window system delivers it: to the Qt window first, at the widget's place.
+void clickThroughWindow(QWidget* w, QPoint at = {})
+{
+    QWidget* top = w->window();
+    const QPoint local = at.isNull() ? w->rect().center() : at;
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, w->mapTo(top, local));
+}
+
+constexpr DWORD kCommandTopic = 0x10000;
+
+QMenu* menuOf(CFrameWnd* frame, const char* title)
+{
+    auto* window = qobject_cast<QMainWindow*>(frame->GetWidget());
+    for (QAction* top : window->menuBar()->actions())
+        if (top->menu() && top->text().remove('&') == title)
+            return top->menu();
+    return nullptr;
+}
+
+} // namespace
+
+TEST(Help, InHelpModeAClickOnAButtonShowsThatCommandsTopicInsteadOfRunningIt)
+{
+    Started s;
+    writeHelp(s.app);
+    s.frame->GetWidget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s.frame->GetWidget()));
+    QToolBar* bar = s.frame->GetWidget()->findChild<QToolBar*>();
+    for (UINT id : {UINT(ID_SAMPLE_ADD), UINT(ID_SAMPLE_REMOVE), UINT(ID_APP_ABOUT)}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1, Qt::ShiftModifier);
+        ASSERT_TRUE(s.frame->IsInHelpMode());
+        EXPECT_EQ(s.frame->m_wndStatusBar.GetPaneText(0), "Select an object on which to get Help");
+        Log().clear();
+        clickThroughWindow(bar->widgetForAction(toolAction(s.frame, id)));
+        EXPECT_TRUE(Log().empty()) << "the button ran its command in help mode";
+        EXPECT_FALSE(s.frame->IsInHelpMode());
+        EXPECT_EQ(afx::detail::CurrentHelpContext(), kCommandTopic + id) << id;
+        auto* help = qobject_cast<QTextBrowser*>(afx::detail::CurrentHelpWindow());
+        ASSERT_NE(help, nullptr);
+        EXPECT_TRUE(help->isVisible());
+        help->close();
+        s.frame->GetWidget()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(s.frame->GetWidget()));
+    }
+
+    // Out of help mode the button runs its command again.
+    clickThroughWindow(bar->widgetForAction(toolAction(s.frame, ID_SAMPLE_ADD)));
+    EXPECT_EQ(Log(), std::vector<std::string>{"add"});
+}
+
+TEST(Help, InHelpModeTheMenuBarOpensItsMenuAndTheItemChosenGivesItsTopic)
 {
     Started s;
     writeHelp(s.app);
@@ -341,22 +395,46 @@ TEST(Help, ShiftF1ThenAButtonGivesItsHelpInsteadOfRunningIt)
     ASSERT_TRUE(QTest::qWaitForWindowActive(s.frame->GetWidget()));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1, Qt::ShiftModifier);
     ASSERT_TRUE(s.frame->IsInHelpMode());
-    EXPECT_EQ(s.frame->m_wndStatusBar.GetPaneText(0), "Select an object on which to get Help");
 
-    QToolBar* bar = s.frame->GetWidget()->findChild<QToolBar*>();
-    QWidget* add = bar->widgetForAction(toolAction(s.frame, ID_SAMPLE_ADD));
+    auto* window = qobject_cast<QMainWindow*>(s.frame->GetWidget());
+    QMenu* file = menuOf(s.frame, "File");
+    ASSERT_NE(file, nullptr);
+    clickThroughWindow(window->menuBar(), window->menuBar()->actionGeometry(file->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(file));
+    EXPECT_EQ(QApplication::activePopupWidget(), file);
+    EXPECT_TRUE(s.frame->IsInHelpMode());
+
     Log().clear();
-    QTest::mouseClick(add, Qt::LeftButton);
-    EXPECT_TRUE(Log().empty()) << "the button ran its command in help mode";
+    clickThroughWindow(file, file->actionGeometry(menuAction(s.frame, ID_SAMPLE_ADD)).center());
+    EXPECT_TRUE(Log().empty()) << "the item ran its command in help mode";
     EXPECT_FALSE(s.frame->IsInHelpMode());
+    EXPECT_EQ(afx::detail::CurrentHelpContext(), kCommandTopic + ID_SAMPLE_ADD);
+    if (QWidget* help = afx::detail::CurrentHelpWindow())
+        help->close();
+}
+
+TEST(Help, F1OnAHighlightedMenuItemShowsThatCommandsTopic)
+{
+    Started s;
+    writeHelp(s.app);
+    s.frame->GetWidget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s.frame->GetWidget()));
+    auto* window = qobject_cast<QMainWindow*>(s.frame->GetWidget());
+    QMenu* file = menuOf(s.frame, "File");
+    ASSERT_NE(file, nullptr);
+    clickThroughWindow(window->menuBar(), window->menuBar()->actionGeometry(file->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(file));
+    file->setActiveAction(menuAction(s.frame, ID_SAMPLE_ADD));
+
+    Log().clear();
+    QTest::keyClick(file, Qt::Key_F1);
+    EXPECT_TRUE(Log().empty()) << "F1 ran the item's command";
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(afx::detail::CurrentHelpContext(), kCommandTopic + ID_SAMPLE_ADD);
     auto* help = qobject_cast<QTextBrowser*>(afx::detail::CurrentHelpWindow());
     ASSERT_NE(help, nullptr);
     EXPECT_TRUE(help->isVisible());
     help->close();
-
-    // Out of help mode the button runs its command again.
-    QTest::mouseClick(add, Qt::LeftButton);
-    EXPECT_EQ(Log(), std::vector<std::string>{"add"});
 }
 
 TEST(Frame, ExitEndsTheFrameAndTheDocumentFromInsideTheFramesOwnCommand)
@@ -411,4 +489,25 @@ TEST(Frame, TheToolbarDocksAtAnyEdgeAndFloats)
     EXPECT_TRUE(bar->isFloatable());
     s.frame->FloatControlBar(&s.frame->m_wndToolBar, POINT{50, 60});
     EXPECT_TRUE(s.frame->m_wndToolBar.IsFloating());
+}
+
+// The lock-key indicators follow at idle time, which a moving pointer starts as a key does: a key
+// toggled in another window shows as soon as the pointer comes back.
+TEST(StatusBar, LockIndicatorsRefreshAtIdleAfterAPointerMove)
+{
+    Started s;
+    ASSERT_EQ(s.app.m_pMainWnd, s.frame);
+    QWidget* window = s.frame->GetWidget();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QTest::qWait(20);
+    // Stale texts, as if the keys had changed while nothing happened here; no lock is on here.
+    for (int pane = 1; pane <= 3; ++pane)
+        s.frame->m_wndStatusBar.SetPaneText(pane, "stale");
+    QTest::qWait(20);
+    EXPECT_EQ(s.frame->m_wndStatusBar.GetPaneText(1), "stale") << "nothing happened, so no idle pass ran";
+    QTest::mouseMove(window->windowHandle(), QPoint(40, 40));
+    QTest::qWait(20);
+    for (int pane = 1; pane <= 3; ++pane)
+        EXPECT_EQ(s.frame->m_wndStatusBar.GetPaneText(pane), "") << pane;
 }

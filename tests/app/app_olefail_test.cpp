@@ -1,58 +1,165 @@
-// Start-up where OLE cannot be initialised: no machine root can be opened or made.
+// Start-up where OLE cannot be initialised: the machine root can be neither opened nor created.
+// Each kind of root runs in a process of its own (the root is found once per process, and a root
+// that refuses to be written needs a user other than root): first the platform's box naming the
+// folder and the reason, then the program's own box, then the start ends without a window.
 
 #include "app/Pellomarch.h"
 #include "machine/MachineRoot.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 extern QTemporaryDir* g_testDir;
 
 namespace {
 
-TEST(OleInitFailure, OneBoxThenTheStartEnds)
-{
-    // A root below a plain file can be neither opened nor created.
-    const QString blocker = g_testDir->filePath("not-a-folder");
-    QFile file(blocker);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
-    setenv("PELLOMARCH_ROOT", (blocker + "/machine").toLocal8Bit().constData(), 1);
-    machine::MachineRoot::reset();
-
-    int boxes = 0;
-    QString text, caption;
+struct Box {
+    QString caption;
+    QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    qsizetype buttons = 0;
+};
+
+// Every modal box shown while run runs, answered through its one button.
+std::vector<Box> AnswerBoxes(const std::function<void()>& run)
+{
+    std::vector<Box> boxes;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || box->property("answered").toBool())
             return;
         box->setProperty("answered", true);
-        ++boxes;
-        text = box->text();
-        caption = box->windowTitle();
-        icon = box->icon();
-        ASSERT_EQ(box->buttons().size(), 1);
-        box->buttons().first()->click();
+        boxes.push_back({box->windowTitle(), box->text(), box->icon(), box->buttons().size()});
+        if (!box->buttons().isEmpty())
+            box->buttons().first()->click();
     });
     timer.start(20);
+    run();
+    return boxes;
+}
 
-    EXPECT_FALSE(theApp.InitInstance());
-    timer.stop();
+enum class User {
+    Root,
+    Nobody,   // root bypasses permission bits
+    Unlisted, // no entry in the user database, so no home folder to fall back on
+};
 
-    EXPECT_EQ(boxes, 1);
-    EXPECT_EQ(text, "OLE initialization failed.  Make sure that the OLE libraries are the correct version.");
-    EXPECT_EQ(caption, "Pellomarch");
-    EXPECT_EQ(icon, QMessageBox::Warning);
-    EXPECT_EQ(AfxGetMainWnd(), nullptr);
+// Real and effective ids, keeping root as the saved one so that the test can take it back.
+bool BecomeUser(User user)
+{
+    const uid_t id = user == User::Nobody ? 65534 : 54321;
+    return user == User::Root
+        || (setgroups(0, nullptr) == 0 && setresgid(id, id, 0) == 0 && setresuid(id, id, 0) == 0);
+}
+
+void BecomeRootAgain()
+{
+    if (setresuid(0, 0, 0) != 0 || setresgid(0, 0, 0) != 0)
+        std::abort();
+}
+
+struct RootKind {
+    const char* name;
+    User user;
+    // Makes the root of this kind below dir; returns the folder the box is to name, or empty when
+    // no folder is set at all.
+    std::function<QString(const QDir& dir)> make;
+    const char* reason;
+};
+
+const RootKind kKinds[] = {
+    {"a file", User::Root,
+     [](const QDir& dir) {
+         QFile(dir.filePath("root")).open(QIODevice::WriteOnly);
+         return dir.filePath("root");
+     },
+     "cannot be opened: Not a directory"},
+    {"a FIFO", User::Root,
+     [](const QDir& dir) {
+         mkfifo(dir.filePath("root").toLocal8Bit().constData(), 0600);
+         return dir.filePath("root");
+     },
+     "cannot be opened: Not a directory"},
+    {"below a file", User::Root,
+     [](const QDir& dir) {
+         QFile(dir.filePath("file")).open(QIODevice::WriteOnly);
+         return dir.filePath("file/machine");
+     },
+     "cannot be opened: Not a directory"},
+    {"in a folder without write access", User::Nobody,
+     [](const QDir& dir) {
+         dir.mkdir("locked");
+         chmod(dir.filePath("locked").toLocal8Bit().constData(), 0555);
+         chmod(dir.path().toLocal8Bit().constData(), 0755);
+         return dir.filePath("locked/machine");
+     },
+     "cannot be created: Permission denied"},
+    {"no root and no home", User::Unlisted, [](const QDir&) { return QString(); }, nullptr},
+};
+
+// In the child: the start with the root of kind, its boxes, and whether they are what they should
+// be (exit status 0), with the boxes on standard error either way.
+[[noreturn]] void StartWith(const RootKind& kind)
+{
+    const QDir dir(g_testDir->path());
+    const QString folder = kind.make(dir);
+    for (const char* name : {"PELLOMARCH_ROOT", "WINEPREFIX", "XDG_DATA_HOME", "HOME"})
+        unsetenv(name);
+    if (!folder.isEmpty())
+        setenv("PELLOMARCH_ROOT", folder.toLocal8Bit().constData(), 1);
+    machine::MachineRoot::reset();
+
+    if (!BecomeUser(kind.user)) {
+        std::perror("cannot change user");
+        std::exit(2);
+    }
+    BOOL started = TRUE;
+    const std::vector<Box> boxes = AnswerBoxes([&] { started = theApp.InitInstance(); });
+    BecomeRootAgain();
+
+    const QString reason = folder.isEmpty()
+        ? QStringLiteral("No machine folder: neither PELLOMARCH_ROOT, WINEPREFIX, XDG_DATA_HOME nor HOME is set")
+        : QStringLiteral("The machine folder %1 %2").arg(folder, QString::fromLatin1(kind.reason));
+    bool good = !started && AfxGetMainWnd() == nullptr && boxes.size() == 2;
+    if (good) {
+        const Box& platform = boxes[0];
+        good = platform.caption.endsWith(" - System Error") && platform.icon == QMessageBox::Critical
+            && platform.buttons == 1
+            && platform.text == "The Windows machine that this program works on cannot be used.\n\n" + reason;
+        const Box& program = boxes[1];
+        good = good && program.caption == "Pellomarch" && program.icon == QMessageBox::Warning && program.buttons == 1
+            && program.text == "OLE initialization failed.  Make sure that the OLE libraries are the correct version.";
+    }
+    std::fprintf(stderr, "expected reason: %s\nstarted: %d, %zu boxes\n", qPrintable(reason), started, boxes.size());
+    for (const Box& box : boxes)
+        std::fprintf(stderr, "box [%s] icon %d, %lld buttons: %s\n", qPrintable(box.caption), box.icon,
+                     static_cast<long long>(box.buttons), qPrintable(box.text));
+    std::fflush(stderr);
+    std::exit(good ? 0 : 1);
+}
+
+TEST(OleInitFailure, ThePlatformNamesTheFolderAndTheReasonThenTheProgramSaysOleFailed)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const RootKind& kind : kKinds) {
+        SCOPED_TRACE(kind.name);
+        EXPECT_EXIT(StartWith(kind), ::testing::ExitedWithCode(0), "");
+    }
 }
 
 } // namespace

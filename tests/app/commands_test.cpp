@@ -9,6 +9,7 @@
 #include "list/PList.h"
 #include "machine/HostFile.h"
 #include "machine/MachineRoot.h"
+#include "machine/PathMapping.h"
 #include "machine/ShellLinkFile.h"
 #include "win/FileApi.h"
 #include "win/Registry.h"
@@ -717,6 +718,37 @@ TEST_F(CommandsTest, RemoveDeletesTheSelectedStartupFilesButOneThatIsProtected)
     auto left = Names(List());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"held.Lnk", "z.Lnk"}));
+}
+
+TEST_F(CommandsTest, RemoveOfALookAlikeStartupNameDeletesExactlyThatFile)
+{
+    // ':' cannot be in a Windows name and shows as U+F03A; a file may carry U+F03A itself.
+    const std::string mapped = "p:q.Lnk", literal = "p\xEF\x80\xBAq.Lnk";
+    writeFile(Startup() / mapped, "mapped");
+    writeFile(Startup() / literal, "literal");
+    List()->ShowCategory("Startup");
+    const auto names = Names(List());
+    ASSERT_EQ(names.size(), 2u);
+    ASSERT_NE(names[0], names[1]) << "two rows look alike";
+    const auto row = std::find(names.begin(), names.end(), machine::hostNameToWindows(literal));
+    ASSERT_NE(row, names.end());
+    Select({static_cast<int>(row - names.begin())});
+    auto seen = Run(&CPList::OnRemove, {Press(QMessageBox::Yes)});
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(FolderNames(Startup()), std::vector<std::string>{mapped});
+}
+
+TEST_F(CommandsTest, RemoveOfAReadOnlyStartupFileSaysError01AndKeepsIt)
+{
+    writeFile(Startup() / "locked.Lnk");
+    writeFile(Startup() / "free.Lnk");
+    fs::permissions(Startup() / "locked.Lnk", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    List()->ShowCategory("Startup");
+    Select({0, 1});
+    auto seen = Run(&CPList::OnRemove, {Press(QMessageBox::Yes), Press(QMessageBox::Ok)});
+    ASSERT_EQ(seen.size(), 2u);
+    ExpectBox(seen[1], "Error 01");
+    EXPECT_EQ(FolderNames(Startup()), std::vector<std::string>{"locked.Lnk"});
 }
 
 } // namespace

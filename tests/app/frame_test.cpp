@@ -7,10 +7,15 @@
 #include "list/PList.h"
 #include "tree/PTree.h"
 
+#include "afx/help/HelpWindow.h"
+#include "resource.h"
+#include "win/FileApi.h"
+
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -22,6 +27,8 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
@@ -405,6 +412,81 @@ TEST_F(Frame, ShiftF1EntersTheHelpMode)
     EXPECT_TRUE(frame()->IsInHelpMode());
     EXPECT_STREQ(statusBar()->GetPaneText(0), "Select an object on which to get Help");
     frame()->ExitHelpMode();
+}
+
+// The program's manual has a topic for every subject help mode and F1 give here.
+class FrameHelp : public Frame {
+protected:
+    void SetUp() override
+    {
+        Frame::SetUp();
+        m_helpFile = GetDosFileNameA(PELLOMARCH_MANUAL);
+        ASSERT_FALSE(m_helpFile.empty());
+        m_before = AfxGetApp()->m_pszHelpFilePath;
+        AfxGetApp()->m_pszHelpFilePath = m_helpFile.c_str();
+        QFile manual(PELLOMARCH_MANUAL);
+        ASSERT_TRUE(manual.open(QIODevice::ReadOnly));
+        m_manual = QString::fromUtf8(manual.readAll());
+    }
+    void TearDown() override
+    {
+        AfxGetApp()->m_pszHelpFilePath = m_before;
+        if (QWidget* help = afx::detail::CurrentHelpWindow())
+            help->close();
+    }
+
+    // The topic shown, and that the manual has it.
+    void ExpectTopic(DWORD context)
+    {
+        EXPECT_EQ(afx::detail::CurrentHelpContext(), context);
+        EXPECT_TRUE(m_manual.contains(QStringLiteral("name=\"0x%1\"").arg(context, 0, 16))) << std::hex << context;
+        QWidget* help = afx::detail::CurrentHelpWindow();
+        ASSERT_NE(help, nullptr);
+        EXPECT_TRUE(help->isVisible());
+        help->close();
+    }
+
+    std::string m_helpFile;
+    LPCTSTR m_before = nullptr;
+    QString m_manual;
+};
+
+TEST_F(FrameHelp, HelpModeOnAToolbarButtonShowsThatCommandsTopic)
+{
+    auto* bar = qobject_cast<QToolBar*>(toolBar()->GetWidget());
+    for (UINT id : {UINT(ID_PROGRAM_ADD), UINT(ID_PROGRAM_REMOVE), UINT(ID_APP_ABOUT)}) {
+        QWidget* focus = FocusTree();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, Qt::Key_F1, Qt::ShiftModifier);
+        ASSERT_TRUE(frame()->IsInHelpMode());
+        QWidget* button = bar->widgetForAction(bar->actions().at(ButtonIndex(id)));
+        QWidget* top = button->window();
+        // As the window system delivers the click: to the Qt window first.
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, button->mapTo(top, button->rect().center()));
+        EXPECT_FALSE(frame()->IsInHelpMode());
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the button ran its command";
+        ExpectTopic(0x10000 + id);
+    }
+}
+
+TEST_F(FrameHelp, F1InTheAboutBoxShowsItsTopicUsableWhileTheBoxIsUp)
+{
+    EXPECT_TRUE(RunAnswering(ID_APP_ABOUT, [&](QWidget* modal) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : modal, Qt::Key_F1);
+        EXPECT_EQ(QApplication::activeModalWidget(), modal) << "F1 ended the box";
+        // Keys reach the help window as the window system delivers them: it is not blocked.
+        if (auto* help = qobject_cast<QTextBrowser*>(afx::detail::CurrentHelpWindow())) {
+            help->resize(300, 120);
+            QTest::qWait(50);
+            help->verticalScrollBar()->setValue(0);
+            ASSERT_GT(help->verticalScrollBar()->maximum(), 0);
+            QTest::keyClick(help->windowHandle(), Qt::Key_PageDown);
+            QTest::qWait(20);
+            EXPECT_GT(help->verticalScrollBar()->value(), 0);
+        }
+        QTest::keyClick(modal, Qt::Key_Escape);
+    }));
+    ExpectTopic(0x20000 + IDD_ABOUTBOX);
 }
 
 TEST_F(Frame, RecentFileIsGrayedWhileTheListIsEmpty)

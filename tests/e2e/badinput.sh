@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The program on machines it cannot use as they are: a registry file that is empty, cut off within a
 # value, with escapes that lead nowhere, with binary garbage or without its header; a root that is
-# read-only or a file; a startup folder that is a dangling link or whose parent is a file. Each time
-# it says so (the "Error opening the registry" box for the Run key, or the reason on standard
-# error), goes on running as long as it has a machine, and changes no file.
+# read-only, a file, a FIFO, a dangling link, in a folder the user may not write, or not to be found
+# at all; a startup folder that is a dangling link or whose parent is a file. Each time it says so
+# (the "Error opening the registry" box for the Run key; the system's box naming the folder and the
+# reason, then the program's own, without a machine), goes on running as long as it has a machine,
+# and changes no file.
 set -euo pipefail
 exe=$1 shots=$2
 . "$(dirname "$0")/xvfb.sh"
@@ -69,16 +71,17 @@ answer_box() {
   await_count 1
 }
 
-# Starts the program on the machine $1 and waits for its first window. With many X servers starting
-# at once a connection to ours now and then fails at once; such a start is made again.
+# Starts the program on the machine $1 (through the command in run_as, if set) and waits for its
+# first window. With many X servers starting at once a connection to ours now and then fails at
+# once; such a start is made again.
 start() {
   export PELLOMARCH_ROOT=$1
   for attempt in 1 2 3; do
-    "$exe" 2>"$tmp/stderr" &
+    ${run_as[@]+"${run_as[@]}"} "$exe" 2>"$tmp/stderr" &
     pid=$!
     pids+=("$pid")
     for _ in $(seq 300); do
-      [ -n "$(visible '^Pellomarch$')" ] && return 0
+      [ -n "$(visible '^Pellomarch$|^pellomarch - System Error$')" ] && return 0
       kill -0 "$pid" 2>/dev/null || break
       sleep 0.1
     done
@@ -136,17 +139,24 @@ expect_no_startup_rows() {
   quit
 }
 
-# No machine at all: the program's start-up box, the reason on standard error, and an end.
+# No machine at all: the platform's box first, then the program's start-up box (each the only
+# window), the folder ($names, else the root) and $reason on standard error too, and an end. The
+# root given to the program is $below the machine made, if set.
 expect_no_machine() {
-  start "$root"
+  start "$root${below:+/$below}"
   local box
-  box=$(await_window '^Pellomarch$')
+  box=$(await_window '^pellomarch - System Error$') || fail "no system error box"
+  [ -z "$(visible '^Pellomarch$')" ] || fail "the program's box came before the system's"
+  sleep 0.5
+  xdotool windowfocus --sync "$box" key Return
+  box=$(await_window '^Pellomarch$') || fail "no start-up box after the system's"
   sleep 0.5
   xdotool windowfocus --sync "$box" key Return
   for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$pid" 2>/dev/null && fail "the program goes on without a machine"
   wait "$pid" || true
-  grep -qF "$root" "$tmp/stderr" || fail "standard error does not say what is wrong with $root: $(cat "$tmp/stderr")"
+  grep -qF "${names:-$root}" "$tmp/stderr" && grep -qF "${reason:-}" "$tmp/stderr" \
+    || fail "standard error does not say what is wrong: $(cat "$tmp/stderr")"
 }
 
 # run_case <name> <expectation> [<file the program may change>]: the machine made by make_root,
@@ -205,4 +215,18 @@ for case in startup-dangling-link start-menu-is-a-file; do
 done
 run_case root-is-a-file expect_no_machine
 run_case root-dangling-link expect_no_machine
+set_up_root_is_a_fifo() { rm -r "$root"; mkfifo "$root"; }
+run_case root-is-a-fifo expect_no_machine
+# Root passes permission bits by: the program runs as nobody, on a root still to be made in a
+# folder it may not write.
+set_up_root_in_a_locked_folder() { chmod 0555 "$root"; chmod 0711 "$tmp"; }
+run_as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+below=machine reason="machine cannot be created: Permission denied"
+run_case root-in-a-locked-folder expect_no_machine
+# No root chosen and no home folder to fall back on: a user without an entry of its own.
+set_up_no_root_and_no_home() { :; }
+run_as=(env -u PELLOMARCH_ROOT -u HOME -u XDG_DATA_HOME setpriv --reuid=54321 --regid=54321 --clear-groups)
+names="No machine folder" reason=
+run_case no-root-and-no-home expect_no_machine
+unset run_as below names reason
 echo "bad input checks passed"

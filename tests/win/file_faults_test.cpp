@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <random>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -166,6 +167,47 @@ TEST_F(FileFaultsTest, TemporaryFilesAreNeverListedAndLeftoversOfKilledWritersGo
     ASSERT_EQ(saveLink(std::string(Startup) + "Agent.Lnk"), S_OK);
     EXPECT_EQ(onDisk(startup()), (std::vector<std::string>{".lnk-1-2.tmp.bak", ".pellomarch-" + alive + "-0123456789abcdef.tmp",
                                                            "Agent.Lnk", "notes.tmp"}));
+}
+
+TEST_F(FileFaultsTest, LinkWritersKilledMidwayLeaveWholeLinksAndNothingListedOrKept)
+{
+    constexpr int Kills = 100;
+    std::mt19937 random(20261222);
+    std::uniform_int_distribution<int> delay(0, 3000);
+    int leftBehind = 0, checked = 0;
+    for (int kill = 0; kill < Kills; ++kill) {
+        SCOPED_TRACE(kill);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            for (int i = 0;; ++i)
+                saveLink(std::string(Startup) + "Agent " + std::to_string(i % 3) + ".Lnk");
+        }
+        ::usleep(static_cast<useconds_t>(delay(random)));
+        ::kill(child, SIGKILL);
+        ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+        const std::vector<std::string> files = onDisk(startup());
+        leftBehind += std::count_if(files.begin(), files.end(), [](const std::string& n) { return n.starts_with('.'); });
+        // Whatever the listing shows is a whole link.
+        for (const std::string& name : listed(std::string(Startup) + "*")) {
+            ASSERT_TRUE(name.starts_with("Agent ")) << name;
+            IShellLinkA* link = nullptr;
+            ASSERT_EQ(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                       reinterpret_cast<LPVOID*>(&link)), S_OK);
+            IPersistFile* file = nullptr;
+            link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
+            const std::string path = std::string(Startup) + name;
+            EXPECT_EQ(file->Load(std::u16string(path.begin(), path.end()).c_str(), 0), S_OK) << name;
+            ++checked;
+            file->Release();
+            link->Release();
+        }
+    }
+    ASSERT_EQ(saveLink(std::string(Startup) + "Agent 0.Lnk"), S_OK);
+    const std::vector<std::string> files = onDisk(startup());
+    EXPECT_EQ(std::count_if(files.begin(), files.end(), [](const std::string& n) { return n.starts_with('.'); }), 0)
+        << "the next writer keeps what killed writers left";
+    RecordProperty("TemporaryFilesSeenAfterKills", leftBehind);
+    RecordProperty("LinksCheckedAfterKills", checked);
 }
 
 TEST_F(FileFaultsTest, AStartupFolderLinkedOutOfTheMachineIsNotFollowed)

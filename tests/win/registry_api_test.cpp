@@ -230,7 +230,7 @@ TEST_F(RegistryApi, MissingKeysAndInvalidHandles)
 
     HKEY closed = open();
     ASSERT_EQ(RegCloseKey(closed), ERROR_SUCCESS);
-    for (HKEY bad : { closed, static_cast<HKEY>(nullptr), reinterpret_cast<HKEY>(0x1234), HKEY_CURRENT_USER }) {
+    for (HKEY bad : { closed, static_cast<HKEY>(nullptr), reinterpret_cast<HKEY>(0x1234), HKEY_USERS }) {
         char name[16];
         DWORD length = sizeof name, size = 0, count = 0;
         HKEY out = nullptr;

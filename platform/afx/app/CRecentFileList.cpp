@@ -1,6 +1,7 @@
 #include "afx/app/CRecentFileList.h"
 
 #include "afx/app/CWinApp.h"
+#include "afx/doc/FullPath.h"
 
 #include <algorithm>
 
@@ -16,9 +17,11 @@ void CRecentFileList::Add(LPCTSTR lpszPathName)
 {
     if (!lpszPathName || !*lpszPathName || m_nSize == 0)
         return;
-    auto same = [&](const CString& s) { return s.CompareNoCase(lpszPathName) == 0; };
+    // Kept absolute, so that an entry still names its file when the program starts elsewhere.
+    const CString full = AfxFullPath(lpszPathName);
+    auto same = [&](const CString& s) { return s.CompareNoCase(full) == 0; };
     m_arrNames.erase(std::remove_if(m_arrNames.begin(), m_arrNames.end(), same), m_arrNames.end());
-    m_arrNames.insert(m_arrNames.begin(), CString(lpszPathName));
+    m_arrNames.insert(m_arrNames.begin(), full);
     if (static_cast<int>(m_arrNames.size()) > m_nSize)
         m_arrNames.resize(static_cast<size_t>(m_nSize));
 }

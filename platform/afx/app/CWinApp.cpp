@@ -8,6 +8,7 @@
 #include "afx/doc/DocPrompts.h"
 #include "afx/help/HelpFile.h"
 #include "afx/help/HelpWindow.h"
+#include "afx/ole/AutomationDisplay.h"
 #include "resdata/ResourceData.h"
 #include "afx/wnd/ActionCmdUI.h"
 #include "afx/wnd/CFrameWnd.h"
@@ -17,12 +18,16 @@
 #include "win/Registry.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
 
 #include <cctype>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
 
 IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
 
@@ -51,7 +56,8 @@ bool s_quitPending = false; // asked for before the loop ran: Run ends at once
 bool s_exiting = false;
 bool s_ownToolkit = false;  // AfxWinInit made the QApplication     // the process is ending: the toolkit's statics may be gone
 
-inline constexpr UINT HELP_CONTEXT = 0x0001;
+using afx::detail::HELP_CONTEXT;
+using afx::detail::HELP_FINDER;
 
 } // namespace
 
@@ -273,13 +279,44 @@ BOOL CWinApp::SaveAllModified()
     return TRUE;
 }
 
+namespace {
+
+// The switches the class library knows stay switches, whatever the host holds under their names.
+bool isKnownSwitch(const char* name)
+{
+    for (const char* known : {"p", "pt", "dde", "Unregister", "Unregserver", "Embedding", "Automation"})
+        if (std::strcmp(name, known) == 0)
+            return true;
+    return false;
+}
+
+// An argument that names an existing host entry (absolute, or relative to the current folder), as
+// the Windows path of that entry; empty for any other argument.
+std::string hostFileArgument(const char* arg)
+{
+    const QFileInfo info(QString::fromUtf8(arg));
+    if (!*arg || !info.exists())
+        return {};
+    return GetDosFileNameA(info.absoluteFilePath().toUtf8().constData());
+}
+
+} // namespace
+
+// On this platform a file name may begin with '/': an argument that names an existing host path
+// is a file, unless it is one of the switches.
 void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo)
 {
     const size_t n = m_args.size();
     for (size_t i = 0; i < n; ++i) {
         const char* arg = m_args[i];
-        const BOOL bFlag = arg[0] == '-' || arg[0] == '/';
-        rCmdInfo.ParseParam(bFlag ? arg + 1 : arg, bFlag, i + 1 == n);
+        // Only the file's place takes a host path; the printer's names after "pt" stay as given.
+        const std::string host = rCmdInfo.m_strFileName.IsEmpty() ? hostFileArgument(arg) : std::string();
+        const bool looksLikeSwitch = arg[0] == '-' || arg[0] == '/';
+        const BOOL bFlag = looksLikeSwitch && (host.empty() || isKnownSwitch(arg + 1));
+        if (bFlag)
+            rCmdInfo.ParseParam(arg + 1, TRUE, i + 1 == n);
+        else
+            rCmdInfo.ParseParam(host.empty() ? arg : host.c_str(), FALSE, i + 1 == n);
     }
 }
 
@@ -396,7 +433,7 @@ void CWinApp::WinHelp(DWORD_PTR dwData, UINT nCmd)
 
 void CWinApp::OnHelp()
 {
-    WinHelp(0, 0x000B);
+    WinHelp(0, HELP_FINDER);
 }
 
 void CWinApp::OnFileNew()
@@ -422,6 +459,10 @@ void CWinApp::OnFilePrintSetup()
     QPrintDialog dialog(m_impl->printer.get(), m_pMainWnd ? m_pMainWnd->GetWidget() : nullptr);
     dialog.setWindowTitle(QStringLiteral("Print Setup"));
     dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+    // Set-up chooses the printer and prints nothing, so its button accepts the choice.
+    if (auto* buttons = dialog.findChild<QDialogButtonBox*>())
+        if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok))
+            ok->setText(QStringLiteral("OK"));
     dialog.exec();
 }
 
@@ -463,7 +504,13 @@ void CWinApp::OnUpdateRecentFileMenu(CCmdUI* pCmdUI)
 BOOL AfxWinInit(int argc, char** argv)
 {
     static int s_argc = 0;
+    CWinApp* pApp = AfxGetApp();
     if (!qApp) {
+        // Read again below, without the toolkit's own arguments.
+        if (pApp) {
+            pApp->SetCommandLine(argc, argv);
+            afx::ole::ChooseDisplayForAutomation(*pApp);
+        }
         // QApplication keeps a reference to argc for its whole life.
         s_argc = argc;
         new QApplication(s_argc, argv);
@@ -472,7 +519,6 @@ BOOL AfxWinInit(int argc, char** argv)
         // the process; by then the toolkit's own statics may be gone, so they are left alone.
         std::atexit([] { s_exiting = true; });
     }
-    CWinApp* pApp = AfxGetApp();
     if (!pApp) {
         std::fputs("No application object.\n", stderr);
         return FALSE;

@@ -1,7 +1,8 @@
 #pragma once
 
-// Paints an item view's selection the way the system's controls do: only while the control has
-// the focus unless it shows its selection always, and (lists) only in the first column.
+// Paints an item view's rows the way the system's controls do: the selection only while the
+// control has the focus unless it shows its selection always (then in the inactive colours), and
+// (lists) only in the first column; a text on one line, control characters shown as boxes.
 
 #include <QStyledItemDelegate>
 

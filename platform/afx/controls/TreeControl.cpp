@@ -56,6 +56,7 @@ TreeControl::TreeControl(DWORD style, QWidget* parent)
     setExpandsOnDoubleClick(true);
     header()->setStretchLastSection(true);
     connect(this, &QTreeWidget::itemSelectionChanged, this, &TreeControl::onSelectionChanged);
+    connect(this, &QTreeWidget::itemCollapsed, this, &TreeControl::onCollapsed);
     applyStyle(style);
 }
 
@@ -327,6 +328,14 @@ void TreeControl::onSelectionChanged()
     SendNotify(CWnd::FromWidget(this), TVN_SELCHANGED, info.hdr);
 }
 
+// As the system's tree: an item hidden by the collapse gives the selection to the collapsed item,
+// and the change is announced like any other.
+void TreeControl::onCollapsed(QTreeWidgetItem* item)
+{
+    if (m_selected && m_selected != item && contains(item, m_selected))
+        setCurrentItem(item);
+}
+
 void TreeControl::focusInEvent(QFocusEvent* event)
 {
     QTreeWidget::focusInEvent(event);
@@ -396,6 +405,15 @@ void TreeControl::notifySimple(UINT code)
 {
     NMHDR hdr{};
     SendNotify(CWnd::FromWidget(this), code, hdr);
+}
+
+// The system's tree marks only the selected item's label; the row's indentation stays unmarked.
+void TreeControl::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem row = option;
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        row.palette.setBrush(group, QPalette::Highlight, Qt::transparent);
+    QTreeWidget::drawRow(painter, row, index);
 }
 
 void TreeControl::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const

@@ -53,12 +53,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event) const override;
 
 private:
     void onSelectionChanged();
+    void onCollapsed(QTreeWidgetItem* item);
     void forget(QTreeWidgetItem* item);
     bool contains(const QTreeWidgetItem* ancestor, const QTreeWidgetItem* item) const;
     TVITEM describe(QTreeWidgetItem* item) const;

@@ -1,10 +1,12 @@
 #include "afx/dialogs/CDialog.h"
 
+#include "afx/afxres.h"
 #include "afx/app/CWinApp.h"
 #include "afx/controls/QtText.h"
 #include "afx/dialogs/ControlStyles.h"
 #include "afx/dialogs/DialogUnits.h"
 #include "afx/dialogs/DialogWindow.h"
+#include "afx/help/HelpWindow.h"
 #include "resdata/ResourceData.h"
 
 #include <QAbstractButton>
@@ -23,6 +25,7 @@ IMPLEMENT_DYNAMIC(CDialog, CWnd)
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
     ON_COMMAND(IDOK, OnOK)
     ON_COMMAND(IDCANCEL, OnCancel)
+    ON_COMMAND(ID_HELP, OnHelp)
     ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
@@ -279,6 +282,12 @@ void CDialog::OnClose()
 {
     // The close box of a dialog is its Cancel.
     SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+}
+
+void CDialog::OnHelp()
+{
+    if (CWinApp* pApp = AfxGetApp())
+        pApp->WinHelp(afx::detail::HID_BASE_RESOURCE + m_nIDHelp, afx::detail::HELP_CONTEXT);
 }
 
 void CDialog::MapDialogRect(LPRECT lpRect) const

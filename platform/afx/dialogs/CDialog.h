@@ -39,6 +39,8 @@ public:
     virtual void OnOK();
     virtual void OnCancel();
     void OnClose();
+    // F1: the dialog's own topic, HID_BASE_RESOURCE + m_nIDHelp.
+    void OnHelp();
 
     DECLARE_MESSAGE_MAP()
 

@@ -85,8 +85,14 @@ int CFileDialog::DoModal()
     if (CWnd* ownerWnd = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd())
         owner = ownerWnd->GetWidget() ? ownerWnd->GetWidget()->window() : nullptr;
 
-    afx::detail::WindowsFileDialog dialog(owner, m_bOpenFileDialog, (m_ofn.Flags & OFN_FILEMUSTEXIST) != 0,
-                                          (m_ofn.Flags & OFN_OVERWRITEPROMPT) != 0);
+    afx::detail::FileDialogChecks checks;
+    checks.open = m_bOpenFileDialog != FALSE;
+    checks.fileMustExist = (m_ofn.Flags & OFN_FILEMUSTEXIST) != 0;
+    checks.overwritePrompt = (m_ofn.Flags & OFN_OVERWRITEPROMPT) != 0;
+    checks.bufferSize = m_ofn.lpstrFile ? m_ofn.nMaxFile : 0;
+    if (m_ofn.lpstrDefExt)
+        checks.defaultExt = m_ofn.lpstrDefExt;
+    afx::detail::WindowsFileDialog dialog(owner, std::move(checks));
     dialog.setWindowTitle(m_ofn.lpstrTitle ? toQString(m_ofn.lpstrTitle)
                                            : (m_bOpenFileDialog ? QStringLiteral("Open") : QStringLiteral("Save As")));
     const QStringList filters = nameFilters(m_ofn.lpstrFilter);
@@ -111,14 +117,9 @@ int CFileDialog::DoModal()
             dialog.selectFile(initial);
     }
 
-    if (dialog.exec() != QDialog::Accepted || dialog.chosenPath().isEmpty())
+    if (dialog.exec() != QDialog::Accepted || dialog.chosenPath().empty())
         return IDCANCEL;
-    std::string windows = GetDosFileNameA(dialog.chosenPath().toUtf8().constData());
-    if (windows.empty())
-        return IDCANCEL;
-    if (m_ofn.lpstrDefExt && *m_ofn.lpstrDefExt && windows.find('.', nameOffset(windows)) == std::string::npos)
-        windows += std::string(".") + m_ofn.lpstrDefExt;
-    return storeResult(windows) ? IDOK : IDCANCEL;
+    return storeResult(dialog.chosenPath()) ? IDOK : IDCANCEL;
 }
 
 bool CFileDialog::storeResult(const std::string& windowsPath)

@@ -19,8 +19,8 @@ public:
                          CWnd* pParentWnd = nullptr);
     ~CFileDialog() override;
 
-    // IDOK with the path in m_ofn.lpstrFile; IDCANCEL when the user cancelled or the chosen path
-    // does not fit m_ofn.nMaxFile (the buffer is then left as it was).
+    // IDOK with the path in m_ofn.lpstrFile; IDCANCEL when the user cancelled (the buffer is then
+    // left as it was). A path that does not fit m_ofn.nMaxFile is refused by the dialog itself.
     int DoModal() override;
 
     CString GetPathName() const;

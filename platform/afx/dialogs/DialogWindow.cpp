@@ -1,6 +1,9 @@
 #include "afx/dialogs/DialogWindow.h"
 
+#include "afx/afxres.h"
 #include "win/WinUser.h"
+
+#include <QKeyEvent>
 
 namespace afx::detail {
 
@@ -18,6 +21,15 @@ void DialogWindow::reject()
 void DialogWindow::accept()
 {
     m_sink(IDOK);
+}
+
+void DialogWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        m_sink(ID_HELP);
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 } // namespace afx::detail

@@ -1,7 +1,8 @@
 #pragma once
 
 // The Qt window of a modal dialog. Escape and the close box become the IDCANCEL command of the
-// dialog's message map, as the system's dialog manager turns them into it.
+// dialog's message map, as the system's dialog manager turns them into it; F1 that no control
+// takes becomes ID_HELP.
 
 #include <QDialog>
 
@@ -17,6 +18,9 @@ public:
 
     void reject() override;
     void accept() override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     CommandSink m_sink;

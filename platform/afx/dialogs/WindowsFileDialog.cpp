@@ -4,59 +4,89 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QMessageBox>
 #include <QRegularExpression>
 
 namespace afx::detail {
 namespace {
 
-bool isWindowsAbsolute(const QString& text)
+bool isSeparator(QChar c)
 {
-    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:([\\\\/]|$)"));
+    return c == QLatin1Char('\\') || c == QLatin1Char('/');
+}
+
+// "C:\x", "C:x", "C:": a path that names its drive.
+bool namesDrive(const QString& text)
+{
+    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
     return drive.match(text).hasMatch();
+}
+
+// "\\server\share" and "//server/share": the machine has no network, so no such path is reachable.
+bool isNetworkPath(const QString& text)
+{
+    return text.size() >= 2 && isSeparator(text[0]) && isSeparator(text[1]);
+}
+
+bool isWildcard(const QString& text)
+{
+    return text.contains(QLatin1Char('*')) || text.contains(QLatin1Char('?'));
 }
 
 QString hostFromWindows(const QString& windowsPath)
 {
-    const std::string host = GetUnixFileNameA(windowsPath.toUtf8().constData());
-    return QString::fromStdString(host);
+    return QString::fromStdString(GetUnixFileNameA(windowsPath.toUtf8().constData()));
+}
+
+// The Windows form of typed text that is not a host path: relative to folder, or to its drive's
+// root for "\x".
+QString windowsPathOf(const QString& text, const QString& folder)
+{
+    if (namesDrive(text))
+        return text;
+    const QString base = QString::fromStdString(GetDosFileNameA(folder.toUtf8().constData()));
+    if (base.size() < 2) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return {};
+    }
+    if (isSeparator(text[0]))
+        return base.left(2) + text;
+    return base.endsWith(QLatin1Char('\\')) ? base + text : base + QLatin1Char('\\') + text;
 }
 
 } // namespace
 
-WindowsFileDialog::WindowsFileDialog(QWidget* parent, bool open, bool fileMustExist, bool overwritePrompt)
+WindowsFileDialog::WindowsFileDialog(QWidget* parent, FileDialogChecks checks)
     : QFileDialog(parent)
-    , m_open(open)
-    , m_fileMustExist(fileMustExist)
-    , m_overwritePrompt(overwritePrompt)
+    , m_checks(std::move(checks))
 {
     // Our own widgets, so that the typed name reaches accept() and tests can drive them.
     setOption(QFileDialog::DontUseNativeDialog);
     setOption(QFileDialog::DontConfirmOverwrite);
     setFileMode(QFileDialog::AnyFile);
-    setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    setAcceptMode(m_checks.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
 }
 
+// A host name may hold a backslash, so a host entry of that exact name wins; then a leading '/'
+// is the host's root, and everything else is read as a Windows path, whose components match the
+// names on disk without regard to case. So an existing file comes back with its case on disk;
+// components that do not exist keep the case typed.
 QString WindowsFileDialog::resolveTyped(const QString& text, const QString& folder)
 {
     if (text.isEmpty())
         return folder;
     const QString literal = QDir(folder).absoluteFilePath(text);
-    // A host name may itself hold a backslash; a file of that exact name wins.
     if (QFileInfo::exists(literal))
         return QDir::cleanPath(literal);
-    if (isWindowsAbsolute(text))
-        return hostFromWindows(text);
-    if (text.startsWith(QLatin1Char('\\'))) {
-        const QString drive = QString::fromStdString(GetDosFileNameA(folder.toUtf8().constData())).left(2);
-        return drive.size() == 2 ? hostFromWindows(drive + text) : QString();
+    if (isNetworkPath(text)) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return {};
     }
-    if (text.contains(QLatin1Char('\\'))) {
-        QString relative = text;
-        relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        return QDir::cleanPath(QDir(folder).absoluteFilePath(relative));
-    }
-    return QDir::cleanPath(literal);
+    if (text.startsWith(QLatin1Char('/')))
+        return QDir::cleanPath(text);
+    const QString windows = windowsPathOf(text, folder);
+    return windows.isEmpty() ? QString() : hostFromWindows(windows);
 }
 
 void WindowsFileDialog::accept()
@@ -71,26 +101,87 @@ void WindowsFileDialog::accept()
     const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     if (typed.startsWith(prefix))
         typed = typed.mid(prefix.size());
-
-    const QString path = resolveTyped(typed, folder);
-    if (path.isEmpty())
+    if (typed.isEmpty())
         return;
+
+    if (isWildcard(typed)) {
+        applyPattern(typed, folder);
+        return;
+    }
+    SetLastError(0);
+    const QString path = resolveTyped(typed, folder);
+    if (path.isEmpty()) {
+        const DWORD error = GetLastError();
+        if (error == static_cast<DWORD>(ERROR_INVALID_NAME))
+            refuse(typed, "The file name is not valid.", "Check the file name and try again.");
+        else if (error == static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE))
+            refuse(typed, "The path and file name are too long.", "Choose a shorter name or folder and try again.");
+        else
+            refuse(typed, "This place cannot be reached from this machine.", "Check the path and try again.");
+        return;
+    }
     const QFileInfo info(path);
     if (info.isDir()) {
         setDirectory(path);
         selectFile(QString());
         return;
     }
-    if (m_fileMustExist && !info.exists()) {
-        QMessageBox::warning(this, windowTitle(),
-                             tr("%1\nThere is no such file. Check the name and try again.")
-                                 .arg(info.fileName()));
+    if (isSeparator(typed.back())) {
+        refuse(typed, "The folder does not exist.", "Check the path and try again.");
         return;
     }
-    if (!m_open && m_overwritePrompt && info.exists() && !confirmOverwrite(path))
+    if (m_checks.fileMustExist && !info.exists()) {
+        refuse(typed, "File not found.", "Check the file name and try again.");
         return;
-    m_chosen = path;
+    }
+    std::string windows = GetDosFileNameA(path.toUtf8().constData());
+    if (windows.empty()) {
+        refuse(typed, "This place cannot be reached from this machine.", "Check the path and try again.");
+        return;
+    }
+    const std::size_t name = windows.find_last_of('\\') + 1;
+    if (!m_checks.defaultExt.empty() && windows.find('.', name) == std::string::npos)
+        windows += "." + m_checks.defaultExt;
+    // The caller's buffer decides; the dialog says so rather than hand back a cut path.
+    if (windows.size() + 1 > m_checks.bufferSize) {
+        refuse(QString::fromStdString(windows), "The path and file name are too long.",
+               "Choose a shorter name or folder and try again.");
+        return;
+    }
+    if (!m_checks.open && m_checks.overwritePrompt && info.exists() && !confirmOverwrite(path))
+        return;
+    m_chosen = std::move(windows);
     QDialog::accept();
+}
+
+// "*.exe", "C:\Tools\*.exe", "*.exe;*.com": the folder part is opened, the rest filters the list
+// until another file type is chosen.
+bool WindowsFileDialog::applyPattern(const QString& typed, const QString& folder)
+{
+    const qsizetype cut = std::max(typed.lastIndexOf(QLatin1Char('\\')), typed.lastIndexOf(QLatin1Char('/')));
+    if (cut >= 0) {
+        const QString part = typed.left(cut + 1);
+        const QString where = resolveTyped(part, folder);
+        if (where.isEmpty() || !QFileInfo(where).isDir()) {
+            refuse(typed, "The folder does not exist.", "Check the path and try again.");
+            return false;
+        }
+        setDirectory(where);
+    }
+    QStringList patterns;
+    for (const QString& p : typed.mid(cut + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString pattern = p.trimmed();
+        patterns << (pattern == QLatin1String("*.*") ? QStringLiteral("*") : pattern);
+    }
+    if (auto* model = findChild<QFileSystemModel*>())
+        model->setNameFilters(patterns);
+    return true;
+}
+
+void WindowsFileDialog::refuse(const QString& typed, const char* why, const char* advice)
+{
+    QMessageBox::warning(this, windowTitle(),
+                         QStringLiteral("%1\n%2\n%3").arg(typed, QString::fromUtf8(why), QString::fromUtf8(advice)));
 }
 
 bool WindowsFileDialog::confirmOverwrite(const QString& path)

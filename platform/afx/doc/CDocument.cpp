@@ -7,6 +7,7 @@
 #include "afx/doc/CFile.h"
 #include "afx/doc/CFileException.h"
 #include "afx/doc/DocPrompts.h"
+#include "afx/doc/FullPath.h"
 #include "afx/wnd/CFrameWnd.h"
 #include "afx/wnd/CView.h"
 #include "win/FileApi.h"
@@ -41,7 +42,7 @@ void CDocument::SetTitle(LPCTSTR lpszTitle)
 
 void CDocument::SetPathName(LPCTSTR lpszPathName, BOOL bAddToMRU)
 {
-    m_strPathName = lpszPathName ? lpszPathName : "";
+    m_strPathName = AfxFullPath(lpszPathName);
     const std::string& path = m_strPathName.str();
     const size_t slash = path.find_last_of("\\/:");
     SetTitle(CString(slash == std::string::npos ? path : path.substr(slash + 1)));

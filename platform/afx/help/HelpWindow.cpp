@@ -2,7 +2,9 @@
 
 #include "win/FileIo.h"
 
+#include <QApplication>
 #include <QPointer>
+#include <QWindow>
 #include <QTextBrowser>
 
 #include <string>
@@ -11,6 +13,7 @@ namespace afx::detail {
 namespace {
 
 QPointer<QTextBrowser> s_window;
+DWORD s_context = 0;
 
 bool readFile(LPCSTR path, std::string& out)
 {
@@ -35,7 +38,7 @@ BOOL ShowHelp(LPCSTR helpFile, DWORD context, QWidget* owner)
     if (!s_window) {
         s_window = new QTextBrowser(owner);
         s_window->setWindowFlag(Qt::Window);
-        s_window->setAttribute(Qt::WA_DeleteOnClose);
+        // Closing only hides it: the next topic reuses the window (it goes with its owner).
         s_window->setOpenExternalLinks(false);
         s_window->resize(560, 480);
     }
@@ -45,7 +48,13 @@ BOOL ShowHelp(LPCSTR helpFile, DWORD context, QWidget* owner)
         const QString anchor = QStringLiteral("0x%1").arg(context, 0, 16);
         s_window->scrollToAnchor(anchor);
     }
+    s_context = context;
     s_window->show();
+    // Asked from a modal box, the help stays usable while the box is up, as a help engine of its
+    // own would be; the box does not own it, so it outlives the box.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != s_window && modal->windowHandle() && s_window->windowHandle())
+        s_window->windowHandle()->setTransientParent(modal->windowHandle());
     s_window->raise();
     s_window->activateWindow();
     return TRUE;
@@ -54,6 +63,11 @@ BOOL ShowHelp(LPCSTR helpFile, DWORD context, QWidget* owner)
 QWidget* CurrentHelpWindow()
 {
     return s_window;
+}
+
+DWORD CurrentHelpContext()
+{
+    return s_context;
 }
 
 } // namespace afx::detail

@@ -1,7 +1,9 @@
 #include "afx/ole/BusTransport.h"
 
+#include "afx/app/CWinApp.h"
 #include "afx/cmd/CCmdTarget.h"
 #include "afx/ole/AfxOle.h"
+#include "afx/ole/HandOff.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -19,7 +21,7 @@
 #include <QStringList>
 
 #include <cstdio>
-#include <functional>
+#include <optional>
 #include <vector>
 
 namespace afx::ole {
@@ -29,6 +31,8 @@ namespace {
 constexpr char kNoInterface[] = "Pellomarch.Error.NoInterface";
 constexpr char kUnknownName[] = "Pellomarch.Error.UnknownName";
 constexpr char kClassNotAvailable[] = "Pellomarch.Error.ClassNotAvailable";
+
+bool s_onBus = false;
 
 QString PathOf(const QString& busName)
 {
@@ -52,6 +56,30 @@ bool ParseGuid(const QString& text, GUID& guid)
     return true;
 }
 
+// The bus going (its daemon ended) takes every client with it, and no new one can come.
+class BusWatch : public QObject {
+    Q_OBJECT
+
+public Q_SLOTS:
+    void Ended()
+    {
+        std::fputs("Pellomarch: the session bus has gone\n", stderr);
+        if (!AfxOleGetUserCtrl())
+            AfxPostQuitMessage(1);
+    }
+};
+
+void WatchForTheBusEnding(QDBusConnection& connection)
+{
+    static QPointer<BusWatch> s_watch;
+    if (s_watch)
+        return;
+    s_watch = new BusWatch;
+    s_watch->setParent(QCoreApplication::instance());
+    connection.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"), QStringLiteral("org.freedesktop.DBus.Local"),
+                       QStringLiteral("Disconnected"), s_watch, SLOT(Ended()));
+}
+
 } // namespace
 
 // The object a client holds: one reference on its target, dropped by Release or by the client
@@ -73,7 +101,7 @@ public:
         : m_target(target), m_connection(std::move(connection)), m_path(std::move(path)), m_client(std::move(client)),
           m_watcher(m_client, m_connection, QDBusServiceWatcher::WatchForUnregistration)
     {
-        connect(&m_watcher, &QDBusServiceWatcher::serviceUnregistered, this, &DispatchObject::ScheduleDrop);
+        connect(&m_watcher, &QDBusServiceWatcher::serviceUnregistered, this, &DispatchObject::Drop);
         s_objects.push_back(this);
     }
 
@@ -89,11 +117,28 @@ public:
         m_exported = m_connection.registerObject(m_path, this, QDBusConnection::ExportScriptableSlots);
         // A client that left before the watcher was in place would hold the object for ever.
         if (m_exported && !m_connection.interface()->isServiceRegistered(m_client).value())
-            ScheduleDrop();
+            Drop();
         return m_exported;
     }
 
     const QString& path() const { return m_path; }
+
+    // Queued, and outside this object's own calls: the reply goes first, and the release may end
+    // the program.
+    void Drop()
+    {
+        if (m_dropping)
+            return;
+        m_dropping = true;
+        QPointer<DispatchObject> self(this);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self] {
+            if (!self)
+                return;
+            CCmdTarget* target = self->m_target;
+            delete self.data();
+            target->OnFinalRelease();
+        }, Qt::QueuedConnection);
+    }
 
     static void DeleteAll()
     {
@@ -109,7 +154,7 @@ public Q_SLOTS:
             sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Only the client that created the object can release it"));
             return;
         }
-        ScheduleDrop();
+        Drop();
     }
 
     Q_SCRIPTABLE QDBusObjectPath QueryInterface(const QString& iid)
@@ -137,24 +182,6 @@ public Q_SLOTS:
     }
 
 private:
-    // Queued, and outside this object's own calls: the reply goes first, and the release may end
-    // the program.
-    void ScheduleDrop()
-    {
-        if (m_dropping)
-            return;
-        m_dropping = true;
-        QPointer<DispatchObject> self(this);
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [self] {
-            if (!self)
-                return;
-            CCmdTarget* target = self->m_target;
-            delete self.data();
-            target->OnFinalRelease();
-        }, Qt::QueuedConnection);
-    }
-
-private:
     static inline std::vector<DispatchObject*> s_objects;
 
     CCmdTarget* m_target;
@@ -176,10 +203,9 @@ class ClassObject::Adaptor : public QObject, protected QDBusContext {
                 "</interface>")
 
 public:
-    Adaptor(COleObjectFactory& factory, bool singleUse, std::function<void()> onServed, QDBusConnection connection,
-            QString busName)
-        : m_factory(factory), m_singleUse(singleUse), m_onServed(std::move(onServed)),
-          m_connection(std::move(connection)), m_busName(std::move(busName)), m_path(PathOf(m_busName))
+    Adaptor(COleObjectFactory& factory, bool singleUse, QDBusConnection connection, QString busName)
+        : m_factory(factory), m_singleUse(singleUse), m_connection(std::move(connection)),
+          m_busName(std::move(busName)), m_path(PathOf(m_busName)), m_handOffs(m_connection, m_busName, m_path)
     {
     }
 
@@ -189,8 +215,7 @@ public:
             return;
         if (m_exported)
             m_connection.unregisterObject(m_path + QStringLiteral("/ClassFactory"));
-        if (m_named)
-            m_connection.interface()->unregisterService(m_busName);
+        ReleaseName();
     }
 
     bool Export()
@@ -199,6 +224,14 @@ public:
                                                  QDBusConnection::ExportScriptableSlots);
         if (!m_exported)
             return false;
+        // Started for one request that another copy received: serve that, and never take the name.
+        if (std::optional<HandedRequest> handed = TakeHandedRequest(m_busName)) {
+            m_served = true;
+            AfxOleLockApp();
+            QMetaObject::invokeMethod(this, [this, request = *handed] { ServeHandedRequest(request); },
+                                      Qt::QueuedConnection);
+            return true;
+        }
         // Queued behind a copy that owns the name and has not served yet, as class objects of
         // several copies wait side by side.
         const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = m_connection.interface()->registerService(
@@ -210,39 +243,80 @@ public:
 public Q_SLOTS:
     Q_SCRIPTABLE QDBusObjectPath CreateInstance(QString& server)
     {
+        // Single use: every later request, whether it was on its way here before the name went or
+        // addressed to this copy itself, gets a copy of the program of its own.
         if (m_served) {
-            sendErrorReply(QString::fromLatin1(kClassNotAvailable), QStringLiteral("The class object has been used"));
-            return {};
-        }
-        CCmdTarget* target = m_factory.OnCreateObject();
-        if (!target) {
-            sendErrorReply(QString::fromLatin1(kClassNotAvailable), QStringLiteral("The object could not be created"));
-            return {};
-        }
-        auto* object = new DispatchObject(target, m_connection, m_path + QLatin1Char('/') + QString::number(++m_objects),
-                                          message().service());
-        if (!object->Export()) {
-            delete object;
-            target->OnFinalRelease();
-            sendErrorReply(QString::fromLatin1(kClassNotAvailable), QStringLiteral("The object could not be exported"));
+            setDelayedReply(true);
+            m_handOffs.HandOn(message());
             return {};
         }
         if (m_singleUse) {
             m_served = true;
-            // Not from inside this call: revoking deletes this adaptor.
-            QMetaObject::invokeMethod(QCoreApplication::instance(), m_onServed, Qt::QueuedConnection);
+            // Before the object exists, and so before the reply: the client's next request already
+            // finds the name free, and the bus starts a new copy for it.
+            ReleaseName();
         }
-        server = m_connection.baseService();
-        return QDBusObjectPath(object->path());
+        // Held over the creation, so that a single-use copy whose one object could not be made ends.
+        if (m_singleUse)
+            AfxOleLockApp();
+        QString error;
+        DispatchObject* object = MakeObject(message().service(), error);
+        if (object) {
+            server = m_connection.baseService();
+        } else {
+            sendErrorReply(QString::fromLatin1(kClassNotAvailable), error);
+        }
+        const QDBusObjectPath path(object ? object->path() : QStringLiteral("/"));
+        if (m_singleUse)
+            AfxOleUnlockApp();
+        return path;
     }
 
 private:
+    // An object for client, or nullptr with the reason in error.
+    DispatchObject* MakeObject(const QString& client, QString& error)
+    {
+        CCmdTarget* target = m_factory.OnCreateObject();
+        if (!target) {
+            error = QStringLiteral("The object could not be created");
+            return nullptr;
+        }
+        auto* object = new DispatchObject(target, m_connection, m_path + QLatin1Char('/') + QString::number(++m_objects),
+                                          client);
+        if (!object->Export()) {
+            delete object;
+            target->OnFinalRelease();
+            error = QStringLiteral("The object could not be exported");
+            return nullptr;
+        }
+        return object;
+    }
+
+    void ServeHandedRequest(const HandedRequest& request)
+    {
+        if (std::optional<QString> client = ClaimHandedRequest(m_connection, m_path, request)) {
+            QString error;
+            DispatchObject* object = MakeObject(*client, error);
+            if (!DeliverHandedRequest(m_connection, m_path, request, object ? object->path() : QString()) && object)
+                object->Drop();
+        }
+        // Taken in Export; with no object made or kept, this ends the copy.
+        AfxOleUnlockApp();
+    }
+
+    void ReleaseName()
+    {
+        if (m_named)
+            m_connection.interface()->unregisterService(m_busName);
+        m_named = false;
+    }
+
     COleObjectFactory& m_factory;
     bool m_singleUse;
-    std::function<void()> m_onServed;
     QDBusConnection m_connection;
     QString m_busName;
     QString m_path;
+    HandOffs m_handOffs;
     int m_objects = 0;
     bool m_exported = false;
     bool m_named = false;
@@ -275,9 +349,10 @@ bool ClassObject::Register(const CString& busName)
         qAddPostRoutine(&AfxOleTerm);
         s_cleanupAdded = true;
     }
-    COleObjectFactory* factory = &m_factory;
-    m_adaptor = new Adaptor(m_factory, m_factory.m_bMultiInstance != FALSE, [factory] { factory->OnServed(); },
-                            connection, QString::fromUtf8(static_cast<LPCTSTR>(busName)));
+    s_onBus = true;
+    WatchForTheBusEnding(connection);
+    m_adaptor = new Adaptor(m_factory, m_factory.m_bMultiInstance != FALSE, connection,
+                            QString::fromUtf8(static_cast<LPCTSTR>(busName)));
     if (!m_adaptor->Export()) {
         std::fprintf(stderr, "Pellomarch: cannot offer %s on the session bus (%s)\n", static_cast<LPCTSTR>(busName),
                      qPrintable(connection.lastError().message()));
@@ -291,6 +366,9 @@ bool ClassObject::Register(const CString& busName)
 void ReleaseAllObjects()
 {
     DispatchObject::DeleteAll();
+    // A program that never offered a class object has nothing on the bus, nor a connection to it.
+    if (!s_onBus)
+        return;
     QDBusConnection connection = QDBusConnection::sessionBus();
     // A blocking round trip: messages leave in order, so every reply queued before is sent.
     if (connection.isConnected())

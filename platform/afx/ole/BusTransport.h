@@ -5,11 +5,14 @@
 // A registered class object owns the bus name of its ProgID and serves, on
 // /<ProgID with '.' as '/'>/ClassFactory, interface Pellomarch.ClassFactory:
 //   CreateInstance() -> (o object, s server)   the new object's path and the server's unique name
+// A single-use class object lets the name go as it serves its first request; any later request
+// that still reaches it is answered by a copy of the program started for it (HandOff.h).
 // Each object lives at /<ProgID path>/<n>, interface Pellomarch.Dispatch:
 //   Release()                        only from the client that created it
 //   QueryInterface(s iid) -> o       the same path when the object answers iid ("{...}")
 //   GetIDsOfNames(as names) -> ai    the dispatch identifiers of members
-// An object is also released when its client leaves the bus.
+// An object is also released when its client leaves the bus, and a copy started for automation
+// ends when the bus itself goes.
 
 #include "afx/CString.h"
 

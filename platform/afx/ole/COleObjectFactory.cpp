@@ -55,11 +55,6 @@ void COleObjectFactory::Revoke()
     m_classObject.reset();
 }
 
-void COleObjectFactory::OnServed()
-{
-    Revoke();
-}
-
 BOOL COleObjectFactory::UpdateRegistry(BOOL bRegister)
 {
     if (!m_lpszProgID)

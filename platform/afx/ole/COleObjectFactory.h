@@ -6,7 +6,8 @@
 //
 // Registered, a factory owns the session-bus name of its ProgID and serves
 // CreateInstance() on /<ProgID as path>/ClassFactory; a multiple-instance factory serves one request
-// and then lets the name go, so the bus starts a new copy of the program for the next client.
+// and lets the name go as it does, so the bus starts a new copy of the program for the next client;
+// a request that reached it all the same is answered by a copy started for that request.
 
 #include "afx/CString.h"
 #include "afx/cmd/CCmdTarget.h"
@@ -51,7 +52,6 @@ protected:
 
 private:
     friend class afx::ole::ClassObject;
-    void OnServed();
 
     COleObjectFactory* m_pNextFactory = nullptr;
     std::unique_ptr<afx::ole::ClassObject> m_classObject;

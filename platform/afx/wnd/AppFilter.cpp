@@ -3,10 +3,12 @@
 #include "afx/wnd/WndBridge.h"
 
 #include "afx/app/CWinApp.h"
+#include "afx/help/HelpWindow.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QTimer>
 
@@ -46,9 +48,17 @@ CFrameWnd* frameOfWidget(QObject* object)
     return pWnd && pWnd->IsKindOf(RUNTIME_CLASS(CFrameWnd)) ? static_cast<CFrameWnd*>(pWnd) : nullptr;
 }
 
+// What ends an idle time, as the messages that the system's loop counts: input, a pointer that
+// moves or comes and goes, the window's activation. The lock-key indicators follow at idle, so a
+// key toggled in another window shows once the pointer or the focus comes back.
 bool isInput(QEvent::Type type)
 {
     switch (type) {
+    case QEvent::MouseMove:
+    case QEvent::Enter:
+    case QEvent::Leave:
+    case QEvent::WindowDeactivate:
+    case QEvent::ApplicationStateChange:
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
     case QEvent::MouseButtonPress:
@@ -75,8 +85,16 @@ public:
             SetIdlePending();
         if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride && type != QEvent::MouseButtonPress)
             return false;
-        // A modal dialog or an open menu keeps its own keys and clicks.
-        if (QApplication::activeModalWidget() || (type != QEvent::MouseButtonPress && QApplication::activePopupWidget()))
+        // A modal dialog or an open menu keeps its own keys and clicks, but for F1 on a menu item.
+        if (QApplication::activeModalWidget())
+            return false;
+        if (type == QEvent::KeyPress && QApplication::activePopupWidget())
+            return menuItemHelp(watched, static_cast<QKeyEvent*>(event));
+        if (type != QEvent::MouseButtonPress && QApplication::activePopupWidget())
+            return false;
+        // A press reaches the Qt window before the widget under it; the widget's own press is the
+        // one that tells what was clicked.
+        if (!watched->isWidgetType())
             return false;
         CFrameWnd* pFrame = frameOfWidget(watched);
         if (!pFrame) {
@@ -104,6 +122,7 @@ public:
 
 private:
     static bool frameHasAccelerator(CFrameWnd* pFrame, QKeyEvent* key);
+    static bool menuItemHelp(QObject* watched, QKeyEvent* key);
     static CFrameWnd* helpModeFrame();
 
     static bool helpModeEvent(CFrameWnd* pFrame, QObject* watched, QEvent* event)
@@ -117,14 +136,16 @@ private:
             }
             return false;
         }
-        // The click picks the subject and goes no further; menus choose theirs through the item.
+        // The click picks the subject and goes no further. A click on the menu bar opens its menu:
+        // the item chosen there gives the subject.
         auto* w = qobject_cast<QWidget*>(watched);
-        if (w && qobject_cast<QMenu*>(w))
+        if (w && (qobject_cast<QMenu*>(w) || qobject_cast<QMenuBar*>(w)))
             return false;
-        const DWORD context = pFrame->HelpContextAt(w);
+        const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        const DWORD context = pFrame->HelpContextAt(w, POINT{at.x(), at.y()});
         pFrame->ExitHelpMode();
         if (CWinApp* pApp = AfxGetApp())
-            pApp->WinHelp(context, 0x0001);
+            pApp->WinHelp(context, HELP_CONTEXT);
         return true;
     }
 };
@@ -139,6 +160,26 @@ namespace {
 bool ApplicationFilter::frameHasAccelerator(CFrameWnd* pFrame, QKeyEvent* key)
 {
     return FrameImpl::AcceleratorOf(pFrame, key) != 0;
+}
+
+// F1 on a highlighted menu item closes the menus and shows that command's topic.
+bool ApplicationFilter::menuItemHelp(QObject* watched, QKeyEvent* key)
+{
+    auto* menu = qobject_cast<QMenu*>(watched);
+    if (!menu || key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier)
+        return false;
+    const UINT nID = CommandOf(menu->activeAction());
+    QWidget* owner = menu;
+    while (qobject_cast<QMenu*>(owner) && owner->parentWidget())
+        owner = owner->parentWidget();
+    if (!nID || !frameOfWidget(owner))
+        return false;
+    QtCallbackScope scope;
+    while (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+    if (CWinApp* pApp = AfxGetApp())
+        pApp->WinHelp(HID_BASE_COMMAND + nID, HELP_CONTEXT);
+    return true;
 }
 
 CFrameWnd* ApplicationFilter::helpModeFrame()

@@ -4,6 +4,7 @@
 #include "afx/doc/CCreateContext.h"
 #include "afx/doc/CDocument.h"
 #include "afx/help/HelpWindow.h"
+#include "afx/ole/AfxOle.h"
 #include "resdata/ResourceData.h"
 #include "afx/wnd/ActionCmdUI.h"
 #include "afx/wnd/CControlBar.h"
@@ -23,7 +24,6 @@
 #include <QStatusTipEvent>
 #include <QToolBar>
 #include <QToolButton>
-#include <QCursor>
 
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
 
@@ -46,10 +46,10 @@ const RECT CFrameWnd::rectDefault = {CW_USEDEFAULT, CW_USEDEFAULT, 0, 0};
 
 namespace {
 
-inline constexpr DWORD HID_BASE_COMMAND = 0x00010000;
-inline constexpr DWORD HID_BASE_RESOURCE = 0x00020000;
-inline constexpr UINT HELP_CONTEXT = 0x0001;
-inline constexpr UINT HELP_FINDER = 0x000B;
+using afx::detail::HELP_CONTEXT;
+using afx::detail::HELP_FINDER;
+using afx::detail::HID_BASE_COMMAND;
+using afx::detail::HID_BASE_RESOURCE;
 
 CString stringOf(UINT nID)
 {
@@ -401,7 +401,10 @@ void CFrameWnd::PostNcDestroy()
     CWinApp* pApp = AfxGetApp();
     if (pApp && pApp->m_pMainWnd == this) {
         pApp->m_pMainWnd = nullptr;
-        AfxPostQuitMessage(0);
+        // Objects or requests that automation clients still hold keep the program; the last of
+        // them to go ends it.
+        if (AfxOleCanExitApp())
+            AfxPostQuitMessage(0);
     }
     delete this;
 }
@@ -685,11 +688,11 @@ void CFrameWnd::ExitHelpMode()
 }
 
 // The subject of a click in help mode: a toolbar button's command, else the window's resource.
-DWORD CFrameWnd::HelpContextAt(QWidget* pWidget)
+DWORD CFrameWnd::HelpContextAt(QWidget* pWidget, POINT ptScreen)
 {
     for (QWidget* w = pWidget; w; w = w->parentWidget()) {
         if (auto* tb = qobject_cast<QToolBar*>(w)) {
-            if (QAction* a = tb->actionAt(tb->mapFromGlobal(QCursor::pos())); a && afx::detail::CommandOf(a))
+            if (QAction* a = tb->actionAt(tb->mapFromGlobal(QPoint(ptScreen.x, ptScreen.y))); a && afx::detail::CommandOf(a))
                 return HID_BASE_COMMAND + afx::detail::CommandOf(a);
         }
         if (auto* button = qobject_cast<QToolButton*>(w); button && button->defaultAction()

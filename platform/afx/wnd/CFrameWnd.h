@@ -79,8 +79,8 @@ public:
     // Help.
     BOOL IsInHelpMode() const { return m_bHelpMode; }
     void ExitHelpMode();
-    // The help context of what a click in help mode landed on.
-    DWORD HelpContextAt(QWidget* pWidget);
+    // The help context of what a click in help mode landed on, at ptScreen.
+    DWORD HelpContextAt(QWidget* pWidget, POINT ptScreen);
     UINT m_nIDHelp = 0;
 
     // Standard handlers, which the frame's message map binds.

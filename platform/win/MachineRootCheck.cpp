@@ -1,0 +1,16 @@
+#include "win/MachineRootCheck.h"
+
+#include "machine/MachineRoot.h"
+
+namespace win {
+
+bool CheckMachineRoot(std::string* reason)
+{
+    if (machine::MachineRoot::current())
+        return true;
+    if (reason)
+        *reason = machine::MachineRoot::error();
+    return false;
+}
+
+} // namespace win

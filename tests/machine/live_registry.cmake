@@ -1,0 +1,6 @@
+pellomarch_add_test(regedit_text_test ${CMAKE_CURRENT_LIST_DIR}/regedit_text_test.cpp)
+target_link_libraries(regedit_text_test PRIVATE pellomarch_machine GTest::gtest_main)
+
+# Against a real Wine server.
+pellomarch_add_test(live_registry_test ${CMAKE_CURRENT_LIST_DIR}/live_registry_test.cpp)
+target_link_libraries(live_registry_test PRIVATE pellomarch_machine pellomarch_test_support GTest::gtest_main)

@@ -1,0 +1,181 @@
+// The registry of a running Wine server, read and changed through that server's own Wine.
+
+#include "machine/LiveRegistry.h"
+#include "machine/RegistryTypes.h"
+#include "machine/WineServer.h"
+#include "Shell.h"
+#include "TestFolder.h"
+#include "WinePrefix.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace machine;
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::uint8_t> sz(std::u16string_view text)
+{
+    std::vector<std::uint8_t> out;
+    for (char16_t c : text)
+        out.push_back(static_cast<std::uint8_t>(c & 0xFF)), out.push_back(static_cast<std::uint8_t>(c >> 8));
+    out.insert(out.end(), {0, 0});
+    return out;
+}
+
+bool waitUntil(const std::function<bool()>& condition)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// A Wine command's output, through a file: what it starts outlives it and would hold a pipe open.
+ShellOutput inWine(const fs::path& prefix, const std::string& command)
+{
+    const fs::path out = prefix / "command-output.txt";
+    ShellOutput result = runShell(wineEnv(prefix) + command + " </dev/null >" + shellQuoted(out) + " 2>&1");
+    result.text = readFile(out);
+    return result;
+}
+
+const RegistryValue* named(const LiveRegistry::Key& key, std::u16string_view name)
+{
+    for (const RegistryValue& value : key.values)
+        if (value.name == name)
+            return &value;
+    return nullptr;
+}
+
+// No server, or a lock held by a process with no Wine beside its binary: no live registry, so the
+// registry functions keep to the file.
+TEST(LiveRegistryTest, NoneWithoutAServerOrItsWine)
+{
+    TestFolder prefix;
+    EXPECT_FALSE(LiveRegistry::connect(prefix.path()));
+
+    fs::path lock = WineServer::lockFiles(prefix.path()).front();
+    fs::create_directories(lock.parent_path());
+    struct Cleanup {
+        fs::path folder;
+        ~Cleanup() { fs::remove_all(folder); }
+    } cleanup{lock.parent_path()};
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        int fd = ::open(lock.c_str(), O_RDWR | O_CREAT, 0600);
+        struct flock l{};
+        l.l_type = F_WRLCK;
+        l.l_whence = SEEK_SET;
+        char done = ::fcntl(fd, F_SETLK, &l) == 0 ? 'y' : 'n';
+        (void)!::write(ready[1], &done, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char done = 0;
+    ASSERT_EQ(::read(ready[0], &done, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_EQ(done, 'y');
+    EXPECT_EQ(WineServer::process(prefix.path()), holder);
+    EXPECT_FALSE(LiveRegistry::connect(prefix.path())); // this test's binary has no wine beside it
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+}
+
+// One prefix for every check, since making it is what takes the time.
+TEST(LiveRegistryTest, ReadsAndChangesWhatTheServerHolds)
+{
+    if (!installed("wineboot") || !installed("wineserver"))
+        GTEST_SKIP() << "Wine is not installed";
+    TestFolder folder;
+    const fs::path prefix = folder / "prefix";
+    ASSERT_TRUE(makeWinePrefix(prefix));
+    const std::string env = wineEnv(prefix);
+    WineServerStop stop(prefix);
+    ASSERT_EQ(runShell(env + "wineserver -p >/dev/null 2>&1").status, 0);
+    ASSERT_TRUE(waitUntil([&] { return WineServer::isRunning(prefix); }));
+
+    std::optional<LiveRegistry> live = LiveRegistry::connect(prefix);
+    ASSERT_TRUE(live);
+    // The loader beside the server that runs, not the first `wine` on PATH.
+    fs::path server = fs::read_symlink("/proc/" + std::to_string(*WineServer::process(prefix)) + "/exe");
+    EXPECT_EQ(live->wine().parent_path(), server.parent_path());
+
+    const std::u16string key = u"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+    const std::string query = "wine reg query 'HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run'";
+
+    // What a Wine program set a moment ago is there, though the file does not have it yet.
+    ASSERT_EQ(inWine(prefix, "wine reg add 'HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run' /v FromWine /d 'C:\\x.exe' /f").status, 0);
+    LiveRegistry::Key run;
+    ASSERT_EQ(live->read(key, run), LiveRegistry::Status::Ok);
+    ASSERT_NE(named(run, u"FromWine"), nullptr);
+    EXPECT_EQ(named(run, u"FromWine")->data, sz(u"C:\\x.exe"));
+    EXPECT_EQ(readFile(prefix / "system.reg").find("FromWine"), std::string::npos);
+
+    // Names and data that a command line would take for something else arrive as they are.
+    const std::vector<RegistryValue> values = {
+        {u"/f", REG_SZ, sz(u"/d x /f")},
+        {u"-v \"x\"", REG_SZ, sz(u"C:\\Program Files\\Q \"q\"\\ %PATH% %% \u00e9\u65e5\nnext\\")},
+        {u"\u00e9t\u00e9", REG_EXPAND_SZ, sz(u"%SystemRoot%\\x.exe")},
+        {u"dw", REG_DWORD, {0x78, 0x56, 0x34, 0x12}},
+        {u"bin", REG_BINARY, {0, 1, 0xFF}},
+        {u"multi", REG_MULTI_SZ, {0x61, 0, 0, 0, 0x62, 0, 0, 0, 0, 0}},
+    };
+    std::vector<RegeditChange> changes;
+    for (const RegistryValue& value : values)
+        changes.push_back({RegeditChange::Kind::SetValue, key, value});
+    changes.push_back({RegeditChange::Kind::CreateKey, key + u"\\Sub key", {}});
+    ASSERT_EQ(live->apply(changes), LiveRegistry::Status::Ok);
+    ASSERT_EQ(live->read(key, run), LiveRegistry::Status::Ok);
+    for (const RegistryValue& value : values) {
+        SCOPED_TRACE(testing::PrintToString(value.name));
+        const RegistryValue* got = named(run, value.name);
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(got->type, value.type);
+        EXPECT_EQ(got->data, value.data);
+    }
+    EXPECT_EQ(run.subkeys, std::vector<std::u16string>{u"Sub key"});
+    ShellOutput listed = inWine(prefix, query);
+    EXPECT_NE(listed.text.find("/f    REG_SZ    /d x /f"), std::string::npos) << listed.text;
+
+    // Deleted again: Wine's own tool no longer sees them.
+    changes.clear();
+    for (const RegistryValue& value : values)
+        changes.push_back({RegeditChange::Kind::DeleteValue, key, {value.name, 0, {}}});
+    changes.push_back({RegeditChange::Kind::DeleteKey, key + u"\\Sub key", {}});
+    ASSERT_EQ(live->apply(changes), LiveRegistry::Status::Ok);
+    ASSERT_EQ(live->read(key, run), LiveRegistry::Status::Ok);
+    ASSERT_EQ(run.values.size(), 1u);
+    EXPECT_EQ(run.values[0].name, u"FromWine");
+    EXPECT_TRUE(run.subkeys.empty());
+    listed = inWine(prefix, query);
+    EXPECT_EQ(listed.text.find("/f "), std::string::npos) << listed.text;
+
+    // What Wine cannot find or will not do is an error, never a success.
+    EXPECT_EQ(live->read(key + u"\\Missing", run), LiveRegistry::Status::NotFound);
+    EXPECT_EQ(live->apply({{RegeditChange::Kind::CreateKey, u"HKEY_NO_SUCH_ROOT\\x", {}}}), LiveRegistry::Status::Refused);
+
+    // The server writes what it holds when it ends.
+    runShell(env + "wineserver -k; " + env + "wineserver -w");
+    std::string file = readFile(prefix / "system.reg");
+    EXPECT_NE(file.find("\"FromWine\"=\"C:\\\\x.exe\""), std::string::npos);
+    EXPECT_EQ(file.find("\"/f\""), std::string::npos);
+}
+
+} // namespace
