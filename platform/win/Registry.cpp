@@ -5,6 +5,7 @@
 #include "machine/RegistryText.h"
 #include "machine/RegistryTypes.h"
 #include "win/FileApi.h"
+#include "win/RegistryLive.h"
 
 #include <cstring>
 #include <unordered_map>
@@ -17,6 +18,13 @@ using machine::RegistryTime;
 using machine::RegistryValue;
 using machine::RegistryValueView;
 namespace text = machine::registry_text;
+namespace live = win::detail::live;
+
+// Each function first offers the call to the live backend (a running Wine server's registry),
+// which takes its own handles and the predefined keys while it can reach that server.
+#define SERVE_LIVE(call)                                                                           \
+    if (LONG served = live::call; served != live::NotServed)                                       \
+        return served
 
 // Standard and generic rights, as access masks carry them.
 namespace rights {
@@ -291,24 +299,12 @@ std::u16string join(const std::u16string& path, const std::u16string& name)
 // and Windows do; other keys, and a path already in that view, are shared.
 std::u16string viewedPath(const OpenKey& key, REGSAM access)
 {
-    constexpr std::u16string_view Software = u"Software";
-    constexpr std::u16string_view Node = u"Wow6432Node";
-    const std::u16string& path = key.path;
-    if (!(access & KEY_WOW64_32KEY) || (access & KEY_WOW64_64KEY) || path.size() < Software.size()
-        || !text::equalFolded(std::u16string_view(path).substr(0, Software.size()), Software)
-        || (path.size() > Software.size() && path[Software.size()] != u'\\'))
-        return path;
-    std::u16string_view rest = std::u16string_view(path).substr(std::min(path.size(), Software.size() + 1));
-    if (rest.size() >= Node.size() && text::equalFolded(rest.substr(0, Node.size()), Node)
-        && (rest.size() == Node.size() || rest[Node.size()] == u'\\'))
-        return path;
+    if (!(access & KEY_WOW64_32KEY) || (access & KEY_WOW64_64KEY))
+        return key.path;
     const machine::MachineRoot* root = machine::MachineRoot::current();
     if (!root || key.store->file() != root->systemRegistryFile() || !root->is64Bit())
-        return path;
-    std::u16string out = path.substr(0, Software.size()) + u"\\" + std::u16string(Node);
-    if (!rest.empty())
-        out += u"\\" + std::u16string(rest);
-    return out;
+        return key.path;
+    return live::thirtyTwoBitPath(key.path);
 }
 
 // The key lpSubKey names below hKey, looked up in the file as it is on disk now; the key need not
@@ -338,6 +334,7 @@ LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY p
     if (!phkResult)
         return ERROR_INVALID_PARAMETER;
     *phkResult = nullptr;
+    SERVE_LIVE(openKey(hKey, lpSubKey, samDesired, phkResult));
     OpenKey parent, key;
     if (LONG result = locateSubkey(hKey, lpSubKey, samDesired, parent, key))
         return result;
@@ -357,6 +354,7 @@ LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR lpClass, DWORD, RE
     if (!phkResult || !lpSubKey)
         return ERROR_INVALID_PARAMETER;
     *phkResult = nullptr;
+    SERVE_LIVE(createKey(hKey, lpSubKey, samDesired, phkResult, lpdwDisposition));
     OpenKey parent, key;
     if (LONG result = locateSubkey(hKey, lpSubKey, samDesired, parent, key))
         return result;
@@ -395,6 +393,8 @@ LONG RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD, LPD
                       LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen, LPDWORD lpcbSecurityDescriptor,
                       FILETIME* lpftLastWriteTime)
 {
+    SERVE_LIVE(queryInfoKey(hKey, lpcchClass, lpClass, lpcSubKeys, lpcbMaxSubKeyLen, lpcbMaxClassLen, lpcValues,
+                            lpcbMaxValueNameLen, lpcbMaxValueLen, lpcbSecurityDescriptor, lpftLastWriteTime));
     OpenKey root;
     OpenKey* key = nullptr;
     if (LONG result = resolve(hKey, root, key))
@@ -459,6 +459,7 @@ LONG RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchVal
 {
     if (!lpValueName || !lpcchValueName)
         return ERROR_INVALID_PARAMETER;
+    SERVE_LIVE(enumValue(hKey, dwIndex, lpValueName, lpcchValueName, lpType, lpData, lpcbData));
     OpenKey root;
     OpenKey* key = nullptr;
     if (LONG result = resolve(hKey, root, key))
@@ -492,6 +493,7 @@ LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpType, LP
 {
     if (lpData && !lpcbData)
         return ERROR_INVALID_PARAMETER;
+    SERVE_LIVE(queryValue(hKey, lpValueName, lpType, lpData, lpcbData));
     OpenKey root;
     OpenKey* key = nullptr;
     if (LONG result = resolve(hKey, root, key))
@@ -521,6 +523,7 @@ LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BY
 {
     if (!lpData && cbData)
         return ERROR_INVALID_PARAMETER;
+    SERVE_LIVE(setValue(hKey, lpValueName, dwType, lpData, cbData));
     OpenKey root;
     OpenKey* key = nullptr;
     if (LONG result = resolve(hKey, root, key))
@@ -565,6 +568,7 @@ LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BY
 
 LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName)
 {
+    SERVE_LIVE(deleteValue(hKey, lpValueName));
     OpenKey root;
     OpenKey* key = nullptr;
     if (LONG result = resolve(hKey, root, key))
@@ -601,6 +605,7 @@ LONG RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey)
 {
     if (!lpSubKey)
         return ERROR_INVALID_PARAMETER;
+    SERVE_LIVE(deleteKey(hKey, lpSubKey));
     OpenKey root;
     OpenKey* key = nullptr;
     if (LONG result = resolve(hKey, root, key))
@@ -633,6 +638,7 @@ LONG RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LP
 {
     if (!lpName || !lpcchName)
         return ERROR_INVALID_PARAMETER;
+    SERVE_LIVE(enumKey(hKey, dwIndex, lpName, lpcchName, lpClass, lpcchClass, lpftLastWriteTime));
     OpenKey root;
     OpenKey* key = nullptr;
     if (LONG result = resolve(hKey, root, key))
@@ -670,6 +676,7 @@ LONG RegCloseKey(HKEY hKey)
 {
     if (isPredefined(hKey))
         return ERROR_SUCCESS;
+    SERVE_LIVE(closeKey(hKey));
     auto it = openKeys().find(reinterpret_cast<std::uintptr_t>(hKey));
     if (it == openKeys().end())
         return ERROR_INVALID_HANDLE;
