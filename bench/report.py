@@ -131,6 +131,12 @@ def main():
     ratio_row("Peer: set one value, our process (vs `wine reg add`)", "peers/our_set_process",
               "peers/wine_reg_add", "peer, no goal", None)
 
+    # The command line on real wineboot prefixes: a whole process each.
+    ratio_row("pellomarch-cli list, one prefix (vs `cat system.reg user.reg`)", "cli/list_one_prefix",
+              "cli/cat_registry_files", "<= 3x", 3.0)
+    ratio_row("pellomarch-cli list --all, 50 prefixes (vs 50 runs of list of one)", "cli/list_all_50",
+              "cli/list_each_of_50", "< 1x", 0.999)
+
     header = ("Figure", "Ours", "Baseline", "Ratio", "Goal", "Met")
     widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]
     line = "  ".join("{:<%d}" % w for w in widths)

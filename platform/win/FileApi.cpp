@@ -7,6 +7,7 @@
 #include "machine/FolderListing.h"
 #include "machine/MachineRoot.h"
 #include "machine/PathMapping.h"
+#include "machine/RemovalJournal.h"
 #include "machine/WindowsDirectory.h"
 #include "machine/WindowsName.h"
 #include "win/HandleSet.h"
@@ -264,6 +265,7 @@ BOOL DeleteFileA(LPCSTR lpFileName)
         return FALSE;
     if (!resolved->exists)
         return static_cast<BOOL>(fail(pathError(*resolved)));
+    machine::RemovalJournal::fileRemoving(machine::MachineRoot::current()->folder(), resolved->host);
     if (int error = machine::removeFile(resolved->host))
         return static_cast<BOOL>(fail(win::detail::errorFromErrno(error)));
     return TRUE;

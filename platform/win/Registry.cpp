@@ -4,6 +4,7 @@
 #include "machine/RegistryStore.h"
 #include "machine/RegistryText.h"
 #include "machine/RegistryTypes.h"
+#include "machine/RemovalJournal.h"
 #include "win/FileApi.h"
 #include "win/RegistryLive.h"
 
@@ -583,6 +584,7 @@ LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName)
     // malformed file, no write access) refuses the deletion now.
     const std::u16string path = key->path;
     const bool predefined = key->predefined;
+    machine::RemovalJournal::valueRemoving(key->store->file(), key->store->currentFile(), path, name);
     bool applied = false;
     auto status = key->store->defer(
         [path, predefined, name](RegistryFile& f) {

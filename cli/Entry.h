@@ -1,0 +1,38 @@
+#pragma once
+
+// One thing a prefix starts, as `list` shows it, and the LOCATION/NAME that names it.
+
+#include "Locations.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace cli {
+
+struct Entry {
+    std::filesystem::path prefix;
+    const Location* location = nullptr;
+    std::string name;
+    std::string command;
+    std::string type; // "REG_SZ" ..., "lnk", or "file" for a file that is no link
+    Runs runs = Runs::Never;
+    bool enabled = true;
+    std::string target;
+    bool targetExists = false;
+
+    // LOCATION/NAME.
+    std::string reference() const;
+};
+
+struct EntryReference {
+    const Location* location = nullptr;
+    std::string name;
+};
+
+// Splits at the first '/', since no location id holds one and a name may. nullopt when the text
+// names no location or no name.
+std::optional<EntryReference> parseReference(std::string_view text);
+
+} // namespace cli

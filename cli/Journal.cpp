@@ -1,0 +1,34 @@
+#include "Journal.h"
+
+#include "machine/RemovalJournal.h"
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+
+namespace cli {
+
+void journalChange(const Prefix& prefix, const char* kind, std::vector<std::string> fields)
+{
+    machine::JournalRecord record;
+    record.root = prefix.folder();
+    record.kind = kind;
+    record.fields = std::move(fields);
+    machine::RemovalJournal journal;
+    if (!journal.append(record))
+        std::cerr << "pellomarch-cli: warning: the change is made, but the journal " << journal.file().string()
+                  << " could not be written (" << std::strerror(errno) << "): undo will not know it\n";
+}
+
+std::string hiveFileName(Hive hive) { return hive == Hive::Machine ? "system.reg" : "user.reg"; }
+
+std::optional<Hive> hiveOfFileName(std::string_view name)
+{
+    if (name == "system.reg")
+        return Hive::Machine;
+    if (name == "user.reg")
+        return Hive::User;
+    return std::nullopt;
+}
+
+} // namespace cli

@@ -1,0 +1,152 @@
+#include "Listing.h"
+
+#include "RegistryData.h"
+#include "Target.h"
+
+#include "machine/HostFile.h"
+#include "machine/PathMapping.h"
+#include "machine/RegistryTypes.h"
+#include "machine/ShellLinkFile.h"
+#include "machine/WindowsName.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace cli {
+
+namespace {
+
+constexpr std::size_t MaxLinkFile = 1u << 20;
+
+class Lister {
+public:
+    Lister(Prefix& prefix, const machine::RegistryFile& system)
+        : m_prefix(prefix)
+    {
+        std::string windir = prefix.windowsDirectory();
+        m_search = { windir + "\\system32", windir };
+        std::string path = textValue(&system, EnvironmentKey, u"PATH").value_or("");
+        for (std::string& folder : searchFolders(path, windir))
+            m_search.push_back(std::move(folder));
+        m_windir = windir;
+    }
+
+    void registry(const Location& location, const machine::RegistryFile* file, std::vector<Entry>& out)
+    {
+        if (!file)
+            return;
+        for (bool enabled : { true, false })
+            for (const machine::RegistryValue& value : file->values(enabled ? location.key : Prefix::disabledKey(location))) {
+                Entry entry = start(location, enabled);
+                entry.name = nameOf(value);
+                entry.command = commandOf(value);
+                entry.type = typeName(value.type);
+                if (!(enabled && value.type == machine::REG_SZ))
+                    entry.runs = Runs::Never;
+                bool expand = value.type == machine::REG_EXPAND_SZ;
+                setTarget(entry, expand ? expandEnvironment(entry.command, m_windir) : entry.command);
+                out.push_back(std::move(entry));
+            }
+    }
+
+    void folder(const Location& location, std::vector<Entry>& out)
+    {
+        std::string windowsFolder = m_prefix.windowsFolder(location);
+        if (auto host = m_prefix.hostFolder(location))
+            files(location, *host, windowsFolder, true, out);
+        files(location, m_prefix.disabledFolder(location), "", false, out);
+    }
+
+private:
+    Entry start(const Location& location, bool enabled) const
+    {
+        Entry entry;
+        entry.prefix = m_prefix.folder();
+        entry.location = &location;
+        entry.enabled = enabled;
+        entry.runs = enabled ? location.runs : Runs::Never;
+        return entry;
+    }
+
+    void setTarget(Entry& entry, const std::string& command)
+    {
+        Target target = findTarget(command, m_search, [this](std::string_view path) { return m_prefix.fileExists(path); });
+        entry.target = std::move(target.path);
+        entry.targetExists = target.exists;
+    }
+
+    void files(const Location& location, const std::filesystem::path& host, const std::string& windowsFolder, bool enabled,
+               std::vector<Entry>& out)
+    {
+        std::error_code error;
+        std::vector<Entry> found;
+        for (const auto& item : std::filesystem::directory_iterator(host, error)) {
+            if (item.is_directory(error))
+                continue;
+            Entry entry = start(location, enabled);
+            entry.name = machine::hostNameToWindows(item.path().filename().string());
+            if (isLink(entry.name))
+                link(entry, item.path());
+            else {
+                entry.type = "file";
+                entry.command = windowsFolder.empty() ? item.path().string() : windowsFolder + "\\" + entry.name;
+                entry.target = entry.command;
+                entry.targetExists = true;
+            }
+            found.push_back(std::move(entry));
+        }
+        std::sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+        std::move(found.begin(), found.end(), std::back_inserter(out));
+    }
+
+    void link(Entry& entry, const std::filesystem::path& file)
+    {
+        entry.type = "lnk";
+        auto bytes = machine::readHostFile(file, MaxLinkFile);
+        auto link = bytes ? machine::decodeShellLink(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()))
+                          : std::nullopt;
+        if (!link)
+            return;
+        entry.command = linkCommand(link->targetPath, link->arguments);
+        entry.target = link->targetPath;
+        entry.targetExists = m_prefix.fileExists(link->targetPath);
+    }
+
+    static bool isLink(const std::string& name)
+    {
+        return name.size() > 4 && machine::sameWindowsName(name.substr(name.size() - 4), ".lnk");
+    }
+
+    Prefix& m_prefix;
+    std::vector<std::string> m_search;
+    std::string m_windir;
+};
+
+} // namespace
+
+std::string linkCommand(const std::string& target, const std::string& arguments)
+{
+    std::string command = target.find(' ') != std::string::npos ? "\"" + target + "\"" : target;
+    return arguments.empty() ? command : command + " " + arguments;
+}
+
+std::optional<std::vector<Entry>> listEntries(Prefix& prefix, std::string& error)
+{
+    auto system = prefix.hive(Hive::Machine, error);
+    if (!system)
+        return std::nullopt;
+    auto user = prefix.hive(Hive::User, error);
+    if (!error.empty())
+        return std::nullopt;
+    Lister lister(prefix, *system);
+    std::vector<Entry> entries;
+    for (const Location& location : locations()) {
+        if (location.isFolder())
+            lister.folder(location, entries);
+        else
+            lister.registry(location, location.hive == Hive::Machine ? system.get() : user.get(), entries);
+    }
+    return entries;
+}
+
+} // namespace cli

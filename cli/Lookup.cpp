@@ -1,0 +1,43 @@
+#include "Lookup.h"
+
+#include "machine/PathMapping.h"
+#include "machine/RegistryText.h"
+#include "machine/WindowsName.h"
+
+#include <system_error>
+
+namespace cli {
+
+namespace text = machine::registry_text;
+
+std::optional<std::u16string> findValueName(const machine::RegistryFile* file, std::u16string_view key, std::string_view name)
+{
+    if (!file)
+        return std::nullopt;
+    std::optional<std::u16string> folded;
+    for (const machine::RegistryValue& value : file->values(key)) {
+        if (text::toUtf8(value.name) == name)
+            return value.name;
+        if (!folded && text::equalFolded(value.name, text::toUtf16(name)))
+            folded = value.name;
+    }
+    return folded;
+}
+
+std::optional<std::filesystem::path> findFile(const std::filesystem::path& folder, std::string_view windowsName)
+{
+    std::optional<std::filesystem::path> similar;
+    std::error_code error;
+    for (const auto& item : std::filesystem::directory_iterator(folder, error)) {
+        if (item.is_directory(error))
+            continue;
+        std::string name = machine::hostNameToWindows(item.path().filename().string());
+        if (name == windowsName)
+            return item.path();
+        if (!similar && machine::sameWindowsName(name, windowsName))
+            similar = item.path();
+    }
+    return similar;
+}
+
+} // namespace cli

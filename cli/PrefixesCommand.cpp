@@ -1,0 +1,18 @@
+#include "Commands.h"
+#include "PrefixDiscovery.h"
+
+#include <cstdlib>
+#include <iostream>
+
+namespace cli {
+
+int runPrefixes(const Invocation&)
+{
+    const char* winePrefix = std::getenv("WINEPREFIX");
+    for (const FoundPrefix& found : discoverPrefixes(homeFolder(), winePrefix ? winePrefix : ""))
+        std::cout << found.folder.string() << "\t" << found.source << "\n";
+    std::cout.flush();
+    return std::cout ? Done : fail("cannot write the list");
+}
+
+} // namespace cli

@@ -1,0 +1,354 @@
+#include "machine/RemovalJournal.h"
+
+#include "machine/RegistryText.h"
+#include "machine/FileReplace.h"
+#include "machine/HostFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace machine {
+
+namespace {
+
+namespace text = registry_text;
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : m_fd(fd) {}
+    ~Descriptor() { reset(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+    void reset(int fd = -1)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+
+private:
+    int m_fd;
+};
+
+std::filesystem::path homeFolder()
+{
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return home;
+    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir)
+        return entry->pw_dir;
+    return {};
+}
+
+// Tabs separate the parts of a line and a line end ends it, so neither may stand in a part.
+std::string escaped(std::string_view part)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(part.size());
+    for (char c : part) {
+        auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F || c == '%') {
+            out += '%';
+            out += digits[u >> 4];
+            out += digits[u & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+bool unescaped(std::string_view part, std::string& out)
+{
+    out.clear();
+    for (std::size_t i = 0; i < part.size(); ++i) {
+        if (part[i] != '%') {
+            out += part[i];
+            continue;
+        }
+        if (i + 2 >= part.size())
+            return false;
+        int high = hexDigit(part[i + 1]), low = hexDigit(part[i + 2]);
+        if (high < 0 || low < 0)
+            return false;
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return true;
+}
+
+std::string hex(const std::vector<std::uint8_t>& data)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(data.size() * 2);
+    for (std::uint8_t b : data) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+bool unhex(std::string_view text, std::vector<std::uint8_t>& out)
+{
+    if (text.size() % 2)
+        return false;
+    out.clear();
+    out.reserve(text.size() / 2);
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        int high = hexDigit(text[i]), low = hexDigit(text[i + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        out.push_back(static_cast<std::uint8_t>(high * 16 + low));
+    }
+    return true;
+}
+
+std::string lineOf(const JournalRecord& record)
+{
+    std::string line = escaped(record.id) + '\t' + std::to_string(record.time) + '\t' + escaped(record.root.string())
+        + '\t' + escaped(record.kind);
+    for (const std::string& field : record.fields)
+        line += '\t' + escaped(field);
+    line += '\t' + hex(record.data) + '\n';
+    return line;
+}
+
+std::optional<JournalRecord> recordOf(std::string_view line)
+{
+    std::vector<std::string_view> parts;
+    for (std::size_t start = 0;;) {
+        std::size_t tab = line.find('\t', start);
+        parts.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
+        if (tab == std::string_view::npos)
+            break;
+        start = tab + 1;
+    }
+    if (parts.size() < 5)
+        return std::nullopt;
+    JournalRecord record;
+    std::string root, time;
+    if (!unescaped(parts[0], record.id) || !unescaped(parts[1], time) || !unescaped(parts[2], root)
+        || !unescaped(parts[3], record.kind) || !unhex(parts.back(), record.data))
+        return std::nullopt;
+    char* end = nullptr;
+    record.time = std::strtoll(time.c_str(), &end, 10);
+    if (time.empty() || *end)
+        return std::nullopt;
+    record.root = root;
+    for (std::size_t i = 4; i + 1 < parts.size(); ++i) {
+        std::string field;
+        if (!unescaped(parts[i], field))
+            return std::nullopt;
+        record.fields.push_back(std::move(field));
+    }
+    return record;
+}
+
+std::string newId()
+{
+    static std::atomic<unsigned> counter = 0;
+    auto now = std::chrono::system_clock::now().time_since_epoch();
+    return std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()) + "-"
+        + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+}
+
+bool writeAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+void syncFolder(const std::filesystem::path& folder)
+{
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+bool makeFolder(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    if (std::filesystem::is_directory(folder, error))
+        return true;
+    if (!makeFolder(folder.parent_path()))
+        return false;
+    return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+std::filesystem::path canonicalRoot(const std::filesystem::path& root)
+{
+    std::error_code error;
+    std::filesystem::path canonical = std::filesystem::weakly_canonical(std::filesystem::absolute(root, error), error);
+    return error ? root.lexically_normal() : canonical;
+}
+
+// Appends and compactions take a lock file of their own beside the journal, so that a compaction
+// can replace the journal whole while no append is under way.
+bool lock(const std::filesystem::path& journal, int kind, Descriptor& held)
+{
+    std::filesystem::path file = journal;
+    file += ".lock";
+    held.reset(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (held.get() < 0)
+        return false;
+    while (::flock(held.get(), kind) != 0)
+        if (errno != EINTR)
+            return false;
+    return true;
+}
+
+// Rewrites the journal with only its newest lines, as many as fit in `room`.
+bool compact(const std::filesystem::path& file, std::size_t room)
+{
+    std::optional<std::string> text = readHostFile(file, RemovalJournal::MaxSize * 2);
+    if (!text)
+        return false;
+    // Whole lines from the end, as long as they fit.
+    std::size_t keep = text->size();
+    while (keep > 0) {
+        std::size_t previous = keep >= 2 ? text->rfind('\n', keep - 2) : std::string::npos;
+        std::size_t start = previous == std::string::npos ? 0 : previous + 1;
+        if (text->size() - start > room)
+            break;
+        keep = start;
+    }
+    int failed = replaceFile(file, std::string_view(*text).substr(keep), Links::Refuse);
+    errno = failed;
+    return failed == 0;
+}
+
+} // namespace
+
+std::filesystem::path RemovalJournal::defaultFile()
+{
+    const char* state = std::getenv("XDG_STATE_HOME");
+    std::filesystem::path folder = state && *state == '/' ? std::filesystem::path(state) : homeFolder() / ".local" / "state";
+    return folder / "pellomarch" / "journal";
+}
+
+RemovalJournal::RemovalJournal(std::filesystem::path file)
+    : m_file(std::move(file))
+{
+}
+
+bool RemovalJournal::append(JournalRecord& record) const
+{
+    record.id = newId();
+    record.time = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    record.root = canonicalRoot(record.root);
+    std::string line = lineOf(record);
+    if (line.size() > MaxSize / 2) {
+        errno = EFBIG;
+        return false;
+    }
+    if (!makeFolder(m_file.parent_path()))
+        return false;
+    Descriptor held;
+    if (!lock(m_file, LOCK_EX, held))
+        return false;
+    Descriptor fd(::open(m_file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0)
+        return false;
+    bool created = st.st_size == 0;
+    if (static_cast<std::size_t>(st.st_size) + line.size() > MaxSize) {
+        if (!compact(m_file, MaxSize / 2 - line.size()))
+            return false;
+        fd.reset(::open(m_file.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW));
+        if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0)
+            return false;
+    }
+    // A crash in the middle of an append leaves a line without its end; end it, so that this
+    // record is not taken for the rest of that one.
+    char last = '\n';
+    if (st.st_size > 0 && ::pread(fd.get(), &last, 1, st.st_size - 1) == 1 && last != '\n')
+        line.insert(line.begin(), '\n');
+    if (!writeAll(fd.get(), line) || ::fdatasync(fd.get()) != 0)
+        return false;
+    if (created)
+        syncFolder(m_file.parent_path());
+    return true;
+}
+
+std::vector<JournalRecord> RemovalJournal::records(const std::filesystem::path& root) const
+{
+    std::vector<JournalRecord> out;
+    Descriptor held;
+    if (!std::filesystem::exists(m_file) || !lock(m_file, LOCK_SH, held))
+        return out;
+    std::optional<std::string> read = readHostFile(m_file, MaxSize * 2, Links::Refuse);
+    if (!read)
+        return out;
+    const std::string& text = *read;
+    const std::filesystem::path wanted = canonicalRoot(root);
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            break; // torn
+        if (auto record = recordOf(std::string_view(text).substr(start, end - start)); record && record->root == wanted)
+            out.push_back(std::move(*record));
+        start = end + 1;
+    }
+    return out;
+}
+
+void RemovalJournal::valueRemoving(const std::filesystem::path& registryFile, const RegistryFile* file,
+                                   std::u16string_view key, std::u16string_view name)
+{
+    std::optional<RegistryValue> value = file ? file->value(key, name) : std::nullopt;
+    if (!value)
+        return;
+    JournalRecord record;
+    record.root = registryFile.parent_path();
+    record.kind = journal_kind::ValueRemoved;
+    record.fields = { registryFile.filename().string(), text::toUtf8(key), text::toUtf8(value->name),
+                      std::to_string(value->type) };
+    record.data = value->data;
+    RemovalJournal().append(record);
+}
+
+void RemovalJournal::fileRemoving(const std::filesystem::path& root, const std::filesystem::path& hostFile)
+{
+    int saved = errno;
+    std::optional<std::string> bytes = readHostFile(hostFile, MaxKeptFile, Links::Refuse);
+    if (bytes) {
+        JournalRecord record;
+        record.root = root;
+        record.kind = journal_kind::FileRemoved;
+        record.fields = { hostFile.string() };
+        record.data.assign(bytes->begin(), bytes->end());
+        RemovalJournal().append(record);
+    }
+    errno = saved;
+}
+
+} // namespace machine

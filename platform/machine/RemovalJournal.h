@@ -1,0 +1,67 @@
+#pragma once
+
+// What was removed from a machine, and the other changes made to it, kept so that the last one can
+// be taken back. One append-only file for every machine of the user, each record naming its machine
+// by the root folder: $XDG_STATE_HOME/pellomarch/journal (by default ~/.local/state/pellomarch/).
+// Only its owner may read it, since a removed value may hold a command line with a password.
+// It stays below MaxSize by dropping its oldest records.
+
+#include "machine/RegistryFile.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace machine {
+
+struct JournalRecord {
+    std::string id;   // unique; given by append
+    std::int64_t time = 0; // unix seconds; given by append
+    std::filesystem::path root;
+    std::string kind;
+    std::vector<std::string> fields;
+    std::vector<std::uint8_t> data;
+};
+
+// The kinds of record that the Windows functions write.
+namespace journal_kind {
+// fields: the registry file's name in the root ("system.reg"), the key's path in it (UTF-8),
+// the value's name (UTF-8), its type (decimal); data: the value's bytes.
+inline constexpr char ValueRemoved[] = "value-removed";
+// fields: the file's host path; data: its bytes.
+inline constexpr char FileRemoved[] = "file-removed";
+} // namespace journal_kind
+
+class RemovalJournal {
+public:
+    static constexpr std::size_t MaxSize = 4u << 20;
+    // A removed file larger than this is not kept (its removal still happens).
+    static constexpr std::size_t MaxKeptFile = 1u << 20;
+
+    // $XDG_STATE_HOME/pellomarch/journal, or ~/.local/state/pellomarch/journal.
+    static std::filesystem::path defaultFile();
+
+    explicit RemovalJournal(std::filesystem::path file = defaultFile());
+
+    const std::filesystem::path& file() const { return m_file; }
+
+    // Appends the record, flushed to disk before it returns; false (errno set) when it cannot.
+    bool append(JournalRecord& record) const;
+    // The whole records of one machine, oldest first. A torn last line, as a crash in the middle of
+    // an append leaves, is no record.
+    std::vector<JournalRecord> records(const std::filesystem::path& root) const;
+
+    // Kept by the Windows functions just before they remove a value (from `file`, the registry file
+    // as the process has it; null keeps nothing) or a file. A journal that cannot be written never
+    // stops the removal.
+    static void valueRemoving(const std::filesystem::path& registryFile, const RegistryFile* file,
+                              std::u16string_view key, std::u16string_view name);
+    static void fileRemoving(const std::filesystem::path& root, const std::filesystem::path& hostFile);
+
+private:
+    std::filesystem::path m_file;
+};
+
+} // namespace machine

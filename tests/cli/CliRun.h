@@ -1,0 +1,68 @@
+#pragma once
+
+// Running pellomarch-cli as a whole process, and the small machine folders it runs on.
+
+#include "Shell.h"
+#include "TestFolder.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace cli_testing {
+
+namespace fs = std::filesystem;
+using testing_support::shellQuoted;
+
+struct CliResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the program with `arguments` passed as they stand, after `environment` (words such as
+// "HOME=/x"), with standard error kept apart in `scratch`.
+inline CliResult runCli(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                        const fs::path& scratch, const std::string& tail = "")
+{
+    std::string command = "env";
+    for (const std::string& word : environment)
+        command += " " + shellQuoted(word);
+    command += " " + shellQuoted(std::string(PELLOMARCH_CLI));
+    for (const std::string& argument : arguments)
+        command += " " + shellQuoted(argument);
+    fs::path errors = scratch / "stderr.txt";
+    command = "(" + command + " 2>" + shellQuoted(errors) + tail + ")";
+    auto output = testing_support::runShell(command, testing_support::StandardError::Discarded);
+    CliResult result;
+    result.exitCode = WIFEXITED(output.status) ? WEXITSTATUS(output.status) : -1;
+    result.out = std::move(output.text);
+    result.err = testing_support::readFile(errors);
+    return result;
+}
+
+// Where a small prefix's user keeps the StartUp folder that Wine's boot reads.
+inline const char UserStartup[] = "C:\\users\\me\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\StartUp";
+inline const char UserStartupHost[] = "drive_c/users/me/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/StartUp";
+
+// A prefix as small as the command line needs: system.reg with `systemSections` (Wine's text),
+// user.reg naming the user's StartUp, drive C with a notepad.exe, and dosdevices.
+inline void makeSmallPrefix(const fs::path& folder, const std::string& systemSections = "",
+                            const std::string& userSections = "")
+{
+    testing_support::writeFile(folder / "system.reg",
+                               "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n"
+                                   + systemSections);
+    testing_support::writeFile(folder / "user.reg",
+                               "WINE REGISTRY Version 2\n;; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n\n#arch=win64\n\n"
+                               "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\Shell Folders] 1700000000\n"
+                               "\"Startup\"=\"C:\\\\users\\\\me\\\\AppData\\\\Roaming\\\\Microsoft\\\\Windows\\\\Start Menu\\\\Programs\\\\StartUp\"\n\n"
+                                   + userSections);
+    testing_support::writeFile(folder / "drive_c/windows/system32/notepad.exe", "MZ");
+    fs::create_directories(folder / UserStartupHost);
+    fs::create_directories(folder / "dosdevices");
+    if (!fs::is_symlink(folder / "dosdevices/c:"))
+        fs::create_directory_symlink("../drive_c", folder / "dosdevices/c:");
+}
+
+} // namespace cli_testing

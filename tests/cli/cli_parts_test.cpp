@@ -1,0 +1,156 @@
+// The parts of the command line that decide on their own: finding a command's program, and the
+// journal that removals and changes are kept in.
+
+#include "TestFolder.h"
+
+#include "cli/Target.h"
+#include "machine/RemovalJournal.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::readFile;
+using testing_support::writeFile;
+
+struct TargetCase {
+    const char* command;
+    std::set<std::string> files;
+    const char* path;
+    bool exists;
+    std::size_t length;
+};
+
+TEST(FindTarget, AsCreateProcessReadsAnUnquotedPath)
+{
+    const std::vector<std::string> search { "C:\\windows\\system32", "C:\\windows" };
+    const std::vector<TargetCase> cases = {
+        { "C:\\Program Files\\Vendor\\app.exe -x", { "C:\\Program Files\\Vendor\\app.exe" }, "C:\\Program Files\\Vendor\\app.exe", true, 31 },
+        // ".exe" added where the candidate has no extension
+        { "C:\\Program Files\\Vendor\\app -x", { "C:\\Program Files\\Vendor\\app.exe" }, "C:\\Program Files\\Vendor\\app.exe", true, 27 },
+        // the shortest candidate that exists wins, as on Windows
+        { "C:\\Program Files\\Vendor\\app.exe -x", { "C:\\Program.exe", "C:\\Program Files\\Vendor\\app.exe" }, "C:\\Program.exe", true, 10 },
+        { "  \"C:\\Program Files\\a b.exe\" /x", { "C:\\Program Files\\a b.exe" }, "C:\\Program Files\\a b.exe", true, 28 },
+        { "\"C:\\Program Files\\a b.exe\" /x", {}, "C:\\Program Files\\a b.exe", false, 26 },
+        // a bare name along the search path, with and without its extension
+        { "notepad.exe foo.txt", { "C:\\windows\\system32\\notepad.exe" }, "C:\\windows\\system32\\notepad.exe", true, 11 },
+        { "winemenubuilder -a -r", { "C:\\windows\\winemenubuilder.exe" }, "C:\\windows\\winemenubuilder.exe", true, 15 },
+        // nothing exists: the longest candidate that names a program, else the first word
+        { "C:\\Program Files\\Gone\\app.exe /x", {}, "C:\\Program Files\\Gone\\app.exe", false, 29 },
+        { "C:\\Program Files\\Gone\\app /x", {}, "C:\\Program", false, 10 },
+        { "", {}, "", false, 0 },
+    };
+    for (const TargetCase& c : cases) {
+        SCOPED_TRACE(c.command);
+        cli::Target target = cli::findTarget(c.command, search, [&](std::string_view path) { return c.files.count(std::string(path)) > 0; });
+        EXPECT_EQ(target.path, c.path);
+        EXPECT_EQ(target.exists, c.exists);
+        EXPECT_EQ(target.length, c.length);
+    }
+}
+
+TEST(FindTarget, SearchPathAndEnvironmentOfAWinePrefix)
+{
+    EXPECT_EQ(cli::searchFolders("%SystemRoot%\\system32;%SYSTEMROOT%;;%windir%\\system32\\wbem", "C:\\windows"),
+              (std::vector<std::string> { "C:\\windows\\system32", "C:\\windows", "C:\\windows\\system32\\wbem" }));
+    EXPECT_EQ(cli::expandEnvironment("%ProgramFiles%\\a %unknown% 100%", "C:\\windows"), "C:\\Program Files\\a %unknown% 100%");
+}
+
+class Journal : public ::testing::Test {
+protected:
+    fs::path file() const { return m_folder / "state/pellomarch/journal"; }
+    machine::JournalRecord record(const fs::path& root, std::string kind, std::vector<std::string> fields, std::vector<std::uint8_t> data = {})
+    {
+        machine::JournalRecord r;
+        r.root = root;
+        r.kind = std::move(kind);
+        r.fields = std::move(fields);
+        r.data = std::move(data);
+        return r;
+    }
+    testing_support::TestFolder m_folder;
+};
+
+TEST_F(Journal, RecordsComeBackWholeForTheirOwnRootOnly)
+{
+    machine::RemovalJournal journal(file());
+    fs::create_directories(m_folder / "a");
+    fs::create_directories(m_folder / "b");
+    auto first = record(m_folder / "a", "value-removed", { "system.reg", "Key\twith tab", "name\nwith\rline %41", "" }, { 0, 1, 0xff });
+    auto second = record(m_folder / "b", "file-removed", { "/x" });
+    auto third = record(m_folder / "a/../a", "file-removed", { "/y" }, std::vector<std::uint8_t>(1000, 0x5a));
+    ASSERT_TRUE(journal.append(first));
+    ASSERT_TRUE(journal.append(second));
+    ASSERT_TRUE(journal.append(third));
+    EXPECT_NE(first.id, third.id);
+
+    auto records = journal.records(m_folder / "a");
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].id, first.id);
+    EXPECT_EQ(records[0].kind, first.kind);
+    EXPECT_EQ(records[0].fields, first.fields);
+    EXPECT_EQ(records[0].data, first.data);
+    EXPECT_EQ(records[1].data, third.data);
+    EXPECT_EQ(journal.records(m_folder / "b").size(), 1u);
+
+    struct stat info {};
+    ASSERT_EQ(::stat(file().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(file().parent_path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST_F(Journal, ATornLastLineIsNoRecordAndDoesNotSpoilTheNext)
+{
+    machine::RemovalJournal journal(file());
+    auto first = record(m_folder.path(), "file-removed", { "/a" });
+    ASSERT_TRUE(journal.append(first));
+    std::string whole = readFile(file());
+    // A crash halfway through the second append.
+    writeFile(file(), whole + whole.substr(0, whole.size() / 2));
+    EXPECT_EQ(journal.records(m_folder.path()).size(), 1u);
+    auto next = record(m_folder.path(), "file-removed", { "/b" });
+    ASSERT_TRUE(journal.append(next));
+    auto records = journal.records(m_folder.path());
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1].fields, std::vector<std::string> { "/b" });
+}
+
+TEST_F(Journal, StaysBoundedAndKeepsTheNewest)
+{
+    machine::RemovalJournal journal(file());
+    const std::vector<std::uint8_t> data(100000, 7);
+    std::string last;
+    for (int i = 0; i < 60; ++i) {
+        auto r = record(m_folder.path(), "file-removed", { std::to_string(i) }, data);
+        ASSERT_TRUE(journal.append(r)) << i;
+        last = r.id;
+    }
+    EXPECT_LE(fs::file_size(file()), machine::RemovalJournal::MaxSize);
+    auto records = journal.records(m_folder.path());
+    ASSERT_FALSE(records.empty());
+    EXPECT_LT(records.size(), 60u);
+    EXPECT_EQ(records.back().id, last);
+    for (std::size_t i = 1; i < records.size(); ++i)
+        EXPECT_EQ(std::stoi(records[i].fields[0]), std::stoi(records[i - 1].fields[0]) + 1) << "a run of the newest";
+    struct stat info {};
+    ASSERT_EQ(::stat(file().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(Journal, TheDefaultFileFollowsXdgStateHome)
+{
+    testing_support::ScopedEnv state("XDG_STATE_HOME", (m_folder / "st").string());
+    EXPECT_EQ(machine::RemovalJournal::defaultFile(), m_folder / "st/pellomarch/journal");
+    testing_support::ScopedEnv relative("XDG_STATE_HOME", "relative/is/ignored");
+    testing_support::ScopedEnv home("HOME", (m_folder / "home").string());
+    EXPECT_EQ(machine::RemovalJournal::defaultFile(), m_folder / "home/.local/state/pellomarch/journal");
+}
+
+} // namespace
