@@ -1,22 +1,20 @@
 #pragma once
 
-// The registry functions' second backend: while a Wine server runs for the machine, the registry
-// is the server's, read and changed through that server's own Wine (machine::LiveRegistry). Each
-// function here takes the call when the handle is one of its own, or a predefined key while a
-// live registry can be reached; otherwise it answers NotServed and the file backend takes it.
+// The Reg* functions for keys that a RegistryBackend serves. A handle keeps the key as it read it
+// when it was opened, and reads it again after a change made in this process (through any handle),
+// so that a listing costs one read of the backend, not one per call. Their handles never equal one
+// of the machine's registry file. Private to platform/win.
 
 #include "win/Registry.h"
 
-#include <string>
-#include <string_view>
+namespace win_registry::backend_keys {
 
-namespace win::detail::live {
-
-inline constexpr LONG NotServed = -1;
+// Whether `key` is one of these handles, or a predefined key that a backend serves now.
+bool holds(HKEY key);
 
 LONG openKey(HKEY hKey, LPCSTR lpSubKey, REGSAM samDesired, PHKEY phkResult);
 LONG createKey(HKEY hKey, LPCSTR lpSubKey, REGSAM samDesired, PHKEY phkResult, LPDWORD lpdwDisposition);
-LONG queryInfoKey(HKEY hKey, LPDWORD lpcchClass, LPSTR lpClass, LPDWORD lpcSubKeys, LPDWORD lpcbMaxSubKeyLen,
+LONG queryInfoKey(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD lpcSubKeys, LPDWORD lpcbMaxSubKeyLen,
                   LPDWORD lpcbMaxClassLen, LPDWORD lpcValues, LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen,
                   LPDWORD lpcbSecurityDescriptor, FILETIME* lpftLastWriteTime);
 LONG enumValue(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName, LPDWORD lpType, LPBYTE lpData,
@@ -29,8 +27,4 @@ LONG enumKey(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LPSTR lp
              FILETIME* lpftLastWriteTime);
 LONG closeKey(HKEY hKey);
 
-// `path` (below HKEY_LOCAL_MACHINE) in the 32-bit view of a 64-bit Windows: Software\X is kept as
-// Software\Wow6432Node\X; other paths, and those already in that view, are the same in both.
-std::u16string thirtyTwoBitPath(std::u16string_view path);
-
-} // namespace win::detail::live
+} // namespace win_registry::backend_keys
