@@ -10,11 +10,16 @@ namespace win::detail {
 
 namespace {
 
-// By device and inode: the same file under another name, case or link is still the same file.
+// By device and inode, so that the same file under another name or through a link is found; and by
+// its name, which a file replaced in one step (a new inode) still has.
 struct FileId {
     dev_t device = 0;
     ino_t inode = 0;
-    bool operator==(const FileId&) const = default;
+    std::filesystem::path name;
+    bool sameFile(const FileId& other) const
+    {
+        return (device == other.device && inode == other.inode) || name == other.name;
+    }
 };
 
 struct Opened {
@@ -31,7 +36,9 @@ bool identify(const std::filesystem::path& hostFile, FileId& id)
     struct stat st {};
     if (::stat(hostFile.c_str(), &st) != 0)
         return false;
-    id = {st.st_dev, st.st_ino};
+    std::error_code ec;
+    std::filesystem::path name = std::filesystem::canonical(hostFile, ec);
+    id = {st.st_dev, st.st_ino, ec ? hostFile : name};
     return true;
 }
 
@@ -59,7 +66,7 @@ bool sharingAllows(const std::filesystem::path& hostFile, DWORD access)
         return true;
     std::lock_guard lock(s_mutex);
     for (const auto& [handle, opened] : s_open) {
-        if (!(opened.file == id))
+        if (!opened.file.sameFile(id))
             continue;
         if ((access & GENERIC_READ) && !(opened.shareMode & FILE_SHARE_READ))
             return false;
