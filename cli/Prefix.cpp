@@ -2,6 +2,7 @@
 
 #include "HiveSections.h"
 #include "RegistryData.h"
+#include "ServerChange.h"
 
 #include "machine/HostFile.h"
 #include "machine/PathMapping.h"
@@ -82,6 +83,10 @@ std::shared_ptr<const machine::RegistryFile> Prefix::hive(Hive hive, std::string
     auto& read = m_read[hive == Hive::Machine ? 0 : 1];
     if (read)
         return read;
+    // While a server runs, it is the truth; its files may be older.
+    if (machine::WineServer::isRunning(folder()))
+        if (auto live = readThroughServer(folder(), hive, keysRead(hive)))
+            return read = std::make_shared<const machine::RegistryFile>(std::move(*live));
     const std::filesystem::path file = hiveFile(hive);
     MappedFile text(file);
     if (!text.ok()) {
@@ -91,6 +96,18 @@ std::shared_ptr<const machine::RegistryFile> Prefix::hive(Hive hive, std::string
                                 : "cannot read " + file.string() + ": " + machine::describeHostFileError(errno);
         return nullptr;
     }
+    std::string why;
+    auto parsed = parseSections(text.bytes(), keysRead(hive), why);
+    if (!parsed) {
+        error = "cannot read " + file.string() + ": " + why;
+        return nullptr;
+    }
+    read = std::make_shared<const machine::RegistryFile>(std::move(*parsed));
+    return read;
+}
+
+std::vector<std::u16string> Prefix::keysRead(Hive hive)
+{
     std::vector<std::u16string> keys { std::u16string(ShellFoldersKey) };
     if (hive == Hive::Machine)
         keys.emplace_back(EnvironmentKey);
@@ -99,14 +116,7 @@ std::shared_ptr<const machine::RegistryFile> Prefix::hive(Hive hive, std::string
             keys.emplace_back(location.key);
             keys.push_back(disabledKey(location));
         }
-    std::string why;
-    auto parsed = parseSections(text.bytes(), keys, why);
-    if (!parsed) {
-        error = "cannot read " + file.string() + ": " + why;
-        return nullptr;
-    }
-    read = std::make_shared<const machine::RegistryFile>(std::move(*parsed));
-    return read;
+    return keys;
 }
 
 bool Prefix::update(Hive hive, const std::function<bool(machine::RegistryFile&)>& change, std::string& error)
@@ -125,11 +135,13 @@ bool Prefix::update(Hive hive, const std::function<bool(machine::RegistryFile&)>
         error = "cannot read " + s.file().string() + (s.error().empty() ? "" : ": " + s.error());
         break;
     case RegistryStore::Status::AccessDenied:
-        if (machine::WineServer::isRunning(folder()))
+        if (machine::WineServer::isRunning(folder())) {
+            if (auto done = changeThroughServer(folder(), hive, keysRead(hive), change, error))
+                return *done;
             error = "a Wine server is running for " + folder().string()
                 + " and would write its own registry over this change; end it (WINEPREFIX=" + folder().string()
                 + " wineserver -k) and try again";
-        else
+        } else
             error = "cannot write " + s.file().string();
         break;
     case RegistryStore::Status::WriteFailed:

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cli {
 
@@ -38,6 +39,8 @@ public:
     // Where a disabled entry of `location` is kept: a key of ours in the location's registry file,
     // or a folder of ours beside drive_c that nothing boots from.
     static std::u16string disabledKey(const Location& location);
+    // The keys of a registry file that this program reads and changes.
+    static std::vector<std::u16string> keysRead(Hive hive);
     std::filesystem::path disabledFolder(const Location& location) const;
 
     // Whether a Windows path names an existing file (not a folder) through the prefix's drives.

@@ -64,7 +64,7 @@ std::optional<std::filesystem::path> driveFolder(const MachineRoot& root, char l
         return std::nullopt;
     }
     if (letter == 'C')
-        return root.folder() / "drive_c";
+        return root.windowsInstallation() ? root.folder() : root.folder() / "drive_c";
     if (letter == 'Z')
         return std::filesystem::path("/");
     return std::nullopt;

@@ -16,7 +16,8 @@ struct Drive {
 };
 
 // The drives in letter order: the entries `dosdevices/<letter>:` (links relative to dosdevices/,
-// or folders); a machine without dosdevices/ has C: = drive_c and Z: = the host root.
+// or folders); a machine without dosdevices/ has C: = drive_c (an offline Windows installation:
+// its root folder) and Z: = the host root.
 std::vector<Drive> drives(const MachineRoot& root);
 std::optional<std::filesystem::path> driveFolder(const MachineRoot& root, char letter);
 

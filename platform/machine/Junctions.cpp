@@ -124,13 +124,26 @@ std::optional<std::filesystem::path> target(const MachineRoot& root, bool startU
     return folder;
 }
 
+// In an offline Windows installation: the machine-wide Start Menu, whose StartUp folder every
+// user's logon runs, as the machine-wide Run key is. Its folders are spelled as on disk.
+std::filesystem::path windowsStartMenu(const WindowsInstallation& windows)
+{
+    std::filesystem::path place = windows.root();
+    for (std::string_view name : {"ProgramData", "Microsoft", "Windows", "Start Menu"})
+        place = entryIgnoringCase(place, name).value_or(place / std::string(name));
+    return place;
+}
+
 } // namespace
 
 std::optional<JunctionTarget> junctionAt(const std::filesystem::path& folder,
                                          std::span<const std::string_view> components, const MachineRoot& root)
 {
-    if (t_resolvingTarget || components.empty() || !namesStartMenu(folder, components[0])
-        || !isWineWindowsFolder(folder, root))
+    if (t_resolvingTarget || components.empty() || !namesStartMenu(folder, components[0]))
+        return std::nullopt;
+    if (const std::optional<WindowsInstallation>& windows = root.windowsInstallation())
+        return folder == windows->windowsFolder() ? std::optional(JunctionTarget{windowsStartMenu(*windows), 1}) : std::nullopt;
+    if (!isWineWindowsFolder(folder, root))
         return std::nullopt;
     bool startUp = components.size() >= 3 && sameWindowsName(components[1], "Programs")
         && sameWindowsName(components[2], "StartUp");

@@ -3,8 +3,10 @@
 // Folders that old programs name by their Windows 95 place and that the machine really keeps
 // elsewhere, as later Windows keeps junctions for them: in a Wine prefix without a
 // `<windir>\Start Menu`, that folder stands for the user's Start Menu as user.reg's Shell Folders
-// name it, and its `Programs\StartUp` for the user's StartUp folder, the one Wine's boot runs.
-// They exist only in the path mapping: nothing is made on disk until something is written there.
+// name it, and its `Programs\StartUp` for the user's StartUp folder, the one Wine's boot runs; in
+// an offline Windows installation it stands for the machine-wide Start Menu,
+// `ProgramData\Microsoft\Windows\Start Menu`. They exist only in the path mapping: nothing is
+// made on disk until something is written there.
 
 #include <filesystem>
 #include <optional>

@@ -248,6 +248,7 @@ std::optional<MachineRoot> open(std::string& error)
 
 MachineRoot::MachineRoot(std::filesystem::path folder)
     : m_folder(std::move(folder))
+    , m_windows(WindowsInstallation::at(m_folder))
 {
 }
 

@@ -3,6 +3,8 @@
 // The host folder that holds the Windows machine: found from the environment and created with a
 // minimal Windows on first use.
 
+#include "machine/WindowsInstallation.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,10 +21,13 @@ public:
     static void reset();
     static const std::string& error();
 
+    // A folder holding an offline Windows installation (see WindowsInstallation) is taken as one
+    // when it is made: it is drive C:, and its registry is its hives.
     explicit MachineRoot(std::filesystem::path folder);
 
     const std::filesystem::path& folder() const { return m_folder; }
     std::filesystem::path systemRegistryFile() const { return m_folder / "system.reg"; }
+    const std::optional<WindowsInstallation>& windowsInstallation() const { return m_windows; }
     std::filesystem::path userRegistryFile() const { return m_folder / "user.reg"; }
     // Makes an empty user.reg where there is none yet (a root of our own has none until the user's
     // keys are first used), whole or not at all. False, errno set, when it cannot.
@@ -33,6 +38,7 @@ public:
 
 private:
     std::filesystem::path m_folder;
+    std::optional<WindowsInstallation> m_windows;
 };
 
 } // namespace machine

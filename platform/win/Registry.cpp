@@ -5,7 +5,9 @@
 #include "machine/RegistryText.h"
 #include "machine/RegistryTypes.h"
 #include "machine/RemovalJournal.h"
+#include "win/BackendKeys.h"
 #include "win/FileApi.h"
+#include "win/RegistryAnsi.h"
 
 #include <cstring>
 #include <unordered_map>
@@ -18,23 +20,7 @@ using machine::RegistryTime;
 using machine::RegistryValue;
 using machine::RegistryValueView;
 namespace text = machine::registry_text;
-
-// Standard and generic rights, as access masks carry them.
-namespace rights {
-constexpr DWORD Delete = 0x00010000;
-constexpr DWORD WriteDac = 0x00040000;
-constexpr DWORD WriteOwner = 0x00080000;
-constexpr DWORD MaximumAllowed = 0x02000000;
-constexpr DWORD GenericAll = 0x10000000;
-constexpr DWORD GenericExecute = 0x20000000;
-constexpr DWORD GenericWrite = 0x40000000;
-constexpr DWORD GenericRead = 0x80000000;
-} // namespace rights
-
-constexpr LONG BadPathname = 161;           // ERROR_BAD_PATHNAME
-constexpr LONG NoUnicodeTranslation = 1113; // ERROR_NO_UNICODE_TRANSLATION
-
-constexpr REGSAM WriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | rights::Delete | rights::WriteDac | rights::WriteOwner;
+using namespace win_registry;
 
 // A key as a handle holds it. The handle keeps the file it last read: the disk is looked at when a
 // key is opened and before a change, and in between the handle follows this process's own changes
@@ -140,75 +126,10 @@ LONG view(OpenKey& key, bool fromDisk)
     return ERROR_BADDB;
 }
 
-// A subkey text as a path below `base`: empty components are skipped, a leading backslash is
-// not allowed.
-LONG subkeyPath(const std::u16string& base, LPCSTR subKey, std::u16string& path)
-{
-    path = base;
-    if (!subKey || !*subKey)
-        return ERROR_SUCCESS;
-    if (*subKey == '\\')
-        return BadPathname;
-    std::u16string relative = text::toUtf16(subKey);
-    for (std::size_t start = 0; start < relative.size();) {
-        std::size_t stop = std::min(relative.find(u'\\', start), relative.size());
-        if (stop - start > MAX_KEY_NAME_LENGTH)
-            return ERROR_INVALID_PARAMETER;
-        if (stop > start) {
-            if (!path.empty())
-                path += u'\\';
-            path.append(relative, start, stop - start);
-        }
-        start = stop + 1;
-    }
-    return ERROR_SUCCESS;
-}
-
-// A value name of an A function as the registry holds it. Text that is not well-formed UTF-8
-// names no value exactly, so it must not reach the one its replacement characters would name.
-bool nameFromAnsi(LPCSTR name, std::u16string& out)
-{
-    std::string_view bytes = name ? name : "";
-    if (!text::isValidUtf8(bytes))
-        return false;
-    out = text::toUtf16(bytes);
-    return true;
-}
-
-// A name as the A functions hand it out. A NUL or a lone surrogate has no exact form there: the
-// text handed out would name another value (the name up to its NUL, or U+FFFD).
-bool nameToAnsi(std::u16string_view name, std::string& out)
-{
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        char16_t c = name[i];
-        if (c == 0)
-            return false;
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < name.size() && name[i + 1] >= 0xDC00 && name[i + 1] <= 0xDFFF)
-            ++i;
-        else if (c >= 0xD800 && c <= 0xDFFF)
-            return false;
-    }
-    text::assignUtf8(out, name);
-    return true;
-}
-
 // The rights a handle gets for `desired`; write rights only where the file may be written.
 LONG grant(REGSAM desired, RegistryStore& store, REGSAM& granted)
 {
-    granted = desired & ~(rights::GenericRead | rights::GenericWrite | rights::GenericExecute | rights::GenericAll | rights::MaximumAllowed
-                          | KEY_WOW64_32KEY | KEY_WOW64_64KEY);
-    if (desired & (rights::GenericRead | rights::GenericExecute))
-        granted |= KEY_READ;
-    if (desired & rights::GenericWrite)
-        granted |= KEY_WRITE;
-    if (desired & rights::GenericAll)
-        granted |= KEY_ALL_ACCESS;
-    bool writable = ((granted & WriteRights) || (desired & rights::MaximumAllowed)) && store.writable();
-    if (desired & rights::MaximumAllowed)
-        granted |= writable ? KEY_ALL_ACCESS : KEY_READ;
-    if ((granted & WriteRights) && !writable)
-        return ERROR_ACCESS_DENIED;
-    return ERROR_SUCCESS;
+    return win_registry::grant(desired, [&] { return store.writable(); }, granted);
 }
 
 HKEY newHandle(OpenKey key)
@@ -219,73 +140,6 @@ HKEY newHandle(OpenKey key)
     key.lastFile = nullptr;
     openKeys().emplace(value, std::move(key));
     return reinterpret_cast<HKEY>(value);
-}
-
-// The data as an A function hands it out: texts converted from UTF-16 to the ANSI code page.
-std::size_t ansiSize(const RegistryValueView& value)
-{
-    return machine::isTextType(value.type) ? text::utf8SizeOfData(value.data) : value.data.size();
-}
-
-void writeAnsi(const RegistryValueView& value, LPBYTE out)
-{
-    if (machine::isTextType(value.type))
-        text::writeUtf8OfData(value.data, reinterpret_cast<char*>(out));
-    else
-        std::memcpy(out, value.data.data(), value.data.size());
-}
-
-std::vector<std::uint8_t> storedData(DWORD type, const BYTE* data, DWORD size)
-{
-    if (!machine::isTextType(type))
-        return std::vector<std::uint8_t>(data, data + size);
-    std::u16string units = text::toUtf16(std::string_view(reinterpret_cast<const char*>(data), size));
-    std::vector<std::uint8_t> out;
-    out.reserve(units.size() * 2);
-    for (char16_t c : units) {
-        out.push_back(static_cast<std::uint8_t>(c & 0xFF));
-        out.push_back(static_cast<std::uint8_t>(c >> 8));
-    }
-    return out;
-}
-
-// Copies a name with its NUL where it fits; `length` is in characters without the NUL.
-LONG copyName(const std::string& name, LPSTR buffer, LPDWORD length)
-{
-    if (name.size() >= *length)
-        return ERROR_MORE_DATA;
-    std::memcpy(buffer, name.data(), name.size());
-    buffer[name.size()] = '\0';
-    *length = static_cast<DWORD>(name.size());
-    return ERROR_SUCCESS;
-}
-
-LONG copyData(const RegistryValueView& value, LPBYTE buffer, LPDWORD size)
-{
-    if (!size)
-        return buffer ? ERROR_INVALID_PARAMETER : ERROR_SUCCESS;
-    DWORD available = *size;
-    std::size_t needed = ansiSize(value);
-    *size = static_cast<DWORD>(needed);
-    if (!buffer)
-        return ERROR_SUCCESS;
-    if (needed > available)
-        return ERROR_MORE_DATA;
-    writeAnsi(value, buffer);
-    return ERROR_SUCCESS;
-}
-
-void setFileTime(FILETIME* out, std::uint64_t time)
-{
-    if (!out)
-        return;
-    out->dwLowDateTime = static_cast<DWORD>(time & 0xFFFFFFFFu);
-    out->dwHighDateTime = static_cast<DWORD>(time >> 32);
-}
-
-std::u16string join(const std::u16string& path, const std::u16string& name)
-{
-    return path.empty() ? name : path + u'\\' + name;
 }
 
 // The 32-bit view of a 64-bit machine keeps its own Software under Software\Wow6432Node, as Wine
@@ -336,6 +190,8 @@ LONG locateSubkey(HKEY hKey, LPCSTR lpSubKey, REGSAM access, OpenKey& parent, Op
 
 LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY phkResult)
 {
+    if (backend_keys::holds(hKey))
+        return backend_keys::openKey(hKey, lpSubKey, samDesired, phkResult);
     if (!phkResult)
         return ERROR_INVALID_PARAMETER;
     *phkResult = nullptr;
@@ -355,6 +211,8 @@ LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY p
 LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR lpClass, DWORD, REGSAM samDesired,
                      SECURITY_ATTRIBUTES*, PHKEY phkResult, LPDWORD lpdwDisposition)
 {
+    if (backend_keys::holds(hKey))
+        return backend_keys::createKey(hKey, lpSubKey, samDesired, phkResult, lpdwDisposition);
     if (!phkResult || !lpSubKey)
         return ERROR_INVALID_PARAMETER;
     *phkResult = nullptr;
@@ -396,6 +254,9 @@ LONG RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD, LPD
                       LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen, LPDWORD lpcbSecurityDescriptor,
                       FILETIME* lpftLastWriteTime)
 {
+    if (backend_keys::holds(hKey))
+        return backend_keys::queryInfoKey(hKey, lpClass, lpcchClass, lpcSubKeys, lpcbMaxSubKeyLen, lpcbMaxClassLen, lpcValues,
+                                          lpcbMaxValueNameLen, lpcbMaxValueLen, lpcbSecurityDescriptor, lpftLastWriteTime);
     OpenKey root;
     OpenKey* key = nullptr;
     if (LONG result = resolve(hKey, root, key))
@@ -442,7 +303,7 @@ LONG RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD, LPD
         for (std::size_t i = 0; auto value = file.valueAt(key->key, i); ++i) {
             maxName = std::max(maxName, static_cast<DWORD>(text::toUtf8(value->name).size()));
             if (lpcbMaxValueLen)
-                maxData = std::max(maxData, static_cast<DWORD>(ansiSize(*value)));
+                maxData = std::max(maxData, static_cast<DWORD>(ansiSize(value->type, value->data)));
         }
         if (lpcbMaxValueNameLen)
             *lpcbMaxValueNameLen = maxName;
@@ -458,6 +319,8 @@ LONG RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD, LPD
 LONG RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName, LPDWORD, LPDWORD lpType,
                    LPBYTE lpData, LPDWORD lpcbData)
 {
+    if (backend_keys::holds(hKey))
+        return backend_keys::enumValue(hKey, dwIndex, lpValueName, lpcchValueName, lpType, lpData, lpcbData);
     if (!lpValueName || !lpcchValueName)
         return ERROR_INVALID_PARAMETER;
     OpenKey root;
@@ -486,11 +349,13 @@ LONG RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchVal
         *lpType = value->type;
     if (!lpData && !lpcbData)
         return ERROR_SUCCESS;
-    return copyData(*value, lpData, lpcbData);
+    return copyData(value->type, value->data, lpData, lpcbData);
 }
 
 LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData)
 {
+    if (backend_keys::holds(hKey))
+        return backend_keys::queryValue(hKey, lpValueName, lpType, lpData, lpcbData);
     if (lpData && !lpcbData)
         return ERROR_INVALID_PARAMETER;
     OpenKey root;
@@ -515,11 +380,13 @@ LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpType, LP
         return ERROR_FILE_NOT_FOUND;
     if (lpType)
         *lpType = value->type;
-    return copyData(*value, lpData, lpcbData);
+    return copyData(value->type, value->data, lpData, lpcbData);
 }
 
 LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData, DWORD cbData)
 {
+    if (backend_keys::holds(hKey))
+        return backend_keys::setValue(hKey, lpValueName, dwType, lpData, cbData);
     if (!lpData && cbData)
         return ERROR_INVALID_PARAMETER;
     OpenKey root;
@@ -566,6 +433,8 @@ LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BY
 
 LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName)
 {
+    if (backend_keys::holds(hKey))
+        return backend_keys::deleteValue(hKey, lpValueName);
     OpenKey root;
     OpenKey* key = nullptr;
     if (LONG result = resolve(hKey, root, key))
@@ -601,6 +470,8 @@ LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName)
 
 LONG RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey)
 {
+    if (backend_keys::holds(hKey))
+        return backend_keys::deleteKey(hKey, lpSubKey);
     if (!lpSubKey)
         return ERROR_INVALID_PARAMETER;
     OpenKey root;
@@ -633,6 +504,8 @@ LONG RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey)
 LONG RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LPDWORD, LPSTR lpClass,
                    LPDWORD lpcchClass, FILETIME* lpftLastWriteTime)
 {
+    if (backend_keys::holds(hKey))
+        return backend_keys::enumKey(hKey, dwIndex, lpName, lpcchName, lpClass, lpcchClass, lpftLastWriteTime);
     if (!lpName || !lpcchName)
         return ERROR_INVALID_PARAMETER;
     OpenKey root;
@@ -670,6 +543,8 @@ LONG RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LP
 
 LONG RegCloseKey(HKEY hKey)
 {
+    if (backend_keys::holds(hKey))
+        return backend_keys::closeKey(hKey);
     if (isPredefined(hKey))
         return ERROR_SUCCESS;
     auto it = openKeys().find(reinterpret_cast<std::uintptr_t>(hKey));

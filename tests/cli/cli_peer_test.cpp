@@ -268,3 +268,24 @@ TEST_F(CliPeer, UndoAfterTheWindowsRemoveBringsTheValueBackByteForByte)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CliPeer, WhileTheServerRunsAChangeGoesThroughIt)
+{
+    const std::string run = std::string("HKLM\\") + Version + "\\Run";
+    wineRegAdd(run, "live-value");
+    // The server stays: a change written to system.reg now would be lost when it ends.
+    runShell(wineEnv(prefix()) + "wineserver -p 60");
+    CliResult disabled = cli({ "disable", "hklm-run/live-value" });
+    ASSERT_EQ(disabled.exitCode, 0) << disabled.err;
+    EXPECT_EQ(wineQuery(run, "live-value"), "");
+    EXPECT_EQ(wineQuery("HKLM\\Software\\Pellomarch\\Disabled\\hklm-run", "live-value"), marking("live-value"));
+    CliResult enabled = cli({ "enable", "hklm-run/live-value" });
+    ASSERT_EQ(enabled.exitCode, 0) << enabled.err;
+    EXPECT_EQ(wineQuery(run, "live-value"), marking("live-value"));
+    stopServer();
+    EXPECT_EQ(listed()["hklm-run/live-value"], "wineboot true") << "what the server writes when it ends";
+}
+
+} // namespace

@@ -1,0 +1,138 @@
+#include "win/RegistryAnsi.h"
+
+#include "machine/RegistryText.h"
+#include "machine/RegistryTypes.h"
+#include "win/FileApi.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace win_registry {
+
+namespace text = machine::registry_text;
+
+LONG grant(REGSAM desired, const std::function<bool()>& writable, REGSAM& granted)
+{
+    granted = desired & ~(rights::GenericRead | rights::GenericWrite | rights::GenericExecute | rights::GenericAll | rights::MaximumAllowed
+                          | KEY_WOW64_32KEY | KEY_WOW64_64KEY);
+    if (desired & (rights::GenericRead | rights::GenericExecute))
+        granted |= KEY_READ;
+    if (desired & rights::GenericWrite)
+        granted |= KEY_WRITE;
+    if (desired & rights::GenericAll)
+        granted |= KEY_ALL_ACCESS;
+    bool mayWrite = ((granted & WriteRights) || (desired & rights::MaximumAllowed)) && writable();
+    if (desired & rights::MaximumAllowed)
+        granted |= mayWrite ? KEY_ALL_ACCESS : KEY_READ;
+    if ((granted & WriteRights) && !mayWrite)
+        return ERROR_ACCESS_DENIED;
+    return ERROR_SUCCESS;
+}
+
+LONG subkeyPath(const std::u16string& base, LPCSTR subKey, std::u16string& path)
+{
+    path = base;
+    if (!subKey || !*subKey)
+        return ERROR_SUCCESS;
+    if (*subKey == '\\')
+        return BadPathname;
+    std::u16string relative = text::toUtf16(subKey);
+    for (std::size_t start = 0; start < relative.size();) {
+        std::size_t stop = std::min(relative.find(u'\\', start), relative.size());
+        if (stop - start > MAX_KEY_NAME_LENGTH)
+            return ERROR_INVALID_PARAMETER;
+        if (stop > start) {
+            if (!path.empty())
+                path += u'\\';
+            path.append(relative, start, stop - start);
+        }
+        start = stop + 1;
+    }
+    return ERROR_SUCCESS;
+}
+
+std::u16string join(const std::u16string& path, const std::u16string& name)
+{
+    return path.empty() ? name : path + u'\\' + name;
+}
+
+bool nameFromAnsi(LPCSTR name, std::u16string& out)
+{
+    std::string_view bytes = name ? name : "";
+    if (!text::isValidUtf8(bytes))
+        return false;
+    out = text::toUtf16(bytes);
+    return true;
+}
+
+bool nameToAnsi(std::u16string_view name, std::string& out)
+{
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        char16_t c = name[i];
+        if (c == 0)
+            return false;
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < name.size() && name[i + 1] >= 0xDC00 && name[i + 1] <= 0xDFFF)
+            ++i;
+        else if (c >= 0xD800 && c <= 0xDFFF)
+            return false;
+    }
+    text::assignUtf8(out, name);
+    return true;
+}
+
+std::vector<std::uint8_t> storedData(DWORD type, const BYTE* data, DWORD size)
+{
+    if (!machine::isTextType(type))
+        return std::vector<std::uint8_t>(data, data + size);
+    std::u16string units = text::toUtf16(std::string_view(reinterpret_cast<const char*>(data), size));
+    std::vector<std::uint8_t> out;
+    out.reserve(units.size() * 2);
+    for (char16_t c : units) {
+        out.push_back(static_cast<std::uint8_t>(c & 0xFF));
+        out.push_back(static_cast<std::uint8_t>(c >> 8));
+    }
+    return out;
+}
+
+std::size_t ansiSize(std::uint32_t type, std::span<const std::uint8_t> data)
+{
+    return machine::isTextType(type) ? text::utf8SizeOfData(data) : data.size();
+}
+
+LONG copyName(const std::string& name, LPSTR buffer, LPDWORD length)
+{
+    if (name.size() >= *length)
+        return ERROR_MORE_DATA;
+    std::memcpy(buffer, name.data(), name.size());
+    buffer[name.size()] = '\0';
+    *length = static_cast<DWORD>(name.size());
+    return ERROR_SUCCESS;
+}
+
+LONG copyData(std::uint32_t type, std::span<const std::uint8_t> data, LPBYTE buffer, LPDWORD size)
+{
+    if (!size)
+        return buffer ? ERROR_INVALID_PARAMETER : ERROR_SUCCESS;
+    DWORD available = *size;
+    std::size_t needed = ansiSize(type, data);
+    *size = static_cast<DWORD>(needed);
+    if (!buffer)
+        return ERROR_SUCCESS;
+    if (needed > available)
+        return ERROR_MORE_DATA;
+    if (machine::isTextType(type))
+        text::writeUtf8OfData(data, reinterpret_cast<char*>(buffer));
+    else
+        std::memcpy(buffer, data.data(), data.size());
+    return ERROR_SUCCESS;
+}
+
+void setFileTime(FILETIME* out, std::uint64_t time)
+{
+    if (!out)
+        return;
+    out->dwLowDateTime = static_cast<DWORD>(time & 0xFFFFFFFFu);
+    out->dwHighDateTime = static_cast<DWORD>(time >> 32);
+}
+
+} // namespace win_registry

@@ -1,0 +1,64 @@
+#pragma once
+
+// What every registry backend's A functions share: subkey texts as paths, names and data converted
+// between the ANSI code page (UTF-8) and the registry's UTF-16, the callers' buffers, and the
+// rights a handle gets. Private to platform/win.
+
+#include "win/Registry.h"
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace win_registry {
+
+// Standard and generic rights, as access masks carry them.
+namespace rights {
+inline constexpr DWORD Delete = 0x00010000;
+inline constexpr DWORD WriteDac = 0x00040000;
+inline constexpr DWORD WriteOwner = 0x00080000;
+inline constexpr DWORD MaximumAllowed = 0x02000000;
+inline constexpr DWORD GenericAll = 0x10000000;
+inline constexpr DWORD GenericExecute = 0x20000000;
+inline constexpr DWORD GenericWrite = 0x40000000;
+inline constexpr DWORD GenericRead = 0x80000000;
+} // namespace rights
+
+inline constexpr LONG BadPathname = 161;           // ERROR_BAD_PATHNAME
+inline constexpr LONG NoUnicodeTranslation = 1113; // ERROR_NO_UNICODE_TRANSLATION
+
+inline constexpr REGSAM WriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | rights::Delete | rights::WriteDac
+    | rights::WriteOwner;
+
+// The rights a handle gets for `desired`; write rights only where `writable` says the registry may
+// be written (asked only when they are wanted).
+LONG grant(REGSAM desired, const std::function<bool()>& writable, REGSAM& granted);
+
+// A subkey text as a path below `base`: empty components are skipped, a leading backslash is
+// not allowed.
+LONG subkeyPath(const std::u16string& base, LPCSTR subKey, std::u16string& path);
+std::u16string join(const std::u16string& path, const std::u16string& name);
+
+// A value name of an A function as the registry holds it. Text that is not well-formed UTF-8
+// names no value exactly, so it must not reach the one its replacement characters would name.
+bool nameFromAnsi(LPCSTR name, std::u16string& out);
+// A name as the A functions hand it out. A NUL or a lone surrogate has no exact form there: the
+// text handed out would name another value (the name up to its NUL, or U+FFFD).
+bool nameToAnsi(std::u16string_view name, std::string& out);
+
+// Data as the registry holds it (texts in UTF-16LE) from what an A function was given, and the
+// size an A function hands it out in.
+std::vector<std::uint8_t> storedData(DWORD type, const BYTE* data, DWORD size);
+std::size_t ansiSize(std::uint32_t type, std::span<const std::uint8_t> data);
+
+// Copies a name with its NUL where it fits; `length` is in characters without the NUL.
+LONG copyName(const std::string& name, LPSTR buffer, LPDWORD length);
+// Copies data as an A function hands it out, or only says its size.
+LONG copyData(std::uint32_t type, std::span<const std::uint8_t> data, LPBYTE buffer, LPDWORD size);
+
+void setFileTime(FILETIME* out, std::uint64_t time);
+
+} // namespace win_registry

@@ -1,0 +1,164 @@
+// The registry functions on an offline Windows installation: HKEY_LOCAL_MACHINE's SOFTWARE and
+// SYSTEM are its hives, HKEY_CLASSES_ROOT reads SOFTWARE\Classes and takes no change, and a hive
+// that Windows would find inconsistent after a change is opened for reading only.
+
+#include "win/Registry.h"
+
+#include "machine/Hive.h"
+#include "machine/MachineRoot.h"
+#include "HiveFixture.h"
+#include "TestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace testing_support;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char RunPath[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+class RegistryHive : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        makeWindowsInstallation(m_tmp / "win", {textEntry(RunKey, "Notes", "C:\\Notes\\notes.exe"),
+                                                textEntry(RunKey, "Backup", "C:\\Tools\\backup.exe"),
+                                                textEntry("Classes\\txtfile", "", "Text Document")});
+        writeEmptyHive(m_tmp / "win/Windows/System32/config/SYSTEM");
+        machine::MachineRoot::reset();
+    }
+    void TearDown() override { machine::MachineRoot::reset(); }
+
+    fs::path software() const { return m_tmp / "win/Windows/System32/config/SOFTWARE"; }
+    std::vector<std::string> valueNames(HKEY key)
+    {
+        std::vector<std::string> names;
+        char name[256];
+        for (DWORD i = 0;; ++i) {
+            DWORD length = sizeof name;
+            if (RegEnumValueA(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+                break;
+            names.emplace_back(name, length);
+        }
+        return names;
+    }
+
+    TestFolder m_tmp;
+    ScopedEnv m_root{"PELLOMARCH_ROOT", (m_tmp / "win").string()};
+    ScopedEnv m_state{"XDG_STATE_HOME", (m_tmp / "state").string()};
+};
+
+TEST_F(RegistryHive, TheRunKeyOfTheSoftwareHiveIsListedAndChanged)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, RunPath, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    DWORD count = 0;
+    ASSERT_EQ(RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(valueNames(key), (std::vector<std::string>{"Notes", "Backup"}));
+    char data[64];
+    DWORD size = sizeof data, type = 0;
+    ASSERT_EQ(RegQueryValueExA(key, "notes", nullptr, &type, reinterpret_cast<BYTE*>(data), &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_SZ);
+    EXPECT_STREQ(data, "C:\\Notes\\notes.exe");
+
+    const char added[] = "C:\\Mail\\mail.exe";
+    ASSERT_EQ(RegSetValueExA(key, "Mail", 0, REG_SZ, reinterpret_cast<const BYTE*>(added), sizeof added), ERROR_SUCCESS);
+    ASSERT_EQ(RegDeleteValueA(key, "Notes"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValueA(key, "Notes"), ERROR_FILE_NOT_FOUND);
+    // The same handle follows its own changes.
+    EXPECT_EQ(valueNames(key), (std::vector<std::string>{"Backup", "Mail"}));
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(key), ERROR_INVALID_HANDLE);
+
+    auto hive = machine::Hive::open(software(), machine::Hive::Mode::Read);
+    ASSERT_TRUE(hive);
+    const auto& values = hive->values(u"Microsoft\\Windows\\CurrentVersion\\Run");
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(values[1].name, u"Mail");
+    EXPECT_EQ(values[1].data, registryText(added));
+}
+
+TEST_F(RegistryHive, TheMachineKeyHoldsTheHivesOnly)
+{
+    char name[64];
+    std::vector<std::string> names;
+    for (DWORD i = 0;; ++i) {
+        DWORD length = sizeof name;
+        if (RegEnumKeyExA(HKEY_LOCAL_MACHINE, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        names.emplace_back(name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"SOFTWARE", "SYSTEM"}));
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM", 0, KEY_READ, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+    for (const char* missing : {"HARDWARE", "SAM", "Software\\Nothing"})
+        EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, missing, 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND) << missing;
+    // No key or value of its own can be made at the top.
+    EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Elsewhere", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegSetValueExA(HKEY_LOCAL_MACHINE, "x", 0, REG_SZ, reinterpret_cast<const BYTE*>("y"), 2), ERROR_ACCESS_DENIED);
+    // Below a hive's root keys are made as anywhere.
+    DWORD disposition = 0;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Vendor\\Tool", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(disposition, static_cast<DWORD>(REG_CREATED_NEW_KEY));
+    RegCloseKey(key);
+    EXPECT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Vendor"), ERROR_ACCESS_DENIED); // it has a subkey
+    EXPECT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Vendor\\Tool"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE"), ERROR_ACCESS_DENIED);
+}
+
+TEST_F(RegistryHive, ClassesAreReadButNeverWritten)
+{
+    const std::string before = readFile(software());
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "txtfile", 0, KEY_READ, &key), ERROR_SUCCESS);
+    char data[64];
+    DWORD size = sizeof data;
+    EXPECT_EQ(RegQueryValueExA(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size), ERROR_SUCCESS);
+    EXPECT_STREQ(data, "Text Document");
+    RegCloseKey(key);
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "txtfile", 0, KEY_ALL_ACCESS, &key), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "Pellomarch.Document\\CLSID", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegDeleteKeyA(HKEY_CLASSES_ROOT, "txtfile"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(readFile(software()), before);
+}
+
+TEST_F(RegistryHive, NoUserIsTheCurrentOneAndNothingIsMadeForOne)
+{
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\X", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(fs::exists(m_tmp / "win/user.reg"));
+    EXPECT_FALSE(fs::exists(m_tmp / "win/system.reg"));
+}
+
+TEST_F(RegistryHive, AnInconsistentHiveIsOpenedForReadingOnly)
+{
+    markDirty(software());
+    const std::string before = readFile(software());
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, RunPath, 0, KEY_ALL_ACCESS, &key), ERROR_ACCESS_DENIED);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, RunPath, 0, KEY_READ, &key), ERROR_SUCCESS);
+    EXPECT_EQ(valueNames(key).size(), 2u);
+    EXPECT_EQ(RegDeleteValueA(key, "Notes"), ERROR_ACCESS_DENIED);
+    RegCloseKey(key);
+    EXPECT_EQ(readFile(software()), before);
+}
+
+TEST_F(RegistryHive, AHiveHivexRefusesCannotBeOpened)
+{
+    writeFile(software(), "regf" + std::string(8, '\0') + "and no more");
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, RunPath, 0, KEY_READ, &key), ERROR_BADDB);
+}
+
+} // namespace
