@@ -1,5 +1,6 @@
-// The Add (Registry) and Remove commands on one row of a real Wine system.reg, against the least a
-// durable change of that file costs: copying it, flushing the copy and renaming it over the old one.
+// The Add (Registry) and Remove commands on a real Wine system.reg, against the least a durable
+// change of that file costs: copying it, flushing the copy and renaming it over the old one. Remove
+// goes for one row and for K rows, K in steps of ten.
 //
 // The commands run whole, with their file dialog and boxes answered through the widgets as soon
 // as they show; the "store" figures leave the widgets out and time the registry calls the
@@ -11,6 +12,7 @@
 
 #include "list/PList.h"
 #include "machine/MachineRoot.h"
+#include "machine/RegistryStore.h"
 #include "win/Registry.h"
 
 #include <QAbstractButton>
@@ -24,8 +26,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 using namespace bench_support;
 
@@ -73,13 +78,17 @@ private:
     QTimer m_timer;
 };
 
+// Sets the value, each time with other data than the last, so that every call is a change.
 bool SetRunValue()
 {
+    static const char* const paths[] = {kProgram, "C:\\Tools\\Backup.Agent.EXE"};
+    static int turn = 0;
+    const char* path = paths[turn ^= 1];
     HKEY hKey = nullptr;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_ALL_ACCESS, &hKey) != ERROR_SUCCESS)
         return false;
-    LONG result = RegSetValueExA(hKey, "Backup.Agent", 0, REG_SZ, reinterpret_cast<const BYTE*>(kProgram),
-                                 sizeof kProgram);
+    LONG result = RegSetValueExA(hKey, "Backup.Agent", 0, REG_SZ, reinterpret_cast<const BYTE*>(path),
+                                 static_cast<DWORD>(std::strlen(path) + 1));
     RegCloseKey(hKey);
     return result == ERROR_SUCCESS;
 }
@@ -117,14 +126,19 @@ void BM_CopyFlushRename(benchmark::State& state)
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file));
 }
 
-// The whole command: dialog, value written (replacing the last run's), box, refill.
+// The whole command: dialog, value written, box, refill. The value is taken out again between
+// the runs, so that each one writes.
 void BM_AddToRegistry(benchmark::State& state)
 {
     ListWindow window;
     Answerer answerer;
     window.List()->ShowCategory("Registry");
-    for (auto _ : state)
+    for (auto _ : state) {
+        state.PauseTiming();
+        DeleteRunValue();
+        state.ResumeTiming();
         window.List()->OnAdd();
+    }
     if (!SelectOnlyRow(window.List(), "Backup.Agent"))
         state.SkipWithError("no row added");
 }
@@ -195,6 +209,47 @@ void BM_RemoveStore(benchmark::State& state)
     }
 }
 
+// What Remove does besides its widgets for K selected rows: open, K deletions, close, refill.
+void BM_RemoveStoreMany(benchmark::State& state)
+{
+    const int count = static_cast<int>(state.range(0));
+    ListWindow window;
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i)
+        names.push_back("Program " + std::to_string(i));
+    auto& store = machine::RegistryStore::forFile(g_prefix / "system.reg");
+    std::vector<std::uint8_t> data;
+    for (const char* c = kProgram;; ++c) {
+        data.insert(data.end(), {static_cast<std::uint8_t>(*c), 0});
+        if (!*c)
+            break;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        // The K values go in with one write, as if another program had put them there.
+        bool ready = store.update([&](machine::RegistryFile& file) {
+            bool ok = true;
+            for (const std::string& name : names)
+                ok = ok && file.setValue(u"Software\\Microsoft\\Windows\\CurrentVersion\\Run",
+                                         {std::u16string(name.begin(), name.end()), REG_SZ, data},
+                                         machine::RegistryTime::now());
+            return ok;
+        }) == machine::RegistryStore::Status::Ok;
+        window.List()->ShowCategory("Registry");
+        state.ResumeTiming();
+        HKEY hKey = nullptr;
+        ready = ready && RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_ALL_ACCESS, &hKey) == ERROR_SUCCESS;
+        for (const std::string& name : names)
+            ready = ready && RegDeleteValueA(hKey, name.c_str()) == ERROR_SUCCESS;
+        RegCloseKey(hKey);
+        window.List()->ShowCategory("Registry");
+        if (!ready) {
+            state.SkipWithError("remove failed");
+            return;
+        }
+    }
+}
+
 void MakePrefix()
 {
     g_prefix = bootWinePrefix("commands", WineServer::Killed);
@@ -212,6 +267,7 @@ BENCHMARK(BM_RemoveOneRow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddFileDialog)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddStore)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RemoveStore)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RemoveStoreMany)->Arg(10)->Arg(100)->Arg(1000)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -1,5 +1,7 @@
-// The program list's two listings against the raw cost of reading their sources: a real Wine
-// system.reg with N Run values, and a startup folder with N files.
+// The program list's two listings on a real Wine prefix with N Run values (and a startup folder of
+// N files): against the floors of a first listing (the file read and walked recording every key's
+// line; read and searched for the Run key's line), and "Registry" clicked against a plain Qt list
+// over a vector of the same rows, both painted.
 //
 // Heap per row is the heap the list holds per row once filled (records and the control's entry);
 // names and paths are short enough to live inside their strings (at most 15 bytes), so no string
@@ -7,6 +9,7 @@
 
 #include "Files.h"
 #include "ListWindow.h"
+#include "QtRowsWindow.h"
 #include "WinePrefix.h"
 
 #include "list/PList.h"
@@ -14,10 +17,13 @@
 #include "win/FileApi.h"
 #include "win/Registry.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 
 #include <cstdio>
@@ -84,32 +90,73 @@ void PrepareStartupFiles(int n)
     prepared = n;
 }
 
-void RawRunKey(benchmark::State& state)
+void FloorWalk(benchmark::State& state)
 {
     PrepareRunValues(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        HKEY hKey = nullptr;
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_ALL_ACCESS, &hKey) != ERROR_SUCCESS) {
-            state.SkipWithError("cannot open the Run key");
-            return;
-        }
-        DWORD count = 0;
-        RegQueryInfoKeyA(hKey, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr,
-                         nullptr);
-        char name[128];
-        for (DWORD i = 0; i < count; ++i) {
-            DWORD length = sizeof name;
-            RegEnumValueA(hKey, i, name, &length, nullptr, nullptr, nullptr, nullptr);
-            DWORD size = 0;
-            RegQueryValueExA(hKey, name, nullptr, nullptr, nullptr, &size);
-            std::unique_ptr<BYTE[]> data(new BYTE[size + 1]);
-            RegQueryValueExA(hKey, name, nullptr, nullptr, data.get(), &size);
-            benchmark::DoNotOptimize(data.get());
-        }
-        RegCloseKey(hKey);
-        if (count != state.range(0))
-            state.SkipWithError("wrong number of values");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readAndWalkKeyLines(g_prefix / "system.reg"));
+}
+
+void FloorSearch(benchmark::State& state)
+{
+    PrepareRunValues(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            readAndFindLine(g_prefix / "system.reg", "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run]"));
+}
+
+// The rows the Qt list shows, the names and paths the Run key holds, in a file of its own.
+std::filesystem::path RowsFile(int n)
+{
+    const std::filesystem::path file = g_prefix / "qt-rows.txt";
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    char line[64];
+    for (int i = 0; i < n; ++i) {
+        std::snprintf(line, sizeof line, "Program%06d\tC:\\p\\%06d.exe\n", i, i);
+        out << line;
     }
+    return file;
+}
+
+// "Registry" clicked with the rows on screen: the list refilled and painted.
+void ClickRegistry(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    PrepareRunValues(n);
+    ListWindow window;
+    CPList* pList = window.List();
+    QWidget* widget = pList->GetWidget();
+    auto* view = qobject_cast<QAbstractScrollArea*>(widget);
+    if (!view && widget)
+        view = widget->findChild<QAbstractScrollArea*>();
+    if (!view) {
+        state.SkipWithError("the list is no scroll area");
+        return;
+    }
+    pList->ShowCategory("Registry");
+    for (auto _ : state) {
+        pList->ShowCategory("Registry");
+        view->viewport()->repaint();
+    }
+    if (pList->GetListCtrl().GetItemCount() != n)
+        state.SkipWithError("wrong number of rows");
+}
+
+// The same in a plain Qt list: its rows read again from their file into the vector, the model
+// reset and painted.
+void QtClick(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    const QString file = QString::fromStdString(RowsFile(n).string());
+    QtRowsWindow window;
+    window.show();
+    window.setRows(readRows(file));
+    for (auto _ : state) {
+        window.setRows(readRows(file));
+        window.list()->viewport()->repaint();
+    }
+    if (window.list()->model()->rowCount() != n)
+        state.SkipWithError("wrong number of rows");
 }
 
 void RawStartupFolder(benchmark::State& state)
@@ -163,6 +210,26 @@ void ListRunKey(benchmark::State& state)
     ShowCategory(state, "Registry", PrepareRunValues);
 }
 
+// A first listing: the file changed (for the registry: a new time stamp) before each.
+void ListRunKeyChangedFile(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    PrepareRunValues(n);
+    ListWindow window;
+    CPList* pList = window.List();
+    const auto file = g_prefix / "system.reg";
+    long long tick = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        timespec times[2] = {{2000000 + ++tick, 0}, {2000000 + tick, 0}};
+        ::utimensat(AT_FDCWD, file.c_str(), times, 0);
+        state.ResumeTiming();
+        pList->ShowCategory("Registry");
+    }
+    if (pList->GetListCtrl().GetItemCount() != n)
+        state.SkipWithError("wrong number of rows");
+}
+
 void ListStartupFolder(benchmark::State& state)
 {
     ShowCategory(state, "Startup", PrepareStartupFiles);
@@ -170,8 +237,12 @@ void ListStartupFolder(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(RawRunKey)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(FloorWalk)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(FloorSearch)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ListRunKey)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ListRunKeyChangedFile)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ClickRegistry)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(QtClick)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(RawStartupFolder)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ListStartupFolder)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,13 @@
-// Start-up: from the exec of a program to the first paint of its main window, which the program
-// reports on standard output ("first-paint <CLOCK_MONOTONIC ns>") when PELLOMARCH_FIRST_PAINT is set.
-// Runs the baseline and the program alternately under one Xvfb, then prints the ratio of the medians.
+// Start-up on a real Wine prefix (`wineboot -i`) whose Run key holds N values: from the exec of a
+// program to the first frame that shows the Run key's rows, and the memory the process holds then,
+// which the program reports on standard output ("rows-painted <CLOCK_MONOTONIC ns> <resident KB>")
+// when PELLOMARCH_FIRST_PAINT is set. The baseline is a plain Qt program showing the same rows from a
+// vector. Both run alternately under one Xvfb; the medians are printed:
+//   "startup N=<n>: pellomarch <ms> ms <KB> KB, baseline <ms> ms <KB> KB"
+// Every start after the first runs on the machine as the first left it, so a start that changes
+// nothing also writes nothing (the benchmark checks that the file stays as it was).
+
+#include "WinePrefix.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,12 +19,15 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,8 +35,15 @@ extern char** environ;
 
 namespace {
 
-std::map<std::string, std::vector<double>> g_samples;
+struct Sample {
+    double seconds = -1;
+    double residentKb = 0;
+};
+
+std::map<std::string, std::vector<Sample>> g_samples;
 pid_t g_xvfb = 0;
+std::filesystem::path g_prefix;
+std::string g_original;
 
 long long Now()
 {
@@ -35,12 +52,12 @@ long long Now()
     return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
-// Seconds from the exec to the reported first paint; negative when the program reported none.
-double TimeToFirstPaint(const char* exe)
+// From the exec to the reported frame with rows; seconds < 0 when the program reported none.
+Sample TimeToRows(const char* exe)
 {
     int out[2];
     if (pipe(out) != 0)
-        return -1;
+        return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
@@ -53,45 +70,105 @@ double TimeToFirstPaint(const char* exe)
     close(out[1]);
     if (spawned != 0) {
         close(out[0]);
-        return -1;
+        return {};
     }
     std::string text;
     char buffer[256];
-    long long painted = -1;
+    Sample sample;
     for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
         text.append(buffer, static_cast<size_t>(n));
-        const size_t at = text.find("first-paint ");
+        const size_t at = text.find("rows-painted ");
         if (at != std::string::npos && text.find('\n', at) != std::string::npos) {
-            painted = std::atoll(text.c_str() + at + 12);
+            long long painted = 0, resident = 0;
+            std::istringstream(text.substr(at + 13)) >> painted >> resident;
+            sample.seconds = static_cast<double>(painted - start) / 1e9;
+            sample.residentKb = static_cast<double>(resident);
             break;
         }
     }
     close(out[0]);
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
-    return painted < 0 ? -1 : static_cast<double>(painted - start) / 1e9;
+    return sample;
+}
+
+std::string Name(int i)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "Program%06d", i);
+    return name;
+}
+
+// The prefix's own system.reg with N values in its Run key, and the same rows for the baseline.
+void PrepareRows(int n)
+{
+    const std::string header = "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run]";
+    std::size_t at = g_original.find(header);
+    if (at == std::string::npos)
+        std::abort();
+    at = g_original.find('\n', at) + 1;
+    if (g_original.compare(at, 6, "#time=") == 0)
+        at = g_original.find('\n', at) + 1;
+    std::string values, rows;
+    for (int i = 0; i < n; ++i) {
+        values += "\"" + Name(i) + "\"=\"C:\\\\Program Files\\\\" + Name(i) + "\\\\run.exe\"\n";
+        rows += Name(i) + "\tC:\\Program Files\\" + Name(i) + "\\run.exe\n";
+    }
+    std::string text = g_original;
+    text.insert(at, values);
+    std::ofstream(g_prefix / "system.reg", std::ios::binary | std::ios::trunc) << text;
+    std::ofstream(g_prefix / "baseline-rows.txt", std::ios::binary | std::ios::trunc) << rows;
+    setenv("PELLOMARCH_BASELINE_ROWS", (g_prefix / "baseline-rows.txt").c_str(), 1);
+}
+
+struct Stamp {
+    ino_t inode = 0;
+    long long seconds = 0, nanoseconds = 0;
+    bool operator==(const Stamp&) const = default;
+};
+
+Stamp StampOf(const std::filesystem::path& file)
+{
+    struct stat st{};
+    ::stat(file.c_str(), &st);
+    return {st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
 }
 
 // One iteration starts the baseline, then the program, so that both see the same machine load.
 void Startup(benchmark::State& state)
 {
+    const int n = static_cast<int>(state.range(0));
+    PrepareRows(n);
+    // The first start registers the program; that is not what is measured.
+    TimeToRows(PELLOMARCH_EXE);
+    TimeToRows(BASELINE_EXE);
+    const Stamp before = StampOf(g_prefix / "system.reg");
+    const std::string label = "N=" + std::to_string(n);
     for (auto _ : state) {
-        const double baseline = TimeToFirstPaint(BASELINE_EXE);
-        const double program = TimeToFirstPaint(PELLOMARCH_EXE);
-        if (baseline < 0 || program < 0) {
-            state.SkipWithError("no first paint reported");
+        const Sample baseline = TimeToRows(BASELINE_EXE);
+        const Sample program = TimeToRows(PELLOMARCH_EXE);
+        if (baseline.seconds < 0 || program.seconds < 0) {
+            state.SkipWithError("no rows painted");
             break;
         }
-        state.SetIterationTime(program);
-        g_samples["baseline"].push_back(baseline);
-        g_samples["pellomarch"].push_back(program);
+        state.SetIterationTime(program.seconds);
+        g_samples["baseline " + label].push_back(baseline);
+        g_samples["pellomarch " + label].push_back(program);
     }
+    if (!(StampOf(g_prefix / "system.reg") == before))
+        state.SkipWithError("a start that changed nothing wrote system.reg");
 }
 
-double Median(std::vector<double> values)
+Sample Median(std::vector<Sample> values)
 {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
+    if (values.empty())
+        return {};
+    Sample median;
+    std::sort(values.begin(), values.end(), [](const Sample& a, const Sample& b) { return a.seconds < b.seconds; });
+    median.seconds = values[values.size() / 2].seconds;
+    std::sort(values.begin(), values.end(), [](const Sample& a, const Sample& b) { return a.residentKb < b.residentKb; });
+    median.residentKb = values[values.size() / 2].residentKb;
+    return median;
 }
 
 bool StartXvfb()
@@ -123,35 +200,38 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot start Xvfb\n");
         return 1;
     }
-    char folder[] = "/tmp/pellomarch-startup.XXXXXX";
-    if (!mkdtemp(folder))
-        return 1;
-    const std::string root = folder;
-    setenv("PELLOMARCH_ROOT", (root + "/machine").c_str(), 1);
-    setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
-    setenv("HOME", root.c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", root.c_str(), 1);
-    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + root + "/no-bus").c_str(), 1);
+    g_prefix = bench_support::bootWinePrefix("startup", bench_support::WineServer::Killed);
+    {
+        std::ifstream in(g_prefix / "system.reg", std::ios::binary);
+        g_original.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string home = (g_prefix / "home").string();
+    std::filesystem::create_directories(home);
+    std::filesystem::permissions(home, std::filesystem::perms::owner_all);
+    setenv("PELLOMARCH_ROOT", g_prefix.c_str(), 1);
+    setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + home + "/no-bus").c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("PELLOMARCH_FIRST_PAINT", "1", 1);
     unsetenv("WINEPREFIX");
 
-    // The first start makes the machine; that is not what is measured.
-    TimeToFirstPaint(PELLOMARCH_EXE);
-    TimeToFirstPaint(BASELINE_EXE);
-
-    benchmark::RegisterBenchmark("startup/pellomarch", Startup)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("startup/rows", Startup)->Arg(5)->Arg(100000)->UseManualTime()->Iterations(15)->Unit(
+        benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    const double baseline = Median(g_samples["baseline"]);
-    const double program = Median(g_samples["pellomarch"]);
-    if (baseline > 0 && program > 0)
-        std::printf("median first paint: pellomarch %.1f ms, baseline %.1f ms, ratio %.2f\n", program * 1e3,
-                    baseline * 1e3, program / baseline);
+    for (const char* label : {"N=5", "N=100000"}) {
+        const Sample program = Median(g_samples[std::string("pellomarch ") + label]);
+        const Sample baseline = Median(g_samples[std::string("baseline ") + label]);
+        if (program.seconds > 0 && baseline.seconds > 0)
+            std::printf("startup %s: pellomarch %.1f ms %.0f KB, baseline %.1f ms %.0f KB\n", label, program.seconds * 1e3,
+                        program.residentKb, baseline.seconds * 1e3, baseline.residentKb);
+    }
     kill(g_xvfb, SIGTERM);
     waitpid(g_xvfb, nullptr, 0);
-    std::filesystem::remove_all(root);
+    std::filesystem::remove_all(g_prefix);
     return 0;
 }

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
+#include <vector>
 #include <stdexcept>
 
 namespace bench_support {
@@ -46,6 +48,29 @@ bool copyDurably(const std::filesystem::path& file)
     if (dir >= 0)
         ::close(dir);
     return ok;
+}
+
+std::size_t readAndWalkKeyLines(const std::filesystem::path& file)
+{
+    const std::string bytes = readWhole(file);
+    std::vector<std::size_t> keys;
+    const char* const begin = bytes.data();
+    const char* const end = begin + bytes.size();
+    for (const char* p = begin; p != end;) {
+        if (*p == '[')
+            keys.push_back(static_cast<std::size_t>(p - begin));
+        auto newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        p = newline ? newline + 1 : end;
+    }
+    return keys.size();
+}
+
+std::size_t readAndFindLine(const std::filesystem::path& file, const std::string& line)
+{
+    const std::string bytes = readWhole(file);
+    const std::string needle = "\n" + line;
+    const void* at = ::memmem(bytes.data(), bytes.size(), needle.data(), needle.size());
+    return at ? static_cast<std::size_t>(static_cast<const char*>(at) - bytes.data()) : std::string::npos;
 }
 
 void makeEmptyFiles(const std::filesystem::path& folder, int count, const char* format)

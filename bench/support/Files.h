@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <cstddef>
 #include <string>
 
 namespace bench_support {
@@ -11,6 +12,12 @@ std::string readWhole(const std::filesystem::path& file);
 // The least a durable change of file costs: read it, write copy.tmp beside it, flush that, rename
 // it to copy.reg and flush the folder. False when a step fails.
 bool copyDurably(const std::filesystem::path& file);
+
+// The floors of a first listing of a registry file: the file read and walked line by line,
+// recording where each key's line is (its count returned); and the file read and searched for
+// one key's line (its offset returned, or npos).
+std::size_t readAndWalkKeyLines(const std::filesystem::path& file);
+std::size_t readAndFindLine(const std::filesystem::path& file, const std::string& line);
 
 // count empty files made in folder, each named by the printf format with its number from 0.
 void makeEmptyFiles(const std::filesystem::path& folder, int count, const char* format);

@@ -1,5 +1,6 @@
 # What the benchmarks share: a booted Wine prefix, folders of files and the durable-copy baseline;
-# and a window holding one program list.
+# a window holding one program list, and the plain Qt window over a vector of rows it is measured
+# against.
 add_library(pellomarch_bench_support STATIC
   ${CMAKE_CURRENT_LIST_DIR}/Files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WinePrefix.cpp)
@@ -8,3 +9,7 @@ target_include_directories(pellomarch_bench_support PUBLIC ${CMAKE_CURRENT_LIST_
 add_library(pellomarch_bench_list_window STATIC ${CMAKE_CURRENT_LIST_DIR}/ListWindow.cpp)
 target_include_directories(pellomarch_bench_list_window PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(pellomarch_bench_list_window PUBLIC pellomarch_core pellomarch_machine Qt6::Widgets)
+
+add_library(pellomarch_bench_qt_rows STATIC ${CMAKE_CURRENT_LIST_DIR}/QtRowsWindow.cpp)
+target_include_directories(pellomarch_bench_qt_rows PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(pellomarch_bench_qt_rows PUBLIC Qt6::Widgets)

@@ -63,9 +63,17 @@ RegistryFile::Key RegistryFile::key(std::u16string_view path) const
 
 const RegistryFile::Body* RegistryFile::bodyOf(const Key& key) const
 {
-    if (!valid(key) || !key.present() || key.m_section < 0)
-        return nullptr;
-    const Body* b = body(m_sections[static_cast<std::size_t>(key.m_section)]);
+    const Body* b = nullptr;
+    if (key.m_bodyFile == this && key.m_bodyEdits == m_edits && valid(key)) {
+        b = key.m_body;
+    } else {
+        if (!valid(key) || !key.present() || key.m_section < 0)
+            return nullptr;
+        b = body(m_sections[static_cast<std::size_t>(key.m_section)]);
+        key.m_bodyFile = this;
+        key.m_body = b;
+        key.m_bodyEdits = m_edits;
+    }
     // Compaction keeps the values and their order; it only takes the deleted ones out.
     if (b && b->live != b->values.size())
         const_cast<Body*>(b)->compact();

@@ -56,6 +56,11 @@ struct RegistryKeyInfo {
 
 class RegistryFile {
 public:
+    struct Section;
+    struct Detail;
+    struct Body;
+    struct Index;
+
     RegistryFile(const RegistryFile&);
     RegistryFile(RegistryFile&&) noexcept;
     RegistryFile& operator=(const RegistryFile&);
@@ -65,6 +70,9 @@ public:
     // The layout of the bytes only (header, where each section lies); nullopt when even that is
     // wrong, with `error` saying where.
     static std::optional<RegistryFile> read(std::string bytes, std::string* error = nullptr);
+    // As read, with where each section begins already found (registry_reader::SectionStarts).
+    static std::optional<RegistryFile> read(std::string bytes, std::vector<std::size_t> sectionStarts,
+                                            std::string* error = nullptr);
     // read() and check(): nullopt when the bytes are not a whole, well-formed registry file.
     static std::optional<RegistryFile> parse(std::string bytes, std::string* error = nullptr);
     // Whether every section is well-formed and no key, and no value within a key, appears twice.
@@ -92,6 +100,10 @@ public:
         int m_section = -1; // -1 for a key known only through its subkeys
         std::uint64_t m_layout = 0;
         std::u16string m_path;
+        // The key's values as last found, for runs of calls: valid in that file until its next change.
+        mutable const void* m_bodyFile = nullptr;
+        mutable const Body* m_body = nullptr;
+        mutable std::uint64_t m_bodyEdits = 0;
     };
     Key key(std::u16string_view path) const;
     bool valid(const Key& key) const { return key.m_layout == m_layout; }
@@ -132,11 +144,6 @@ public:
 
     enum class DeleteResult { Deleted, Missing, HasSubkeys };
     DeleteResult deleteKey(std::u16string_view path, RegistryTime time);
-
-    struct Section;
-    struct Detail;
-    struct Body;
-    struct Index;
 
 private:
     RegistryFile();

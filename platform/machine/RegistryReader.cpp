@@ -35,9 +35,12 @@ int hexValue(char c)
 
 void appendUnits(std::vector<std::uint8_t>& data, std::u16string_view units)
 {
+    const std::size_t at = data.size();
+    data.resize(at + 2 * units.size());
+    std::uint8_t* out = data.data() + at;
     for (char16_t c : units) {
-        data.push_back(static_cast<std::uint8_t>(c & 0xFF));
-        data.push_back(static_cast<std::uint8_t>(c >> 8));
+        *out++ = static_cast<std::uint8_t>(c & 0xFF);
+        *out++ = static_cast<std::uint8_t>(c >> 8);
     }
 }
 
@@ -203,16 +206,22 @@ std::string where(const std::string& source, std::size_t at, const char* why)
     return "line " + std::to_string(line) + ": " + why;
 }
 
-// Where each section begins: at every `[` that begins a line, from p on (p lies after the file's
-// first line). Sixteen bytes at a time where the processor can, as sections come every few
-// hundred bytes.
-void findSections(const char* p, const char* const end, std::vector<std::size_t>& starts, const char* const begin)
+} // namespace
+
+namespace registry_reader {
+
+void SectionStarts::scan(const std::string& bytes, std::size_t from, std::size_t to)
 {
+    // The first line is the header: no section begins before the second.
+    const char* const begin = bytes.data();
+    const char* p = begin + std::max<std::size_t>(from, 1);
+    const char* const end = begin + to;
     auto take = [&](const char* at) {
         if (at[-1] == '\n')
             starts.push_back(static_cast<std::size_t>(at - begin));
     };
 #ifdef __SSE2__
+    // Sixteen bytes at a time, as sections come every few hundred bytes.
     const __m128i bracket = _mm_set1_epi8('[');
     for (const char* q = p; end - q >= 16; q += 16, p = q) {
         auto mask = static_cast<unsigned>(
@@ -221,10 +230,14 @@ void findSections(const char* p, const char* const end, std::vector<std::size_t>
             take(q + __builtin_ctz(mask));
     }
 #endif
-    for (; p != end; ++p)
+    for (; p < end; ++p)
         if (*p == '[')
             take(p);
 }
+
+} // namespace registry_reader
+
+namespace {
 
 // The lines before the first section: comments and blank lines only.
 const char* checkPrologue(const char* p, const char* end, const char*& failure)
@@ -255,6 +268,13 @@ const char* checkPrologue(const char* p, const char* end, const char*& failure)
 
 std::optional<RegistryFile> RegistryFile::read(std::string bytes, std::string* error)
 {
+    SectionStarts sections;
+    sections.scan(bytes, 0, bytes.size());
+    return read(std::move(bytes), std::move(sections.starts), error);
+}
+
+std::optional<RegistryFile> RegistryFile::read(std::string bytes, std::vector<std::size_t> starts, std::string* error)
+{
     RegistryFile file;
     file.m_source = std::make_shared<const std::string>(std::move(bytes));
     const std::string& source = *file.m_source;
@@ -278,9 +298,6 @@ std::optional<RegistryFile> RegistryFile::read(std::string bytes, std::string* e
     // A section begins with every line that begins with `[`: no other line can, since texts hold
     // no line ends and continuation lines begin with blanks.
     const char* first = p;
-    std::vector<std::size_t> starts;
-    starts.reserve(source.size() / 128);
-    findSections(p, end, starts, begin);
     file.m_sections.resize(starts.size());
     for (std::size_t i = 0; i < starts.size(); ++i) {
         file.m_sections[i].begin = starts[i];
@@ -370,9 +387,10 @@ bool readBody(const char* p, const char* const end, RegistryFile::Detail& d, Reg
             if (!readValue(p, end, &out))
                 return fail(line, "malformed value");
             // A name twice would be listed twice, and deleting it would leave the other standing.
-            if (body.find(out.name) >= 0)
+            const std::uint32_t hash = Body::hashOf(out.name);
+            if (body.find(out.name, hash) >= 0)
                 return fail(line, "a value name appears twice in one key");
-            entry.value = static_cast<std::int32_t>(body.adopt(out.name, out.type, dataBegin));
+            entry.value = static_cast<std::int32_t>(body.adopt(out.name, out.type, dataBegin, hash));
             body.values.back().line = static_cast<std::uint32_t>(body.lines.size());
         } else if (c == '#') {
             if (startsWith(p, end, "#time=")) {

@@ -20,6 +20,14 @@ bool readHex(const char*& p, const char* end, int maxDigits, std::uint64_t& valu
 bool readLineEnd(const char*& p, const char* end);
 void skipLine(const char*& p, const char* end);
 bool isBlankLine(const char* p, const char* end);
+// Where the sections of a file begin: at every `[` that begins a line (no other line can begin
+// with one: texts hold no line ends and continuation lines begin with blanks). Scans a file in
+// pieces, as it is read, each piece while it is still in the cache.
+struct SectionStarts {
+    std::vector<std::size_t> starts;
+    void scan(const std::string& bytes, std::size_t from, std::size_t to);
+};
+
 // What readValue reads: the name, the type, and the data appended to `data`.
 struct ValueOut {
     std::u16string name;

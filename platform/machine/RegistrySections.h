@@ -50,9 +50,12 @@ struct RegistryFile::Body {
     // Appends a value (its line is the caller's); returns its position.
     std::size_t add(std::u16string_view name, std::uint32_t type, std::span<const std::uint8_t> data);
     // As add, for data already appended to `bytes` from dataBegin on.
-    std::size_t adopt(std::u16string_view name, std::uint32_t type, std::size_t dataBegin);
+    std::size_t adopt(std::u16string_view name, std::uint32_t type, std::size_t dataBegin, std::uint32_t hash);
     // The position of the live value of that name, or -1.
-    std::ptrdiff_t find(std::u16string_view name) const;
+    std::ptrdiff_t find(std::u16string_view name) const { return find(name, hashOf(name)); }
+    std::ptrdiff_t find(std::u16string_view name, std::uint32_t hash) const;
+    // The hash of a name's folded form.
+    static std::uint32_t hashOf(std::u16string_view name);
     void remove(std::size_t position);
     // Takes deleted values and their lines out, so that positions count live values only.
     void compact();

@@ -1,5 +1,7 @@
 #include "machine/RegistryStore.h"
 
+#include "machine/RegistryReader.h"
+
 #include "machine/FileReplace.h"
 #include "machine/HostFile.h"
 #include "machine/WineServer.h"
@@ -41,21 +43,25 @@ private:
     int m_fd;
 };
 
-bool readAll(int fd, std::string& out, off_t sizeHint)
+// Reads the whole file a piece at a time, each piece scanned for where sections begin while it is
+// still in the cache.
+bool readAll(int fd, std::string& out, off_t sizeHint, registry_reader::SectionStarts& sections)
 {
+    constexpr std::size_t Piece = 1 << 16;
     out.clear();
-    out.resize(sizeHint > 0 ? static_cast<std::size_t>(sizeHint) + 1 : 4096);
+    out.reserve(sizeHint > 0 ? static_cast<std::size_t>(sizeHint) + 1 : Piece);
+    sections.starts.reserve(static_cast<std::size_t>(std::max<off_t>(sizeHint, 0)) / 128);
     std::size_t used = 0;
     for (;;) {
-        if (used == out.size())
-            out.resize(out.size() * 2);
-        ssize_t n = ::read(fd, out.data() + used, out.size() - used);
+        out.resize(used + Piece);
+        ssize_t n = ::read(fd, out.data() + used, Piece);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             return false;
         if (n == 0)
             break;
+        sections.scan(out, used, used + static_cast<std::size_t>(n));
         used += static_cast<std::size_t>(n);
     }
     out.resize(used);
@@ -169,14 +175,15 @@ std::shared_ptr<const RegistryFile> RegistryStore::load(Status& status)
         return m_current;
     }
     std::string bytes;
-    if (!readAll(fd.get(), bytes, st.st_size)) {
+    registry_reader::SectionStarts sections;
+    if (!readAll(fd.get(), bytes, st.st_size, sections)) {
         status = Status::BadFile;
         m_error = "cannot read " + m_file.string();
         return nullptr;
     }
     m_disk.reset();
     m_current.reset();
-    auto read = RegistryFile::read(std::move(bytes), &m_error);
+    auto read = RegistryFile::read(std::move(bytes), std::move(sections.starts), &m_error);
     if (!read) {
         status = Status::BadFile;
         m_error = m_file.string() + ", " + m_error;
@@ -219,9 +226,10 @@ RegistryStore::Status RegistryStore::defer(const std::function<bool(RegistryFile
     Status status;
     if (!load(status))
         return status;
-    if (!writable())
+    // Checked now, so that a change reported done is not refused when it is written; once for a
+    // run of changes, which the write checks again.
+    if (m_pending.empty() && !writable())
         return Status::AccessDenied;
-    // Checked now, so that a change reported done is not refused when it is written.
     if (!m_current->check(&m_error))
         return Status::BadFile;
     if (m_current == m_disk)

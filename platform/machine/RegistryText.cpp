@@ -94,6 +94,8 @@ std::size_t asciiPrefix(std::span<const std::uint8_t> data)
         if (word & 0xFF80FF80FF80FF80ull)
             break;
     }
+    while (i + 2 <= data.size() && data[i] < 0x80 && data[i + 1] == 0)
+        i += 2;
     return i;
 }
 
@@ -111,7 +113,7 @@ std::string utf8OfData(std::span<const std::uint8_t> data)
 std::size_t utf8SizeOfData(std::span<const std::uint8_t> data)
 {
     const std::size_t ascii = asciiPrefix(data);
-    return ascii / 2 + (ascii + 1 < data.size() ? utf8OfData(data.subspan(ascii)).size() : 0);
+    return ascii / 2 + (ascii + 2 <= data.size() ? utf8OfData(data.subspan(ascii)).size() : 0);
 }
 
 void writeUtf8OfData(std::span<const std::uint8_t> data, char* out)
@@ -119,7 +121,7 @@ void writeUtf8OfData(std::span<const std::uint8_t> data, char* out)
     const std::size_t ascii = asciiPrefix(data);
     for (std::size_t i = 0; i < ascii; i += 2)
         *out++ = static_cast<char>(data[i]);
-    if (ascii + 1 < data.size()) {
+    if (ascii + 2 <= data.size()) {
         const std::string rest = utf8OfData(data.subspan(ascii));
         std::memcpy(out, rest.data(), rest.size());
     }

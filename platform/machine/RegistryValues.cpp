@@ -14,7 +14,9 @@ namespace {
 // Keys with fewer values are searched one by one.
 constexpr std::size_t IndexFrom = 16;
 
-std::uint32_t hashOfName(std::u16string_view name)
+} // namespace
+
+std::uint32_t RegistryFile::Body::hashOf(std::u16string_view name)
 {
     std::uint32_t hash = 2166136261u;
     for (char16_t c : name)
@@ -22,9 +24,7 @@ std::uint32_t hashOfName(std::u16string_view name)
     return hash;
 }
 
-} // namespace
-
-std::size_t RegistryFile::Body::adopt(std::u16string_view name, std::uint32_t type, std::size_t dataBegin)
+std::size_t RegistryFile::Body::adopt(std::u16string_view name, std::uint32_t type, std::size_t dataBegin, std::uint32_t hash)
 {
     Value value;
     value.nameBegin = static_cast<std::uint32_t>(units.size());
@@ -33,7 +33,7 @@ std::size_t RegistryFile::Body::adopt(std::u16string_view name, std::uint32_t ty
     value.dataBegin = static_cast<std::uint32_t>(dataBegin);
     value.dataSize = static_cast<std::uint32_t>(bytes.size() - dataBegin);
     value.type = type;
-    value.hash = hashOfName(name);
+    value.hash = hash;
     values.push_back(value);
     ++live;
     if (m_indexed)
@@ -45,7 +45,7 @@ std::size_t RegistryFile::Body::add(std::u16string_view name, std::uint32_t type
 {
     const std::size_t dataBegin = bytes.size();
     bytes.insert(bytes.end(), data.begin(), data.end());
-    return adopt(name, type, dataBegin);
+    return adopt(name, type, dataBegin, hashOf(name));
 }
 
 void RegistryFile::Body::index() const
@@ -73,7 +73,7 @@ void RegistryFile::Body::insertSlot(std::size_t position) const
     m_slots[slot] = static_cast<std::uint32_t>(position + 1);
 }
 
-std::ptrdiff_t RegistryFile::Body::find(std::u16string_view name) const
+std::ptrdiff_t RegistryFile::Body::find(std::u16string_view name, std::uint32_t hash) const
 {
     if (values.size() < IndexFrom) {
         for (std::size_t i = 0; i < values.size(); ++i)
@@ -83,7 +83,6 @@ std::ptrdiff_t RegistryFile::Body::find(std::u16string_view name) const
     }
     if (!m_indexed)
         index();
-    const std::uint32_t hash = hashOfName(name);
     const std::size_t mask = m_slots.size() - 1;
     for (std::size_t slot = hash & mask; m_slots[slot]; slot = (slot + 1) & mask) {
         const std::size_t i = m_slots[slot] - 1;

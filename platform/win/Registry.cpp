@@ -10,7 +10,7 @@
 #include "win/RegistryAnsi.h"
 
 #include <cstring>
-#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -41,14 +41,59 @@ struct OpenKey {
     std::uint64_t lastEdits = 0;
 };
 
-std::unordered_map<std::uintptr_t, OpenKey>& openKeys()
+// The open handles: a slot each, its value the slot's place and a count of its uses, so that a
+// closed handle stays invalid while finding an open one costs no search. The values lie above
+// 2^32, apart from the predefined keys and from the other backends' handles.
+class HandleTable {
+public:
+    HKEY add(OpenKey key)
+    {
+        std::size_t slot;
+        if (!m_free.empty()) {
+            slot = m_free.back();
+            m_free.pop_back();
+        } else {
+            slot = m_slots.size();
+            m_slots.emplace_back();
+        }
+        Slot& s = m_slots[slot];
+        ++s.generation;
+        s.open = true;
+        s.key = std::move(key);
+        return reinterpret_cast<HKEY>((static_cast<std::uintptr_t>(s.generation) << 32) | (slot << 2));
+    }
+    OpenKey* find(HKEY handle)
+    {
+        const auto value = reinterpret_cast<std::uintptr_t>(handle);
+        const std::size_t slot = (value & 0xFFFFFFFFu) >> 2;
+        if ((value & 3) || slot >= m_slots.size())
+            return nullptr;
+        Slot& s = m_slots[slot];
+        return s.open && s.generation == (value >> 32) ? &s.key : nullptr;
+    }
+    void remove(HKEY handle)
+    {
+        const std::size_t slot = (reinterpret_cast<std::uintptr_t>(handle) & 0xFFFFFFFFu) >> 2;
+        m_slots[slot].open = false;
+        m_slots[slot].key = OpenKey{};
+        m_free.push_back(slot);
+    }
+
+private:
+    struct Slot {
+        std::uintptr_t generation = 0; // from 1 on
+        bool open = false;
+        OpenKey key;
+    };
+    std::vector<Slot> m_slots;
+    std::vector<std::size_t> m_free;
+};
+
+HandleTable& openKeys()
 {
-    static std::unordered_map<std::uintptr_t, OpenKey> keys;
+    static HandleTable keys;
     return keys;
 }
-
-// Handles are never reused, so a closed one stays invalid.
-std::uintptr_t g_nextHandle = 0x1000;
 
 LONG codeOf(RegistryStore::Status status)
 {
@@ -96,11 +141,8 @@ LONG resolve(HKEY key, OpenKey& root, OpenKey*& out)
         out = &root;
         return predefinedKey(key, root);
     }
-    auto it = openKeys().find(reinterpret_cast<std::uintptr_t>(key));
-    if (it == openKeys().end())
-        return ERROR_INVALID_HANDLE;
-    out = &it->second;
-    return ERROR_SUCCESS;
+    out = openKeys().find(key);
+    return out ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
 // Brings the handle's file up to date: from the disk when `fromDisk`, else this process's latest.
@@ -134,12 +176,9 @@ LONG grant(REGSAM desired, RegistryStore& store, REGSAM& granted)
 
 HKEY newHandle(OpenKey key)
 {
-    std::uintptr_t value = g_nextHandle;
-    g_nextHandle += 4;
     key.deferred = false;
     key.lastFile = nullptr;
-    openKeys().emplace(value, std::move(key));
-    return reinterpret_cast<HKEY>(value);
+    return openKeys().add(std::move(key));
 }
 
 // The 32-bit view of a 64-bit machine keeps its own Software under Software\Wow6432Node, as Wine
@@ -547,10 +586,10 @@ LONG RegCloseKey(HKEY hKey)
         return backend_keys::closeKey(hKey);
     if (isPredefined(hKey))
         return ERROR_SUCCESS;
-    auto it = openKeys().find(reinterpret_cast<std::uintptr_t>(hKey));
-    if (it == openKeys().end())
+    OpenKey* key = openKeys().find(hKey);
+    if (!key)
         return ERROR_INVALID_HANDLE;
-    RegistryStore* store = it->second.deferred ? it->second.store : nullptr;
-    openKeys().erase(it);
+    RegistryStore* store = key->deferred ? key->store : nullptr;
+    openKeys().remove(hKey);
     return store ? codeOf(store->flush()) : ERROR_SUCCESS;
 }

@@ -2,6 +2,7 @@
 
 #include "machine/RegistryText.h"
 #include "machine/RegistryTypes.h"
+#include "machine/Utf16.h"
 #include "win/FileApi.h"
 
 #include <algorithm>
@@ -58,10 +59,10 @@ std::u16string join(const std::u16string& path, const std::u16string& name)
 
 bool nameFromAnsi(LPCSTR name, std::u16string& out)
 {
-    std::string_view bytes = name ? name : "";
-    if (!text::isValidUtf8(bytes))
+    auto exact = machine::exactUtf8ToUtf16(name ? name : "");
+    if (!exact)
         return false;
-    out = text::toUtf16(bytes);
+    out = std::move(*exact);
     return true;
 }
 

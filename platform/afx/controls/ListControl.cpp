@@ -9,6 +9,9 @@
 #include <QMouseEvent>
 
 #include <array>
+#include <cstdio>
+#include <ctime>
+#include <unistd.h>
 #include <cstring>
 #include <vector>
 
@@ -154,6 +157,36 @@ bool ListControl::setItemState(int row, UINT state, UINT mask)
         return false;
     apply(row);
     return true;
+}
+
+// Rows appended since the last paint are shown in this one.
+bool ListControl::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::Paint)
+        m_model->announce();
+    return QTreeView::viewportEvent(event);
+}
+
+// For the start-up benchmark: the moment a list first painted rows, and the memory the process
+// then held, once per process.
+void ListControl::paintEvent(QPaintEvent* event)
+{
+    QTreeView::paintEvent(event);
+    static bool reported = false;
+    if (reported || m_model->rowCountValue() == 0 || !qEnvironmentVariableIsSet("PELLOMARCH_FIRST_PAINT"))
+        return;
+    reported = true;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    long pages = 0, resident = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    std::printf("rows-painted %lld %ld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec,
+                resident * (sysconf(_SC_PAGESIZE) / 1024));
+    std::fflush(stdout);
 }
 
 // A plain move onto the row that already has the focus selects it too, as the system list does;

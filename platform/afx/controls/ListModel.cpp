@@ -71,20 +71,44 @@ int ListModel::insertRow(int position, bool callbackText, const char* text, int 
     row.lParam = lParam;
     row.image = image;
     row.callback = callbackText;
-    beginInsertRows({}, at, at);
-    m_rows.insert(m_rows.begin() + at, std::move(row));
-    endInsertRows();
+    if (at == rowCountValue()) {
+        m_rows.push_back(std::move(row));
+        if (!m_announceQueued) {
+            m_announceQueued = true;
+            QMetaObject::invokeMethod(this, [this] {
+                m_announceQueued = false;
+                announce();
+            }, Qt::QueuedConnection);
+        }
+    } else {
+        announce();
+        beginInsertRows({}, at, at);
+        m_rows.insert(m_rows.begin() + at, std::move(row));
+        ++m_announced;
+        endInsertRows();
+    }
     if (!callbackText && text && *text)
         setText(at, 0, text);
     return at;
+}
+
+void ListModel::announce()
+{
+    if (m_announced >= rowCountValue())
+        return;
+    beginInsertRows({}, m_announced, rowCountValue() - 1);
+    m_announced = rowCountValue();
+    endInsertRows();
 }
 
 bool ListModel::deleteRow(int row)
 {
     if (!isRow(row))
         return false;
+    announce();
     beginRemoveRows({}, row, row);
     m_rows.erase(m_rows.begin() + row);
+    --m_announced;
     endRemoveRows();
     return true;
 }
@@ -94,6 +118,7 @@ void ListModel::clear()
     beginResetModel();
     m_rows.clear();
     m_rows.shrink_to_fit();
+    m_announced = 0;
     endResetModel();
 }
 
@@ -142,15 +167,18 @@ void ListModel::setText(int row, int column, const char* text)
         if (column == 0)
             r.callback = false;
     }
-    const QModelIndex cell = index(row, column);
-    if (cell.isValid())
-        emit dataChanged(cell, cell, {Qt::DisplayRole});
+    // A row the views have not heard of yet needs no news of its change.
+    if (row < m_announced)
+        emit dataChanged(index(row, column), index(row, column), {Qt::DisplayRole});
 }
 
 QModelIndex ListModel::index(int row, int column, const QModelIndex& parent) const
 {
     if (parent.isValid() || !isRow(row) || column < 0 || column >= columnCountValue())
         return {};
+    // A row asked for by number, though the views have not heard of it yet, is announced first.
+    if (row >= m_announced)
+        const_cast<ListModel*>(this)->announce();
     return createIndex(row, column);
 }
 
@@ -161,7 +189,7 @@ QModelIndex ListModel::parent(const QModelIndex&) const
 
 int ListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : rowCountValue();
+    return parent.isValid() ? 0 : m_announced;
 }
 
 int ListModel::columnCount(const QModelIndex& parent) const

@@ -40,6 +40,9 @@ public:
     int rowCountValue() const { return static_cast<int>(m_rows.size()); }
 
     bool isRow(int row) const { return row >= 0 && row < rowCountValue(); }
+    // Rows appended at the end reach the views together, when control returns to the event loop
+    // or before anything needs them (a paint, an index asked for by row), instead of one at a time.
+    void announce();
     LPARAM param(int row) const { return m_rows[static_cast<std::size_t>(row)].lParam; }
     void setParam(int row, LPARAM lParam) { m_rows[static_cast<std::size_t>(row)].lParam = lParam; }
     int image(int row) const { return m_rows[static_cast<std::size_t>(row)].image; }
@@ -72,6 +75,8 @@ private:
     TextRequest m_request;
     std::vector<Column> m_columns;
     std::vector<Row> m_rows;
+    int m_announced = 0; // the rows the views know of: the first ones
+    bool m_announceQueued = false;
 };
 
 } // namespace afx::detail
