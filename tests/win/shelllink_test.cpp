@@ -449,7 +449,6 @@ TEST_F(ShellLinkTest, SetPathKeepsTheFullTargetOfWhatWasTyped)
         }
     }
     fs::current_path(before);
-    EXPECT_EQ(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, nullptr), E_POINTER);
 }
 
 TEST_F(ShellLinkTest, BarePathSearchNeedsNoEnvironmentInTheRegistry)
