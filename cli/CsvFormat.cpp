@@ -23,7 +23,7 @@ void writeCsv(std::ostream& out, const std::vector<Entry>& entries)
 {
     out << "prefix,location,name,command,type,runs,enabled,target,target_exists\r\n";
     for (const Entry& e : entries)
-        out << field(e.prefix.string()) << ',' << e.location->id << ',' << field(e.name) << ',' << field(e.command) << ','
+        out << field(e.prefix.string()) << ',' << e.locationName() << ',' << field(e.name) << ',' << field(e.command) << ','
             << field(e.type) << ',' << runsName(e.runs) << ',' << (e.enabled ? "true" : "false") << ',' << field(e.target)
             << ',' << (e.targetExists ? "true" : "false") << "\r\n";
 }

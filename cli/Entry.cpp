@@ -2,7 +2,12 @@
 
 namespace cli {
 
-std::string Entry::reference() const { return std::string(location->id) + "/" + name; }
+std::string Entry::locationName() const
+{
+    return user.empty() ? std::string(location->id) : std::string(location->id) + "@" + user;
+}
+
+std::string Entry::reference() const { return locationName() + "/" + name; }
 
 std::optional<EntryReference> parseReference(std::string_view text)
 {

@@ -14,6 +14,7 @@ namespace cli {
 struct Entry {
     std::filesystem::path prefix;
     const Location* location = nullptr;
+    std::string user; // the profile of a per-user place of a Windows installation; else empty
     std::string name;
     std::string command;
     std::string type; // "REG_SZ" ..., "lnk", or "file" for a file that is no link
@@ -22,7 +23,8 @@ struct Entry {
     std::string target;
     bool targetExists = false;
 
-    // LOCATION/NAME.
+    // LOCATION/NAME, LOCATION being "id@user" for a place of one profile (no id holds '@').
+    std::string locationName() const;
     std::string reference() const;
 };
 

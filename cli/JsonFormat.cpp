@@ -42,7 +42,7 @@ void writeJson(std::ostream& out, const std::vector<Entry>& entries)
     out << "[";
     const char* separator = "\n";
     for (const Entry& e : entries) {
-        out << separator << "  {\"prefix\": " << jsonString(e.prefix.string()) << ", \"location\": " << jsonString(e.location->id)
+        out << separator << "  {\"prefix\": " << jsonString(e.prefix.string()) << ", \"location\": " << jsonString(e.locationName())
             << ", \"name\": " << jsonString(e.name) << ", \"command\": " << jsonString(e.command) << ", \"type\": " << jsonString(e.type)
             << ", \"runs\": " << jsonString(runsName(e.runs)) << ", \"enabled\": " << (e.enabled ? "true" : "false")
             << ", \"target\": " << jsonString(e.target) << ", \"target_exists\": " << (e.targetExists ? "true" : "false") << "}";

@@ -1,5 +1,6 @@
 #include "Commands.h"
 #include "Listing.h"
+#include "OfflineListing.h"
 #include "PrefixDiscovery.h"
 
 #include <algorithm>
@@ -25,7 +26,8 @@ std::vector<PrefixResult> readAll(const std::vector<std::filesystem::path>& fold
     auto work = [&] {
         for (std::size_t i = next++; i < folders.size(); i = next++) {
             Prefix prefix(folders[i]);
-            if (auto entries = listEntries(prefix, results[i].error))
+            const auto& windows = prefix.root().windowsInstallation();
+            if (auto entries = windows ? listInstallation(prefix, *windows, results[i].error) : listEntries(prefix, results[i].error))
                 results[i].entries = std::move(*entries);
             else if (results[i].error.empty())
                 results[i].error = "cannot be read";

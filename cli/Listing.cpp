@@ -20,12 +20,12 @@ constexpr std::size_t MaxLinkFile = 1u << 20;
 
 class Lister {
 public:
-    Lister(Prefix& prefix, const machine::RegistryFile& system)
+    Lister(Prefix& prefix, const std::string& path, std::string user = {})
         : m_prefix(prefix)
+        , m_user(std::move(user))
     {
         std::string windir = prefix.windowsDirectory();
         m_search = { windir + "\\system32", windir };
-        std::string path = textValue(&system, EnvironmentKey, u"PATH").value_or("");
         for (std::string& folder : searchFolders(path, windir))
             m_search.push_back(std::move(folder));
         m_windir = windir;
@@ -36,17 +36,24 @@ public:
         if (!file)
             return;
         for (bool enabled : { true, false })
-            for (const machine::RegistryValue& value : file->values(enabled ? location.key : Prefix::disabledKey(location))) {
-                Entry entry = start(location, enabled);
-                entry.name = nameOf(value);
-                entry.command = commandOf(value);
-                entry.type = typeName(value.type);
-                if (!(enabled && value.type == machine::REG_SZ))
-                    entry.runs = Runs::Never;
-                bool expand = value.type == machine::REG_EXPAND_SZ;
-                setTarget(entry, expand ? expandEnvironment(entry.command, m_windir) : entry.command);
-                out.push_back(std::move(entry));
-            }
+            values(location, enabled, file->values(enabled ? location.key : Prefix::disabledKey(location)), machine::REG_SZ, out);
+    }
+
+    // `startable` is the other text type, besides REG_SZ, that the system starts.
+    void values(const Location& location, bool enabled, const std::vector<machine::RegistryValue>& values,
+                std::uint32_t startable, std::vector<Entry>& out)
+    {
+        for (const machine::RegistryValue& value : values) {
+            Entry entry = start(location, enabled);
+            entry.name = nameOf(value);
+            entry.command = commandOf(value);
+            entry.type = typeName(value.type);
+            if (!(enabled && (value.type == machine::REG_SZ || value.type == startable)))
+                entry.runs = Runs::Never;
+            bool expand = value.type == machine::REG_EXPAND_SZ;
+            setTarget(entry, expand ? expandEnvironment(entry.command, m_windir) : entry.command);
+            out.push_back(std::move(entry));
+        }
     }
 
     void folder(const Location& location, std::vector<Entry>& out)
@@ -57,12 +64,16 @@ public:
         files(location, m_prefix.disabledFolder(location), "", false, out);
     }
 
+    void files(const Location& location, const std::filesystem::path& host, const std::string& windowsFolder, bool enabled,
+               std::vector<Entry>& out);
+
 private:
     Entry start(const Location& location, bool enabled) const
     {
         Entry entry;
         entry.prefix = m_prefix.folder();
         entry.location = &location;
+        entry.user = m_user;
         entry.enabled = enabled;
         entry.runs = enabled ? location.runs : Runs::Never;
         return entry;
@@ -75,29 +86,6 @@ private:
         entry.targetExists = target.exists;
     }
 
-    void files(const Location& location, const std::filesystem::path& host, const std::string& windowsFolder, bool enabled,
-               std::vector<Entry>& out)
-    {
-        std::error_code error;
-        std::vector<Entry> found;
-        for (const auto& item : std::filesystem::directory_iterator(host, error)) {
-            if (item.is_directory(error))
-                continue;
-            Entry entry = start(location, enabled);
-            entry.name = machine::hostNameToWindows(item.path().filename().string());
-            if (isLink(entry.name))
-                link(entry, item.path());
-            else {
-                entry.type = "file";
-                entry.command = windowsFolder.empty() ? item.path().string() : windowsFolder + "\\" + entry.name;
-                entry.target = entry.command;
-                entry.targetExists = true;
-            }
-            found.push_back(std::move(entry));
-        }
-        std::sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
-        std::move(found.begin(), found.end(), std::back_inserter(out));
-    }
 
     void link(Entry& entry, const std::filesystem::path& file)
     {
@@ -118,9 +106,34 @@ private:
     }
 
     Prefix& m_prefix;
+    std::string m_user;
     std::vector<std::string> m_search;
     std::string m_windir;
 };
+
+void Lister::files(const Location& location, const std::filesystem::path& host, const std::string& windowsFolder, bool enabled,
+               std::vector<Entry>& out)
+{
+    std::error_code error;
+    std::vector<Entry> found;
+    for (const auto& item : std::filesystem::directory_iterator(host, error)) {
+        if (item.is_directory(error))
+            continue;
+        Entry entry = start(location, enabled);
+        entry.name = machine::hostNameToWindows(item.path().filename().string());
+        if (isLink(entry.name))
+            link(entry, item.path());
+        else {
+            entry.type = "file";
+            entry.command = windowsFolder.empty() ? item.path().string() : windowsFolder + "\\" + entry.name;
+            entry.target = entry.command;
+            entry.targetExists = true;
+        }
+        found.push_back(std::move(entry));
+    }
+    std::sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    std::move(found.begin(), found.end(), std::back_inserter(out));
+}
 
 } // namespace
 
@@ -138,7 +151,7 @@ std::optional<std::vector<Entry>> listEntries(Prefix& prefix, std::string& error
     auto user = prefix.hive(Hive::User, error);
     if (!error.empty())
         return std::nullopt;
-    Lister lister(prefix, *system);
+    Lister lister(prefix, textValue(system.get(), EnvironmentKey, u"PATH").value_or(""));
     std::vector<Entry> entries;
     for (const Location& location : locations()) {
         if (location.isFolder())
@@ -147,6 +160,18 @@ std::optional<std::vector<Entry>> listEntries(Prefix& prefix, std::string& error
             lister.registry(location, location.hive == Hive::Machine ? system.get() : user.get(), entries);
     }
     return entries;
+}
+
+void listValues(Prefix& prefix, const std::string& user, const Location& location,
+                const std::vector<machine::RegistryValue>& values, std::vector<Entry>& out)
+{
+    Lister(prefix, "", user).values(location, true, values, machine::REG_EXPAND_SZ, out);
+}
+
+void listFiles(Prefix& prefix, const std::string& user, const Location& location, const std::filesystem::path& host,
+               const std::string& windowsFolder, std::vector<Entry>& out)
+{
+    Lister(prefix, "", user).files(location, host, windowsFolder, true, out);
 }
 
 } // namespace cli

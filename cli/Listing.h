@@ -13,6 +13,13 @@ namespace cli {
 
 std::optional<std::vector<Entry>> listEntries(Prefix& prefix, std::string& error);
 
+// The enabled entries of a place of an offline Windows installation (where REG_EXPAND_SZ starts
+// too), `user` naming the profile of a per-user place.
+void listValues(Prefix& prefix, const std::string& user, const Location& location,
+                const std::vector<machine::RegistryValue>& values, std::vector<Entry>& out);
+void listFiles(Prefix& prefix, const std::string& user, const Location& location, const std::filesystem::path& host,
+               const std::string& windowsFolder, std::vector<Entry>& out);
+
 // The command of a link: its target (quoted where it holds a blank) and its arguments.
 std::string linkCommand(const std::string& target, const std::string& arguments);
 

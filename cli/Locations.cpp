@@ -29,6 +29,8 @@ std::string_view runsName(Runs runs)
     switch (runs) {
     case Runs::SessionStart: return "session-start";
     case Runs::Wineboot: return "wineboot";
+    case Runs::Logon: return "logon";
+    case Runs::LogonOnce: return "logon-once";
     case Runs::Never: return "never";
     }
     return "never";

@@ -92,6 +92,10 @@ std::shared_ptr<const machine::RegistryFile> Prefix::hive(Hive hive, std::string
     if (!text.ok()) {
         if (errno == ENOENT && hive == Hive::User)
             return nullptr;
+        if (errno == ENOENT && m_root.windowsInstallation()) {
+            error = folder().string() + " is an offline Windows installation, which this command does not change yet";
+            return nullptr;
+        }
         error = errno == ENOENT ? folder().string() + " holds no system.reg: it is no Wine prefix"
                                 : "cannot read " + file.string() + ": " + machine::describeHostFileError(errno);
         return nullptr;

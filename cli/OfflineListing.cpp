@@ -1,0 +1,92 @@
+#include "OfflineListing.h"
+
+#include "Listing.h"
+
+#include "machine/HiveStore.h"
+#include "machine/PathMapping.h"
+
+namespace cli {
+
+namespace {
+
+// The host folder of a place below `base`, each part matched without regard to case as Windows does.
+std::optional<std::filesystem::path> placeFolder(std::filesystem::path base, std::string_view parts)
+{
+    while (!parts.empty()) {
+        std::size_t slash = parts.find('/');
+        auto found = machine::entryIgnoringCase(base, parts.substr(0, slash));
+        if (!found)
+            return std::nullopt;
+        base = *found;
+        parts = slash == std::string_view::npos ? std::string_view() : parts.substr(slash + 1);
+    }
+    return base;
+}
+
+// The Windows path of a host folder below the root, which is drive C:.
+std::string windowsPath(const std::filesystem::path& root, const std::filesystem::path& host)
+{
+    std::string path = "C:";
+    for (const auto& part : host.lexically_relative(root))
+        path += "\\" + machine::hostNameToWindows(part.string());
+    return path;
+}
+
+class InstallationLister {
+public:
+    InstallationLister(Prefix& prefix, const machine::WindowsInstallation& windows)
+        : m_prefix(prefix)
+        , m_windows(windows)
+    {
+    }
+
+    bool hive(const std::filesystem::path& file, Hive which, const std::string& user, const std::filesystem::path& profile,
+              std::vector<Entry>& out, std::string& error)
+    {
+        machine::HiveStore& store = machine::HiveStore::forFile(file, m_windows.hibernationFile());
+        machine::HiveStore::Status status {};
+        auto hive = store.load(status);
+        if (!hive) {
+            error = "cannot read " + file.string() + (store.error().empty() ? "" : ": " + store.error());
+            return false;
+        }
+        for (const Location& location : windowsLocations()) {
+            if (location.hive != which)
+                continue;
+            if (!location.isFolder()) {
+                listValues(m_prefix, user, location, hive->values(location.key), out);
+                continue;
+            }
+            std::string_view parts = location.defaultFolder;
+            std::filesystem::path base = m_windows.root();
+            if (parts.starts_with("{profile}/")) {
+                base = profile;
+                parts.remove_prefix(std::string_view("{profile}/").size());
+            }
+            if (auto host = placeFolder(base, parts))
+                listFiles(m_prefix, user, location, *host, windowsPath(m_windows.root(), *host), out);
+        }
+        return true;
+    }
+
+private:
+    Prefix& m_prefix;
+    const machine::WindowsInstallation& m_windows;
+};
+
+} // namespace
+
+std::optional<std::vector<Entry>> listInstallation(Prefix& prefix, const machine::WindowsInstallation& windows,
+                                                   std::string& error)
+{
+    InstallationLister lister(prefix, windows);
+    std::vector<Entry> entries;
+    if (!lister.hive(windows.softwareHive(), Hive::Machine, "", {}, entries, error))
+        return std::nullopt;
+    for (const machine::UserProfile& profile : windows.userProfiles())
+        if (!lister.hive(profile.hive, Hive::User, profile.name, profile.hive.parent_path(), entries, error))
+            return std::nullopt;
+    return entries;
+}
+
+} // namespace cli
