@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
-#ifdef __SSE2__
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -210,29 +212,70 @@ std::string where(const std::string& source, std::size_t at, const char* why)
 
 namespace registry_reader {
 
+namespace {
+
+template <class Take>
+const char* scanPlain(const char* p, const char* end, Take take)
+{
+    for (; p < end; ++p)
+        if (*p == '[')
+            take(p);
+    return p;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Thirty-two bytes at a time where the processor can, sixteen where it cannot, as sections come
+// every few hundred bytes.
+template <class Take>
+__attribute__((target("avx2"))) const char* scanWide(const char* p, const char* end, Take take)
+{
+    const __m256i bracket = _mm256_set1_epi8('[');
+    for (; end - p >= 32; p += 32) {
+        auto mask = static_cast<unsigned>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), bracket)));
+        for (; mask; mask &= mask - 1)
+            take(p + __builtin_ctz(mask));
+    }
+    return p;
+}
+#endif
+
+#ifdef __SSE2__
+template <class Take>
+const char* scanSse2(const char* p, const char* end, Take take)
+{
+    const __m128i bracket = _mm_set1_epi8('[');
+    for (; end - p >= 16; p += 16) {
+        auto mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), bracket)));
+        for (; mask; mask &= mask - 1)
+            take(p + __builtin_ctz(mask));
+    }
+    return p;
+}
+#endif
+
+} // namespace
+
 void SectionStarts::scan(const std::string& bytes, std::size_t from, std::size_t to)
 {
     // The first line is the header: no section begins before the second.
     const char* const begin = bytes.data();
     const char* p = begin + std::max<std::size_t>(from, 1);
     const char* const end = begin + to;
-    auto take = [&](const char* at) {
+    auto take = [this, begin](const char* at) {
         if (at[-1] == '\n')
             starts.push_back(static_cast<std::size_t>(at - begin));
     };
-#ifdef __SSE2__
-    // Sixteen bytes at a time, as sections come every few hundred bytes.
-    const __m128i bracket = _mm_set1_epi8('[');
-    for (const char* q = p; end - q >= 16; q += 16, p = q) {
-        auto mask = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), bracket)));
-        for (; mask; mask &= mask - 1)
-            take(q + __builtin_ctz(mask));
-    }
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide)
+        p = scanWide(p, end, take);
 #endif
-    for (; p < end; ++p)
-        if (*p == '[')
-            take(p);
+#ifdef __SSE2__
+    p = scanSse2(p, end, take);
+#endif
+    scanPlain(p, end, take);
 }
 
 } // namespace registry_reader

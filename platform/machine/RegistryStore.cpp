@@ -49,7 +49,8 @@ bool readAll(int fd, std::string& out, off_t sizeHint, registry_reader::SectionS
 {
     constexpr std::size_t Piece = 1 << 16;
     out.clear();
-    out.reserve(sizeHint > 0 ? static_cast<std::size_t>(sizeHint) + 1 : Piece);
+    // Room for the last, empty read too, so that the bytes are never moved.
+    out.reserve((sizeHint > 0 ? static_cast<std::size_t>(sizeHint) : 0) + Piece);
     sections.starts.reserve(static_cast<std::size_t>(std::max<off_t>(sizeHint, 0)) / 128);
     std::size_t used = 0;
     for (;;) {

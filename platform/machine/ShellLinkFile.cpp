@@ -403,6 +403,7 @@ std::optional<std::vector<std::uint8_t>> encodeShellLink(const ShellLinkData& li
         {HasName, link.description},
         {HasWorkingDir, link.workingDirectory},
         {HasArguments, link.arguments},
+        {HasIconLocation, link.iconLocation},
     };
 
     // Wine takes a LinkInfo's path in its own ANSI code page, but an ID list by its Unicode names.
@@ -503,13 +504,12 @@ std::optional<ShellLinkData> decodeShellLink(std::span<const std::uint8_t> bytes
         std::string* value;
     };
     std::string relativePath;
-    std::string iconLocation;
     const Text texts[] = {
         {HasName, &link.description},
         {HasRelativePath, &relativePath},
         {HasWorkingDir, &link.workingDirectory},
         {HasArguments, &link.arguments},
-        {HasIconLocation, &iconLocation},
+        {HasIconLocation, &link.iconLocation},
     };
     for (const Text& t : texts) {
         if (!(flags & t.flag))

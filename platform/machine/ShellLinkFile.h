@@ -19,6 +19,7 @@ struct ShellLinkData {
     std::string description;
     std::string workingDirectory;
     std::string arguments;
+    std::string iconLocation; // the file the icon is taken from, iconIndex its index there
     std::uint32_t fileAttributes = 0;
     std::uint64_t creationTime = 0;
     std::uint64_t accessTime = 0;

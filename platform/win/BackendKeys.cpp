@@ -179,21 +179,15 @@ LONG queryInfoKey(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD lpcSubKe
     if (LONG result = current(*key))
         return result;
     const BackendKey& data = key->key;
-    if (lpcchClass) {
-        std::string className = text::toUtf8(data.className);
-        if (lpClass)
-            if (LONG result = copyName(className, lpClass, lpcchClass)) {
-                *lpcchClass = static_cast<DWORD>(className.size());
-                return result;
-            }
-        *lpcchClass = static_cast<DWORD>(className.size());
-    }
+    if (lpcchClass)
+        if (LONG result = copyClass(text::toUtf8(data.className), lpClass, lpcchClass))
+            return result;
     if (lpcSubKeys)
         *lpcSubKeys = static_cast<DWORD>(data.subkeys.size());
     if (lpcbMaxSubKeyLen) {
         DWORD longest = 0;
         for (const std::u16string& name : data.subkeys)
-            longest = std::max(longest, static_cast<DWORD>(text::toUtf8(name).size()));
+            longest = std::max(longest, nameLength(name));
         *lpcbMaxSubKeyLen = longest;
     }
     if (lpcbMaxClassLen)
@@ -202,8 +196,8 @@ LONG queryInfoKey(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD lpcSubKe
         *lpcValues = static_cast<DWORD>(data.values.size());
     DWORD maxName = 0, maxData = 0;
     for (const RegistryValue& value : data.values) {
-        maxName = std::max(maxName, static_cast<DWORD>(text::toUtf8(value.name).size()));
-        maxData = std::max(maxData, static_cast<DWORD>(ansiSize(value.type, value.data)));
+        maxName = std::max(maxName, nameLength(value.name));
+        maxData = std::max(maxData, dataLength(value.type, value.data));
     }
     if (lpcbMaxValueNameLen)
         *lpcbMaxValueNameLen = maxName;
@@ -237,13 +231,7 @@ LONG enumValue(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueNa
             *lpValueName = '\0';
         return NoUnicodeTranslation;
     }
-    if (LONG result = copyName(name, lpValueName, lpcchValueName))
-        return result;
-    if (lpType)
-        *lpType = value.type;
-    if (!lpData && !lpcbData)
-        return ERROR_SUCCESS;
-    return copyData(value.type, value.data, lpData, lpcbData);
+    return copyEnumValue(name, value.type, value.data, lpValueName, lpcchValueName, lpType, lpData, lpcbData);
 }
 
 LONG queryValue(HKEY hKey, LPCSTR lpValueName, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData)
@@ -262,11 +250,12 @@ LONG queryValue(HKEY hKey, LPCSTR lpValueName, LPDWORD lpType, LPBYTE lpData, LP
     if (!nameFromAnsi(lpValueName, name))
         return ERROR_FILE_NOT_FOUND;
     const RegistryValue* value = valueNamed(key->key, name);
-    if (!value)
+    if (!value) {
+        if (lpcbData)
+            *lpcbData = 0;
         return ERROR_FILE_NOT_FOUND;
-    if (lpType)
-        *lpType = value->type;
-    return copyData(value->type, value->data, lpData, lpcbData);
+    }
+    return copyValue(value->type, value->data, lpType, lpData, lpcbData);
 }
 
 LONG setValue(HKEY hKey, LPCSTR lpValueName, DWORD dwType, const BYTE* lpData, DWORD cbData)

@@ -5,6 +5,7 @@
 #include "machine/PathMapping.h"
 #include "win/HandleSet.h"
 #include "win/HostPath.h"
+#include "win/ShareModes.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -56,7 +57,7 @@ machine::Creation creation(DWORD disposition)
 
 } // namespace
 
-HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, SECURITY_ATTRIBUTES*, DWORD dwCreationDisposition,
+HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, SECURITY_ATTRIBUTES*, DWORD dwCreationDisposition,
                    DWORD dwFlagsAndAttributes, HANDLE)
 {
     if (dwCreationDisposition < CREATE_NEW || dwCreationDisposition > TRUNCATE_EXISTING) {
@@ -77,6 +78,7 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, SECURITY_ATT
     }
     auto* file = new OpenFile{std::move(*opened)};
     s_files.add(file);
+    win::detail::recordOpen(file, *host, dwDesiredAccess, dwShareMode);
     SetLastError(ERROR_SUCCESS);
     return file;
 }
@@ -138,6 +140,7 @@ BOOL CloseHandle(HANDLE hObject)
     OpenFile* file = s_files.take(hObject);
     if (!file)
         return fail(ERROR_INVALID_HANDLE);
+    win::detail::forgetOpen(file);
     const bool ok = file->file.close();
     const int error = errno;
     delete file;

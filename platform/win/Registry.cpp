@@ -229,14 +229,27 @@ LONG locateSubkey(HKEY hKey, LPCSTR lpSubKey, REGSAM access, OpenKey& parent, Op
 
 LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY phkResult)
 {
-    if (backend_keys::holds(hKey))
-        return backend_keys::openKey(hKey, lpSubKey, samDesired, phkResult);
+    hKey = canonicalKey(hKey);
     if (!phkResult)
         return ERROR_INVALID_PARAMETER;
-    *phkResult = nullptr;
+    if (hKey == HKEY_CLASSES_ROOT) {
+        // The classes root takes a path from its top and hands out itself for no path.
+        while (lpSubKey && *lpSubKey == '\\')
+            ++lpSubKey;
+        if (!lpSubKey || !*lpSubKey) {
+            *phkResult = HKEY_CLASSES_ROOT;
+            return ERROR_SUCCESS;
+        }
+    }
+    if (backend_keys::holds(hKey))
+        return backend_keys::openKey(hKey, lpSubKey, samDesired, phkResult);
     OpenKey parent, key;
-    if (LONG result = locateSubkey(hKey, lpSubKey, samDesired, parent, key))
-        return result;
+    LONG located = locateSubkey(hKey, lpSubKey, samDesired, parent, key);
+    if (located == ERROR_INVALID_HANDLE)
+        return located; // no key to open from: the caller's variable is left as it was
+    *phkResult = nullptr;
+    if (located)
+        return located;
     if (key.key.presence() == RegistryFile::Presence::Malformed)
         return ERROR_BADDB;
     if (!key.predefined && !key.key.present())
@@ -250,6 +263,7 @@ LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY p
 LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR lpClass, DWORD, REGSAM samDesired,
                      SECURITY_ATTRIBUTES*, PHKEY phkResult, LPDWORD lpdwDisposition)
 {
+    hKey = canonicalKey(hKey);
     if (backend_keys::holds(hKey))
         return backend_keys::createKey(hKey, lpSubKey, samDesired, phkResult, lpdwDisposition);
     if (!phkResult || !lpSubKey)
@@ -265,7 +279,8 @@ LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR lpClass, DWORD, RE
 
     DWORD disposition = REG_OPENED_EXISTING_KEY;
     if (!key.predefined && !key.key.present()) {
-        if (!(parent.access & KEY_CREATE_SUB_KEY) || !key.store->writable())
+        // As on Windows, the parent handle's rights do not govern making a key below it.
+        if (!key.store->writable())
             return ERROR_ACCESS_DENIED;
         std::u16string className = lpClass ? text::toUtf16(lpClass) : std::u16string();
         bool created = false;
@@ -293,6 +308,9 @@ LONG RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD, LPD
                       LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen, LPDWORD lpcbSecurityDescriptor,
                       FILETIME* lpftLastWriteTime)
 {
+    hKey = canonicalKey(hKey);
+    if (lpClass && !lpcchClass)
+        return ERROR_INVALID_PARAMETER;
     if (backend_keys::holds(hKey))
         return backend_keys::queryInfoKey(hKey, lpClass, lpcchClass, lpcSubKeys, lpcbMaxSubKeyLen, lpcbMaxClassLen, lpcValues,
                                           lpcbMaxValueNameLen, lpcbMaxValueLen, lpcbSecurityDescriptor, lpftLastWriteTime);
@@ -307,26 +325,19 @@ LONG RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD, LPD
     const RegistryFile& file = *key->file;
     machine::RegistryKeyInfo info = file.info(key->key);
 
-    if (lpcchClass) {
-        std::string className = text::toUtf8(info.className);
-        if (lpClass) {
-            if (LONG result = copyName(className, lpClass, lpcchClass)) {
-                *lpcchClass = static_cast<DWORD>(className.size());
-                return result;
-            }
-        }
-        *lpcchClass = static_cast<DWORD>(className.size());
-    }
+    if (lpcchClass)
+        if (LONG result = copyClass(text::toUtf8(info.className), lpClass, lpcchClass))
+            return result;
     if (lpcSubKeys || lpcbMaxSubKeyLen || lpcbMaxClassLen) {
         if (!file.keysReadable())
             return ERROR_BADDB;
         DWORD maxName = 0, maxClass = 0;
         const std::vector<std::u16string> names = file.subkeys(key->path);
         for (const std::u16string& name : names) {
-            maxName = std::max(maxName, static_cast<DWORD>(text::toUtf8(name).size()));
+            maxName = std::max(maxName, nameLength(name));
             if (lpcbMaxClassLen)
                 if (auto sub = file.keyInfo(join(key->path, name)))
-                    maxClass = std::max(maxClass, static_cast<DWORD>(text::toUtf8(sub->className).size()));
+                    maxClass = std::max(maxClass, nameLength(sub->className));
         }
         if (lpcSubKeys)
             *lpcSubKeys = static_cast<DWORD>(names.size());
@@ -340,9 +351,9 @@ LONG RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD, LPD
     if (lpcbMaxValueNameLen || lpcbMaxValueLen) {
         DWORD maxName = 0, maxData = 0;
         for (std::size_t i = 0; auto value = file.valueAt(key->key, i); ++i) {
-            maxName = std::max(maxName, static_cast<DWORD>(text::toUtf8(value->name).size()));
+            maxName = std::max(maxName, nameLength(value->name));
             if (lpcbMaxValueLen)
-                maxData = std::max(maxData, static_cast<DWORD>(ansiSize(value->type, value->data)));
+                maxData = std::max(maxData, dataLength(value->type, value->data));
         }
         if (lpcbMaxValueNameLen)
             *lpcbMaxValueNameLen = maxName;
@@ -358,6 +369,7 @@ LONG RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD, LPD
 LONG RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName, LPDWORD, LPDWORD lpType,
                    LPBYTE lpData, LPDWORD lpcbData)
 {
+    hKey = canonicalKey(hKey);
     if (backend_keys::holds(hKey))
         return backend_keys::enumValue(hKey, dwIndex, lpValueName, lpcchValueName, lpType, lpData, lpcbData);
     if (!lpValueName || !lpcchValueName)
@@ -379,20 +391,18 @@ LONG RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchVal
             *lpValueName = '\0';
         return NoUnicodeTranslation;
     }
-    if (LONG result = copyName(key->lastName, lpValueName, lpcchValueName))
+    if (LONG result = copyEnumValue(key->lastName, value->type, value->data, lpValueName, lpcchValueName, lpType, lpData,
+                                    lpcbData))
         return result;
     key->lastFile = key->file.get();
     key->lastEdits = key->file->edits();
     key->lastPosition = dwIndex;
-    if (lpType)
-        *lpType = value->type;
-    if (!lpData && !lpcbData)
-        return ERROR_SUCCESS;
-    return copyData(value->type, value->data, lpData, lpcbData);
+    return ERROR_SUCCESS;
 }
 
 LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData)
 {
+    hKey = canonicalKey(hKey);
     if (backend_keys::holds(hKey))
         return backend_keys::queryValue(hKey, lpValueName, lpType, lpData, lpcbData);
     if (lpData && !lpcbData)
@@ -411,19 +421,20 @@ LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpType, LP
         value = file.valueAt(key->key, key->lastPosition);
     } else {
         std::u16string name;
-        if (!nameFromAnsi(lpValueName, name))
-            return ERROR_FILE_NOT_FOUND;
-        value = file.value(key->key, name);
+        if (nameFromAnsi(lpValueName, name))
+            value = file.value(key->key, name);
     }
-    if (!value)
+    if (!value) {
+        if (lpcbData)
+            *lpcbData = 0;
         return ERROR_FILE_NOT_FOUND;
-    if (lpType)
-        *lpType = value->type;
-    return copyData(value->type, value->data, lpData, lpcbData);
+    }
+    return copyValue(value->type, value->data, lpType, lpData, lpcbData);
 }
 
 LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData, DWORD cbData)
 {
+    hKey = canonicalKey(hKey);
     if (backend_keys::holds(hKey))
         return backend_keys::setValue(hKey, lpValueName, dwType, lpData, cbData);
     if (!lpData && cbData)
@@ -472,6 +483,7 @@ LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BY
 
 LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName)
 {
+    hKey = canonicalKey(hKey);
     if (backend_keys::holds(hKey))
         return backend_keys::deleteValue(hKey, lpValueName);
     OpenKey root;
@@ -509,6 +521,7 @@ LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName)
 
 LONG RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey)
 {
+    hKey = canonicalKey(hKey);
     if (backend_keys::holds(hKey))
         return backend_keys::deleteKey(hKey, lpSubKey);
     if (!lpSubKey)
@@ -543,6 +556,7 @@ LONG RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey)
 LONG RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LPDWORD, LPSTR lpClass,
                    LPDWORD lpcchClass, FILETIME* lpftLastWriteTime)
 {
+    hKey = canonicalKey(hKey);
     if (backend_keys::holds(hKey))
         return backend_keys::enumKey(hKey, dwIndex, lpName, lpcchName, lpClass, lpcchClass, lpftLastWriteTime);
     if (!lpName || !lpcchName)
@@ -582,6 +596,7 @@ LONG RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LP
 
 LONG RegCloseKey(HKEY hKey)
 {
+    hKey = canonicalKey(hKey);
     if (backend_keys::holds(hKey))
         return backend_keys::closeKey(hKey);
     if (isPredefined(hKey))

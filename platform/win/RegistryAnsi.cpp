@@ -86,6 +86,9 @@ std::vector<std::uint8_t> storedData(DWORD type, const BYTE* data, DWORD size)
     if (!machine::isTextType(type))
         return std::vector<std::uint8_t>(data, data + size);
     std::u16string units = text::toUtf16(std::string_view(reinterpret_cast<const char*>(data), size));
+    // The ANSI path stores a text given without its NUL with one, so that it reads back terminated.
+    if (size && data[size - 1])
+        units.push_back(u'\0');
     std::vector<std::uint8_t> out;
     out.reserve(units.size() * 2);
     for (char16_t c : units) {
@@ -98,6 +101,16 @@ std::vector<std::uint8_t> storedData(DWORD type, const BYTE* data, DWORD size)
 std::size_t ansiSize(std::uint32_t type, std::span<const std::uint8_t> data)
 {
     return machine::isTextType(type) ? text::utf8SizeOfData(data) : data.size();
+}
+
+DWORD nameLength(std::u16string_view name)
+{
+    return static_cast<DWORD>(std::max(name.size(), text::toUtf8(name).size()));
+}
+
+DWORD dataLength(std::uint32_t type, std::span<const std::uint8_t> data)
+{
+    return static_cast<DWORD>(std::max(data.size(), ansiSize(type, data)));
 }
 
 LONG copyName(const std::string& name, LPSTR buffer, LPDWORD length)
@@ -121,11 +134,72 @@ LONG copyData(std::uint32_t type, std::span<const std::uint8_t> data, LPBYTE buf
         return ERROR_SUCCESS;
     if (needed > available)
         return ERROR_MORE_DATA;
-    if (machine::isTextType(type))
+    if (machine::isTextType(type)) {
         text::writeUtf8OfData(data, reinterpret_cast<char*>(buffer));
-    else
+        if (available > needed && (needed == 0 || buffer[needed - 1] != 0))
+            buffer[needed] = 0;
+    } else {
         std::memcpy(buffer, data.data(), data.size());
+    }
     return ERROR_SUCCESS;
+}
+
+namespace {
+
+// Writes the type and the data's size (or the data) once the buffer's size is read.
+LONG typeAndData(std::uint32_t type, std::span<const std::uint8_t> data, LPDWORD typeOut, LPBYTE buffer, LPDWORD size,
+                 DWORD available)
+{
+    if (typeOut)
+        *typeOut = type;
+    if (!size)
+        return ERROR_SUCCESS;
+    *size = available;
+    return copyData(type, data, buffer, size);
+}
+
+} // namespace
+
+LONG copyValue(std::uint32_t type, std::span<const std::uint8_t> data, LPDWORD typeOut, LPBYTE buffer, LPDWORD size)
+{
+    if (buffer && !size)
+        return ERROR_INVALID_PARAMETER;
+    return typeAndData(type, data, typeOut, buffer, size, size ? *size : 0);
+}
+
+LONG copyEnumValue(const std::string& name, std::uint32_t type, std::span<const std::uint8_t> data, LPSTR nameBuffer,
+                   LPDWORD nameLength, LPDWORD typeOut, LPBYTE buffer, LPDWORD size)
+{
+    if (buffer && !size)
+        return ERROR_INVALID_PARAMETER;
+    const DWORD available = size ? *size : 0;
+    if (name.size() >= *nameLength || (buffer && ansiSize(type, data) > available)) {
+        typeAndData(type, data, typeOut, nullptr, size, available);
+        return ERROR_MORE_DATA;
+    }
+    copyName(name, nameBuffer, nameLength);
+    return typeAndData(type, data, typeOut, buffer, size, available);
+}
+
+LONG copyClass(const std::string& className, LPSTR buffer, LPDWORD length)
+{
+    const DWORD available = *length;
+    *length = static_cast<DWORD>(className.size());
+    if (!buffer || available == 0)
+        return ERROR_SUCCESS;
+    const std::size_t copied = std::min<std::size_t>(className.size(), available - 1);
+    std::memcpy(buffer, className.data(), copied);
+    buffer[copied] = '\0';
+    return copied < className.size() ? ERROR_MORE_DATA : ERROR_SUCCESS;
+}
+
+HKEY canonicalKey(HKEY key)
+{
+    const auto low = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(key));
+    for (HKEY predefined : { HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS })
+        if (low == static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(predefined)))
+            return predefined;
+    return key;
 }
 
 void setFileTime(FILETIME* out, std::uint64_t time)

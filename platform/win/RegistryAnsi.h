@@ -54,10 +54,32 @@ bool nameToAnsi(std::u16string_view name, std::string& out);
 std::vector<std::uint8_t> storedData(DWORD type, const BYTE* data, DWORD size);
 std::size_t ansiSize(std::uint32_t type, std::span<const std::uint8_t> data);
 
+// A name's and a value's data's length as RegQueryInfoKeyA counts them: in UTF-16 units and stored
+// bytes, as Windows does, or in the A functions' own bytes where those are more, so that a buffer of
+// that size always takes what the A functions hand out.
+DWORD nameLength(std::u16string_view name);
+DWORD dataLength(std::uint32_t type, std::span<const std::uint8_t> data);
+
 // Copies a name with its NUL where it fits; `length` is in characters without the NUL.
 LONG copyName(const std::string& name, LPSTR buffer, LPDWORD length);
-// Copies data as an A function hands it out, or only says its size.
+// Copies data as an A function hands it out, or only says its size. A text stored without its NUL
+// gets one where the buffer has room for it; the size said stays the stored one.
 LONG copyData(std::uint32_t type, std::span<const std::uint8_t> data, LPBYTE buffer, LPDWORD size);
+// A value's type and data as RegQueryValueExA hands them out. The type and size may be one
+// variable: the buffer's size is read before the type is written.
+LONG copyValue(std::uint32_t type, std::span<const std::uint8_t> data, LPDWORD typeOut, LPBYTE buffer, LPDWORD size);
+// A value as RegEnumValueA hands it out: the data's fit is settled before the name is written, so a
+// short data buffer leaves the name and its count alone; a short name buffer still says the type
+// and the data's size.
+LONG copyEnumValue(const std::string& name, std::uint32_t type, std::span<const std::uint8_t> data, LPSTR nameBuffer,
+                   LPDWORD nameLength, LPDWORD typeOut, LPBYTE buffer, LPDWORD size);
+// A key's class as RegQueryInfoKeyA hands it out: a zero length only asks for the length; a short
+// buffer gets what fits with its NUL and ERROR_MORE_DATA; the length said is the whole class's.
+LONG copyClass(const std::string& className, LPSTR buffer, LPDWORD length);
+
+// The predefined key `key` stands for: Windows looks only at the low 32 bits of one, so garbage in
+// the upper half of a 64-bit handle (or a zero- rather than sign-extended one) still names it.
+HKEY canonicalKey(HKEY key);
 
 void setFileTime(FILETIME* out, std::uint64_t time);
 

@@ -3,6 +3,7 @@
 #include "machine/MachineRoot.h"
 #include "machine/RegistryFile.h"
 #include "win/HiveRegistry.h"
+#include "win/LiveBackend.h"
 
 #include <map>
 
@@ -30,8 +31,10 @@ Hives& hivesOf(const machine::WindowsInstallation& windows)
 std::optional<BackendRoot> backendRoot(HKEY predefined)
 {
     const machine::MachineRoot* root = machine::MachineRoot::current();
-    if (!root || !root->windowsInstallation())
+    if (!root)
         return std::nullopt;
+    if (!root->windowsInstallation())
+        return liveBackendRoot(*root, predefined);
     Hives& hives = hivesOf(*root->windowsInstallation());
     if (predefined == HKEY_LOCAL_MACHINE)
         return BackendRoot{&hives.machine, u""};

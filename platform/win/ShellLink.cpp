@@ -7,6 +7,9 @@
 #include "machine/HostFile.h"
 #include "machine/ShellLinkFile.h"
 #include "machine/Utf16.h"
+#include "win/FileIo.h"
+#include "win/ShareModes.h"
+#include "win/ShellLinkPath.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,11 +17,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 
 const CLSID CLSID_ShellLink = {0x00021401, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 const IID IID_IShellLinkA = {0x000214EE, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+const IID IID_IShellLinkW = {0x000214F9, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 const IID IID_IPersistFile = {0x0000010B, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 namespace {
@@ -72,6 +77,16 @@ void copyOut(const std::string& text, LPSTR buffer, int cch)
     buffer[n] = '\0';
 }
 
+void copyOut(const std::string& text, LPWSTR buffer, int cch)
+{
+    if (!buffer || cch <= 0)
+        return;
+    const std::u16string wide = machine::utf8ToUtf16(text);
+    const std::size_t n = std::min(wide.size(), static_cast<std::size_t>(cch) - 1);
+    std::memcpy(buffer, wide.data(), n * sizeof(WCHAR));
+    buffer[n] = u'\0';
+}
+
 HRESULT copyIn(LPCSTR text, std::string& into, bool& dirty)
 {
     if (!text)
@@ -81,7 +96,32 @@ HRESULT copyIn(LPCSTR text, std::string& into, bool& dirty)
     return S_OK;
 }
 
-class ShellLink final : public IShellLinkA, public IPersistFile {
+// The texts that a NULL clears.
+HRESULT copyInOrClear(LPCSTR text, std::string& into, bool& dirty)
+{
+    return copyIn(text ? text : "", into, dirty);
+}
+
+// A wide text in UTF-8, the ANSI code page; nullopt for NULL.
+std::optional<std::string> narrow(LPCWSTR text)
+{
+    if (!text)
+        return std::nullopt;
+    return machine::utf16ToUtf8(text);
+}
+
+LPCSTR orNull(const std::optional<std::string>& text)
+{
+    return text ? text->c_str() : nullptr;
+}
+
+std::string fileNameOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('\\');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+class ShellLink final : public IShellLinkA, public IShellLinkW, public IPersistFile {
 public:
     HRESULT QueryInterface(REFIID riid, void** ppvObject) override
     {
@@ -89,6 +129,8 @@ public:
             return E_POINTER;
         if (riid == IID_IUnknown || riid == IID_IShellLinkA)
             *ppvObject = static_cast<IShellLinkA*>(this);
+        else if (riid == IID_IShellLinkW)
+            *ppvObject = static_cast<IShellLinkW*>(this);
         else if (riid == IID_IPersistFile || riid == IID_IPersist)
             *ppvObject = static_cast<IPersistFile*>(this);
         else {
@@ -119,9 +161,7 @@ public:
             pfd->ftLastAccessTime = fileTime(m_link.accessTime);
             pfd->ftLastWriteTime = fileTime(m_link.writeTime);
             pfd->nFileSizeLow = m_link.fileSize;
-            const std::size_t slash = m_link.targetPath.find_last_of('\\');
-            copyOut(slash == std::string::npos ? m_link.targetPath : m_link.targetPath.substr(slash + 1),
-                    pfd->cFileName, sizeof pfd->cFileName);
+            copyOut(fileNameOf(m_link.targetPath), pfd->cFileName, sizeof pfd->cFileName);
         }
         return m_link.targetPath.empty() ? S_FALSE : S_OK;
     }
@@ -129,29 +169,128 @@ public:
     {
         if (!pszFile)
             return E_INVALIDARG;
-        m_link.targetPath = pszFile;
+        const machine::MachineRoot* root = machine::MachineRoot::current();
+        win::detail::LinkTarget target;
+        if (root)
+            target = win::detail::normaliseLinkTarget(pszFile, *root);
+        else
+            target.path = pszFile;
+        m_link.targetPath = target.path;
         describeTarget();
         m_dirty = true;
-        return S_OK;
+        return target.exists || target.path.empty() ? S_OK : S_FALSE;
     }
     HRESULT GetDescription(LPSTR pszName, int cch) override
     {
         copyOut(m_link.description, pszName, cch);
         return pszName && cch > 0 ? S_OK : E_INVALIDARG;
     }
-    HRESULT SetDescription(LPCSTR pszName) override { return copyIn(pszName, m_link.description, m_dirty); }
+    HRESULT SetDescription(LPCSTR pszName) override { return copyInOrClear(pszName, m_link.description, m_dirty); }
     HRESULT GetArguments(LPSTR pszArgs, int cch) override
     {
         copyOut(m_link.arguments, pszArgs, cch);
         return pszArgs && cch > 0 ? S_OK : E_INVALIDARG;
     }
-    HRESULT SetArguments(LPCSTR pszArgs) override { return copyIn(pszArgs, m_link.arguments, m_dirty); }
+    HRESULT SetArguments(LPCSTR pszArgs) override { return copyInOrClear(pszArgs, m_link.arguments, m_dirty); }
     HRESULT GetWorkingDirectory(LPSTR pszDir, int cch) override
     {
         copyOut(m_link.workingDirectory, pszDir, cch);
         return pszDir && cch > 0 ? S_OK : E_INVALIDARG;
     }
     HRESULT SetWorkingDirectory(LPCSTR pszDir) override { return copyIn(pszDir, m_link.workingDirectory, m_dirty); }
+    HRESULT GetHotkey(WORD* pwHotkey) override
+    {
+        if (!pwHotkey)
+            return E_INVALIDARG;
+        *pwHotkey = m_link.hotKey;
+        return S_OK;
+    }
+    HRESULT SetHotkey(WORD wHotkey) override
+    {
+        m_link.hotKey = wHotkey;
+        m_dirty = true;
+        return S_OK;
+    }
+    HRESULT GetShowCmd(int* piShowCmd) override
+    {
+        if (!piShowCmd)
+            return E_INVALIDARG;
+        *piShowCmd = static_cast<int>(m_link.showCommand);
+        return S_OK;
+    }
+    HRESULT SetShowCmd(int iShowCmd) override
+    {
+        m_link.showCommand = static_cast<std::uint32_t>(iShowCmd);
+        m_dirty = true;
+        return S_OK;
+    }
+    HRESULT GetIconLocation(LPSTR pszIconPath, int cch, int* piIcon) override
+    {
+        if (!pszIconPath || cch <= 0 || !piIcon)
+            return E_INVALIDARG;
+        copyOut(m_link.iconLocation, pszIconPath, cch);
+        *piIcon = m_link.iconIndex;
+        return S_OK;
+    }
+    HRESULT SetIconLocation(LPCSTR pszIconPath, int iIcon) override
+    {
+        m_link.iconLocation = pszIconPath ? pszIconPath : "";
+        m_link.iconIndex = iIcon;
+        m_dirty = true;
+        return S_OK;
+    }
+
+    // The wide interface: the same texts, converted at the boundary.
+    HRESULT GetPath(LPWSTR pszFile, int cch, WIN32_FIND_DATAW* pfd, DWORD fFlags) override
+    {
+        if (!pszFile || cch <= 0)
+            return E_INVALIDARG;
+        WIN32_FIND_DATAA found {};
+        char ignored[1];
+        const HRESULT hr = GetPath(ignored, 1, pfd ? &found : nullptr, fFlags);
+        copyOut(m_link.targetPath, pszFile, cch);
+        if (pfd) {
+            *pfd = {};
+            pfd->dwFileAttributes = found.dwFileAttributes;
+            pfd->ftCreationTime = found.ftCreationTime;
+            pfd->ftLastAccessTime = found.ftLastAccessTime;
+            pfd->ftLastWriteTime = found.ftLastWriteTime;
+            pfd->nFileSizeLow = found.nFileSizeLow;
+            copyOut(fileNameOf(m_link.targetPath), pfd->cFileName, MAX_PATH);
+        }
+        return hr;
+    }
+    HRESULT SetPath(LPCWSTR pszFile) override { return SetPath(orNull(narrow(pszFile))); }
+    HRESULT GetDescription(LPWSTR pszName, int cch) override
+    {
+        copyOut(m_link.description, pszName, cch);
+        return pszName && cch > 0 ? S_OK : E_INVALIDARG;
+    }
+    HRESULT SetDescription(LPCWSTR pszName) override { return SetDescription(orNull(narrow(pszName))); }
+    HRESULT GetArguments(LPWSTR pszArgs, int cch) override
+    {
+        copyOut(m_link.arguments, pszArgs, cch);
+        return pszArgs && cch > 0 ? S_OK : E_INVALIDARG;
+    }
+    HRESULT SetArguments(LPCWSTR pszArgs) override { return SetArguments(orNull(narrow(pszArgs))); }
+    HRESULT GetWorkingDirectory(LPWSTR pszDir, int cch) override
+    {
+        copyOut(m_link.workingDirectory, pszDir, cch);
+        return pszDir && cch > 0 ? S_OK : E_INVALIDARG;
+    }
+    HRESULT SetWorkingDirectory(LPCWSTR pszDir) override { return SetWorkingDirectory(orNull(narrow(pszDir))); }
+    HRESULT GetIconLocation(LPWSTR pszIconPath, int cch, int* piIcon) override
+    {
+        if (!pszIconPath || cch <= 0 || !piIcon)
+            return E_INVALIDARG;
+        copyOut(m_link.iconLocation, pszIconPath, cch);
+        *piIcon = m_link.iconIndex;
+        return S_OK;
+    }
+    HRESULT SetIconLocation(LPCWSTR pszIconPath, int iIcon) override
+    {
+        return SetIconLocation(orNull(narrow(pszIconPath)), iIcon);
+    }
 
     HRESULT GetClassID(CLSID* pClassID) override
     {
@@ -172,6 +311,8 @@ public:
             return hr;
         if (!file.exists)
             return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+        if (!win::detail::sharingAllows(file.host, GENERIC_READ))
+            return HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION);
         std::optional<std::string> bytes = machine::readHostFile(file.host, kMaxLinkFileSize);
         if (!bytes)
             return fromErrno(errno);
@@ -195,6 +336,8 @@ public:
             return hr;
         if (!file.parentExists)
             return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+        if (file.exists && !win::detail::sharingAllows(file.host, GENERIC_WRITE))
+            return HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION);
         auto bytes = machine::encodeShellLink(m_link);
         if (!bytes)
             return E_INVALIDARG;

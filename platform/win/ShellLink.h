@@ -1,7 +1,8 @@
 #pragma once
 
 // COM as far as the shell's link object needs it: CoCreateInstance of CLSID_ShellLink giving
-// IShellLinkA, whose IPersistFile saves an MS-SHLLINK file through the machine's drives.
+// IShellLinkA and IShellLinkW (one object, texts in the ANSI code page or UTF-16), whose
+// IPersistFile saves and loads a .lnk file through the machine's drives.
 
 #include <cstddef>
 
@@ -41,8 +42,29 @@ protected:
     ~IPersistFile() = default;
 };
 
+struct WIN32_FIND_DATAW {
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+    DWORD dwReserved0;
+    DWORD dwReserved1;
+    WCHAR cFileName[MAX_PATH];
+    WCHAR cAlternateFileName[14];
+};
+
+// The hotkey's modifier bits, in the high byte of its WORD.
+inline constexpr WORD HOTKEYF_SHIFT = 0x01;
+inline constexpr WORD HOTKEYF_CONTROL = 0x02;
+inline constexpr WORD HOTKEYF_ALT = 0x04;
+
 struct IShellLinkA : IUnknown {
     virtual HRESULT GetPath(LPSTR pszFile, int cch, WIN32_FIND_DATAA* pfd, DWORD fFlags) = 0;
+    // Takes the target as a user types it: quoted or not, a bare program name searched on the
+    // machine's path, a missing extension found; S_FALSE where no such file is there (the full
+    // path is kept all the same).
     virtual HRESULT SetPath(LPCSTR pszFile) = 0;
     virtual HRESULT GetDescription(LPSTR pszName, int cch) = 0;
     virtual HRESULT SetDescription(LPCSTR pszName) = 0;
@@ -50,14 +72,41 @@ struct IShellLinkA : IUnknown {
     virtual HRESULT SetArguments(LPCSTR pszArgs) = 0;
     virtual HRESULT GetWorkingDirectory(LPSTR pszDir, int cch) = 0;
     virtual HRESULT SetWorkingDirectory(LPCSTR pszDir) = 0;
+    virtual HRESULT GetHotkey(WORD* pwHotkey) = 0;
+    virtual HRESULT SetHotkey(WORD wHotkey) = 0;
+    virtual HRESULT GetShowCmd(int* piShowCmd) = 0;
+    virtual HRESULT SetShowCmd(int iShowCmd) = 0;
+    virtual HRESULT GetIconLocation(LPSTR pszIconPath, int cch, int* piIcon) = 0;
+    virtual HRESULT SetIconLocation(LPCSTR pszIconPath, int iIcon) = 0;
 
 protected:
     ~IShellLinkA() = default;
 };
 
+struct IShellLinkW : IUnknown {
+    virtual HRESULT GetPath(LPWSTR pszFile, int cch, WIN32_FIND_DATAW* pfd, DWORD fFlags) = 0;
+    virtual HRESULT SetPath(LPCWSTR pszFile) = 0;
+    virtual HRESULT GetDescription(LPWSTR pszName, int cch) = 0;
+    virtual HRESULT SetDescription(LPCWSTR pszName) = 0;
+    virtual HRESULT GetArguments(LPWSTR pszArgs, int cch) = 0;
+    virtual HRESULT SetArguments(LPCWSTR pszArgs) = 0;
+    virtual HRESULT GetWorkingDirectory(LPWSTR pszDir, int cch) = 0;
+    virtual HRESULT SetWorkingDirectory(LPCWSTR pszDir) = 0;
+    virtual HRESULT GetHotkey(WORD* pwHotkey) = 0;
+    virtual HRESULT SetHotkey(WORD wHotkey) = 0;
+    virtual HRESULT GetShowCmd(int* piShowCmd) = 0;
+    virtual HRESULT SetShowCmd(int iShowCmd) = 0;
+    virtual HRESULT GetIconLocation(LPWSTR pszIconPath, int cch, int* piIcon) = 0;
+    virtual HRESULT SetIconLocation(LPCWSTR pszIconPath, int iIcon) = 0;
+
+protected:
+    ~IShellLinkW() = default;
+};
+
 extern const CLSID CLSID_ShellLink;
 extern const IID IID_IUnknown;
 extern const IID IID_IShellLinkA;
+extern const IID IID_IShellLinkW;
 extern const IID IID_IPersistFile;
 
 HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext, REFIID riid, LPVOID* ppv);

@@ -10,6 +10,7 @@
 
 #include "list/PList.h"
 #include "machine/MachineRoot.h"
+#include "machine/WineServer.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,9 @@
 #include <pwd.h>
 #include <unistd.h>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace testing_support;
@@ -34,6 +37,12 @@ bool Answered(CPList* pList, void (CPList::*command)(), std::vector<Step> steps)
         if (seen.kind == Seen::Unexpected)
             return false;
     return hand.allUsed();
+}
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // Selects the one row of a category that shows `name`.
@@ -148,6 +157,63 @@ TEST(CommandsPeerTest, WineRunsWhatAddPutInTheStartupSet)
     ShellOutput query = runShell(env + "wine reg query 'HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run'; "
                                  + env + "timeout 60 wineserver -w");
     EXPECT_EQ(query.text.find("run-mark"), std::string::npos) << query.text;
+}
+
+// While a Wine program runs, its server holds the registry: the window lists and changes what the
+// server holds, and the file gets exactly the window's changes when the server writes it.
+TEST(CommandsPeerTest, TheWindowWorksThroughARunningServer)
+{
+    if (!installed("wine") || !installed("wineboot") || !installed("wineserver"))
+        GTEST_SKIP() << "Wine is not installed";
+    TempFolder folder("commands-live");
+    const fs::path prefix = folder.path() / "prefix";
+    ASSERT_TRUE(makeWinePrefix(prefix));
+    const std::string env = wineEnv(prefix);
+    WineServerStop stop(prefix);
+    setenv("PELLOMARCH_ROOT", prefix.c_str(), 1);
+    machine::MachineRoot::reset();
+    struct RootReset {
+        ~RootReset() { machine::MachineRoot::reset(); }
+    } rootReset;
+    // Output through a file: what a Wine command starts outlives it and would hold a pipe open.
+    const fs::path out = folder.path() / "output.txt";
+    auto inWine = [&](const std::string& command) {
+        runShell(env + command + " </dev/null >" + shellQuoted(out) + " 2>&1");
+        return readFile(out);
+    };
+    const std::string run = "'HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run'";
+    ASSERT_EQ(runShell(env + "wineserver -p >/dev/null 2>&1").status, 0);
+    for (int i = 0; i < 400 && !machine::WineServer::isRunning(prefix); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(machine::WineServer::isRunning(prefix));
+    inWine("wine reg add " + run + " /v FromWine /d 'C:\\from.exe' /f");
+
+    TestWindow window;
+    CPList* pList = window.List();
+    pList->ShowCategory("Registry");
+    CListCtrl& list = pList->GetListCtrl();
+    ASSERT_EQ(list.GetItemCount(), 1);
+    EXPECT_EQ(list.GetItemText(0, 0).str(), "FromWine");
+
+    for (int i = 0; i < list.GetItemCount(); ++i)
+        list.SetItemState(i, LVIS_SELECTED, LVIS_SELECTED);
+    ASSERT_TRUE(Answered(pList, &CPList::OnRemove, {Press(QMessageBox::Yes)}));
+    EXPECT_EQ(list.GetItemCount(), 0);
+    std::string query = inWine("wine reg query " + run);
+    EXPECT_EQ(query.find("REG_"), std::string::npos) << query;
+
+    ASSERT_TRUE(Answered(pList, &CPList::OnAdd, {Type("C:\\Tools\\added.exe"), Press(QMessageBox::Ok)}));
+    query = inWine("wine reg query " + run);
+    EXPECT_NE(query.find("added    REG_SZ    C:\\Tools\\added.exe"), std::string::npos) << query;
+    EXPECT_EQ(readFile(prefix / "system.reg").find("added.exe"), std::string::npos);
+
+    runShell(env + "wineserver -k; " + env + "wineserver -w");
+    const std::string file = readFile(prefix / "system.reg");
+    const std::size_t section = file.find("\n[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run]");
+    ASSERT_NE(section, std::string::npos);
+    const std::string body = file.substr(section, file.find("\n[", section + 1) - section);
+    EXPECT_NE(body.find("\n\"added\"=\"C:\\\\Tools\\\\added.exe\"\n"), std::string::npos) << body;
+    EXPECT_EQ(body.find("FromWine"), std::string::npos) << body;
 }
 
 } // namespace

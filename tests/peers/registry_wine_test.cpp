@@ -52,19 +52,14 @@ protected:
     {
         return "WINEPREFIX='" + m_prefix.path().string() + "' WINEDLLOVERRIDES='mscoree,mshtml=' WINEDEBUG=-all ";
     }
+    // Output goes through a file: what a Wine command starts may outlive it and hold a pipe open.
     int wine(const std::string& command, std::string* output = nullptr) const
     {
-        std::string line = environment() + command + " 2>/dev/null";
-        if (!output)
-            return std::system((line + " >/dev/null").c_str());
-        FILE* pipe = ::popen(line.c_str(), "r");
-        if (!pipe)
-            return -1;
-        std::array<char, 4096> buffer;
-        output->clear();
-        while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
-            output->append(buffer.data(), n);
-        return ::pclose(pipe);
+        const std::filesystem::path out = m_prefix / "command-output.txt";
+        int status = std::system((environment() + command + " </dev/null >'" + out.string() + "' 2>/dev/null").c_str());
+        if (output)
+            *output = readFile(out);
+        return status;
     }
     // The file without the section of the Run key.
     std::string outsideRun() const
@@ -146,7 +141,9 @@ TEST_F(RegistryWithWine, WeListTheValueWineAdded)
     RegCloseKey(key);
 }
 
-TEST_F(RegistryWithWine, RunningServerKeepsUsFromWriting)
+// While a server runs it holds the registry: reads and writes go through its own Wine, and the
+// file is not touched until the server writes it.
+TEST_F(RegistryWithWine, ARunningServerIsReadAndWrittenThroughItsWine)
 {
     ASSERT_EQ(wine("wineserver -p"), 0);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -156,15 +153,24 @@ TEST_F(RegistryWithWine, RunningServerKeepsUsFromWriting)
 
     std::string before = readFile(m_prefix / "system.reg");
     HKEY key = nullptr;
-    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, RunKey, 0, KEY_ALL_ACCESS, &key), ERROR_ACCESS_DENIED);
-    EXPECT_EQ(RegSetValueExA(HKEY_CLASSES_ROOT, "", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2), ERROR_ACCESS_DENIED);
-    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, RunKey, 0, KEY_READ, &key), ERROR_SUCCESS);
-    RegCloseKey(key);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, RunKey, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    const char path[] = "C:\\live.exe";
+    ASSERT_EQ(RegSetValueExA(key, "Live", 0, REG_SZ, reinterpret_cast<const BYTE*>(path), sizeof path), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValueA(key, "Missing"), ERROR_FILE_NOT_FOUND);
+    char data[32];
+    DWORD size = sizeof data;
+    ASSERT_EQ(RegQueryValueExA(key, "Live", nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size), ERROR_SUCCESS);
+    EXPECT_EQ(std::string(data, size), std::string(path, sizeof path));
+    ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    std::string output;
+    ASSERT_EQ(wine("wine reg query 'HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run'", &output), 0);
+    EXPECT_NE(output.find("Live    REG_SZ    C:\\live.exe"), std::string::npos) << output;
     EXPECT_EQ(readFile(m_prefix / "system.reg"), before);
 
     ASSERT_EQ(wine("wineserver -k"), 0);
     ASSERT_EQ(wine("wineserver -w"), 0);
     EXPECT_FALSE(machine::WineServer::isRunning(m_prefix.path()));
+    EXPECT_NE(readFile(m_prefix / "system.reg").find("\"Live\"=\"C:\\\\live.exe\""), std::string::npos);
     EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, RunKey, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
     RegCloseKey(key);
 }

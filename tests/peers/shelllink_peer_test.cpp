@@ -26,7 +26,8 @@ using testing_support::WineServerStop;
 
 namespace {
 
-HRESULT createLink(const std::string& linkPath, const std::string& target, const std::string& description)
+HRESULT createLink(const std::string& linkPath, const std::string& target, const std::string& description,
+                   const std::string& arguments = "")
 {
     IShellLinkA* link = nullptr;
     HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
@@ -35,6 +36,7 @@ HRESULT createLink(const std::string& linkPath, const std::string& target, const
         return hr;
     link->SetPath(target.c_str());
     link->SetDescription(description.c_str());
+    link->SetArguments(arguments.c_str());
     IPersistFile* file = nullptr;
     hr = link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
     if (SUCCEEDED(hr)) {
@@ -103,6 +105,35 @@ TEST_F(ShellLinkPeerTest, LnkinfoReadsTheLocalPathAndTheDescription)
     }
 }
 
+// lnkinfo 20181227 prints 0 for the show command and the hotkey of any link, Wine's own included,
+// so only the icon is read back here; the show command and hotkey ahead of it must not move it.
+TEST_F(ShellLinkPeerTest, LnkinfoReadsTheIconLocation)
+{
+    if (!installed("lnkinfo"))
+        GTEST_SKIP() << "lnkinfo (liblnk-utils) is not installed";
+    ScopedEnv root("PELLOMARCH_ROOT", (m_tmp / "machine").string());
+    ASSERT_NE(MachineRoot::current(), nullptr) << MachineRoot::error();
+    IShellLinkA* link = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                               reinterpret_cast<LPVOID*>(&link)),
+              S_OK);
+    link->SetPath("C:\\Tools\\x.exe");
+    link->SetShowCmd(7);
+    link->SetHotkey((0x02 | 0x04) << 8 | 'B');
+    link->SetIconLocation("C:\\WINDOWS\\system32\\shell32.dll", 3);
+    IPersistFile* file = nullptr;
+    ASSERT_EQ(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)), S_OK);
+    ASSERT_EQ(file->Save(u"C:\\x.Lnk", FALSE), S_OK);
+    file->Release();
+    link->Release();
+
+    ShellOutput info = runShell("lnkinfo " + shellQuoted(m_tmp / "machine/drive_c/x.Lnk"));
+    EXPECT_EQ(info.status, 0) << info.text;
+    EXPECT_NE(info.text.find("Icon index\t\t\t: 3\n"), std::string::npos) << info.text;
+    EXPECT_NE(info.text.find("Icon location\t\t\t: C:\\WINDOWS\\system32\\shell32.dll\n"), std::string::npos) << info.text;
+    EXPECT_NE(info.text.find("Local path\t\t\t: C:\\Tools\\x.exe\n"), std::string::npos) << info.text;
+}
+
 // A prefix made by wineboot, with our links in it; `wine start /wait` on a link runs its target.
 TEST_F(ShellLinkPeerTest, WineStartRunsTheTargetOfOurLink)
 {
@@ -125,6 +156,7 @@ TEST_F(ShellLinkPeerTest, WineStartRunsTheTargetOfOurLink)
         std::string target;
         std::string link;
         std::string marker;
+        std::string arguments;
     } cases[] = {
         {"Tools/mark.cmd", "C:\\Tools\\mark.cmd", "C:\\Tools\\mark.Lnk", "C:\\Tools\\marker-1.txt"},
         {"Program Files/Mark Tool/mark it.cmd", "C:\\Program Files\\Mark Tool\\mark it.cmd",
@@ -133,10 +165,12 @@ TEST_F(ShellLinkPeerTest, WineStartRunsTheTargetOfOurLink)
         {"d\xC3\xA9/t.bat", "C:\\d\xC3\xA9\\t.bat", "C:\\Tools\\t.Lnk", "C:\\Tools\\marker-3.txt"},
         {"\xE6\x97\xA5\xE6\x9C\xAC/u.bat", "C:\\\xE6\x97\xA5\xE6\x9C\xAC\\u.bat", "C:\\Tools\\u.Lnk",
          "C:\\Tools\\marker-4.txt"},
+        // Typed as a user would: quoted and without its extension; the link passes its arguments.
+        {"Tools/argued.cmd", "\"C:\\Tools\\argued\"", "C:\\Tools\\argued.Lnk", "C:\\Tools\\marker-5.txt", "hello"},
     };
     for (const Case& c : cases) {
-        testing_support::writeFile(prefix / "drive_c" / c.script, "@echo ran> " + c.marker + "\r\n");
-        ASSERT_EQ(createLink(c.link, c.target, "mark.Lnk"), S_OK) << c.link;
+        testing_support::writeFile(prefix / "drive_c" / c.script, "@echo ran %1> " + c.marker + "\r\n");
+        ASSERT_EQ(createLink(c.link, c.target, "mark.Lnk", c.arguments), S_OK) << c.link;
     }
     runShell("timeout 60 wineserver -w");
 
@@ -146,7 +180,8 @@ TEST_F(ShellLinkPeerTest, WineStartRunsTheTargetOfOurLink)
         EXPECT_EQ(start.status, 0) << start.text;
         const fs::path marker = prefix / "drive_c/Tools" / ("marker-" + std::to_string(i + 1) + ".txt");
         ASSERT_TRUE(fs::exists(marker)) << c.link << "\n" << start.text;
-        EXPECT_EQ(testing_support::readFile(marker).substr(0, 3), "ran");
+        const std::string expected = c.arguments.empty() ? "ran" : "ran " + c.arguments;
+        EXPECT_EQ(testing_support::readFile(marker).substr(0, expected.size()), expected);
     }
 }
 

@@ -8,3 +8,11 @@ target_link_libraries(registry_hive_test PRIVATE pellomarch_win pellomarch_machi
 pellomarch_add_test(registry_user_test ${CMAKE_CURRENT_LIST_DIR}/registry_user_test.cpp)
 target_include_directories(registry_user_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/machine)
 target_link_libraries(registry_user_test PRIVATE pellomarch_win pellomarch_machine GTest::gtest_main)
+pellomarch_add_test(registry_conformance_test ${CMAKE_CURRENT_LIST_DIR}/registry_conformance_test.cpp)
+target_include_directories(registry_conformance_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/machine)
+target_link_libraries(registry_conformance_test PRIVATE pellomarch_win pellomarch_machine GTest::gtest_main)
+
+
+pellomarch_add_test(registry_server_test ${CMAKE_CURRENT_LIST_DIR}/registry_server_test.cpp)
+target_include_directories(registry_server_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/machine)
+target_link_libraries(registry_server_test PRIVATE pellomarch_win pellomarch_machine GTest::gtest_main)

@@ -1,5 +1,9 @@
 #include "win/ShellLink.h"
 
+#include "win/FileIo.h"
+#include "win/Registry.h"
+#include "win/WinUser.h"
+
 #include "machine/MachineRoot.h"
 #include "machine/ShellLinkFile.h"
 #include "machine/Utf16.h"
@@ -374,6 +378,250 @@ TEST_F(ShellLinkTest, LoadRefusesWhatIsNotALink)
         LPWSTR current = nullptr;
         EXPECT_EQ(object.file->GetCurFile(&current), S_FALSE);
     }
+}
+
+// The machine's environment, as the system keeps it in the registry.
+void setEnvironment(const char* name, const std::string& value)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager\\Environment", 0,
+                              nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExA(key, name, 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                             static_cast<DWORD>(value.size() + 1)),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+std::string pathOf(IShellLinkA* link)
+{
+    char text[MAX_PATH] = "unset";
+    link->GetPath(text, MAX_PATH, nullptr, 0);
+    return text;
+}
+
+// A target as the command line hands it over: quoted, with doubled or forward slashes, relative,
+// a bare program name, without its extension.
+TEST_F(ShellLinkTest, SetPathKeepsTheFullTargetOfWhatWasTyped)
+{
+    const fs::path windows = drive() / "WINDOWS";
+    for (const fs::path& file : {drive() / "Tools/agent.exe", drive() / "Tools/order.exe", drive() / "Tools/order.cmd",
+                                 windows / "system32/sysonly.exe", windows / "system32/both.exe", windows / "both.exe",
+                                 windows / "winonly.com", drive() / "Extra/pathonly.bat", drive() / "Extra/both.bat"})
+        testing_support::writeFile(file, "x");
+    setEnvironment("PATH", "%SystemRoot%\\system32;%SYSTEMROOT%;C:\\Extra;%USERPROFILE%\\bin;C:\\Missing");
+    setEnvironment("PATHEXT", ".CMD;.EXE;.COM;.BAT");
+
+    struct Case {
+        const char* typed;
+        const char* expected;
+        HRESULT hr;
+    } cases[] = {
+        {"\"C:\\Tools\\agent.exe\"", "C:\\Tools\\agent.exe", S_OK},
+        {"C:\\\\Tools\\\\\\agent.exe", "C:\\Tools\\agent.exe", S_OK},
+        {"c:/Tools//agent.exe", "C:\\Tools\\agent.exe", S_OK},
+        {"C:\\TOOLS\\AGENT.EXE", "C:\\TOOLS\\AGENT.EXE", S_OK},
+        {"C:\\Tools\\AGENT", "C:\\Tools\\agent.exe", S_OK},
+        {"C:\\Tools\\order", "C:\\Tools\\order.cmd", S_OK}, // in the order of PATHEXT
+        {"sysonly", "C:\\WINDOWS\\system32\\sysonly.exe", S_OK},
+        {"\"winonly\"", "C:\\WINDOWS\\winonly.com", S_OK},
+        {"pathonly.bat", "C:\\Extra\\pathonly.bat", S_OK},
+        {"both", "C:\\WINDOWS\\system32\\both.exe", S_OK}, // system32 first, the machine's PATH last
+        {"agent", "C:\\Tools\\agent.exe", S_OK},            // the current folder after the path
+        {"agent.exe", "C:\\Tools\\agent.exe", S_OK},
+        {"\\Tools\\agent.exe", "C:\\Tools\\agent.exe", S_OK},
+        {"sub\\tool.exe", "C:\\Tools\\sub\\tool.exe", S_FALSE},
+        {"missing", "C:\\Tools\\missing", S_FALSE},
+        {"c:\\nothing\\\\file", "C:\\nothing\\file", S_FALSE},
+        {"\"", "", S_OK},
+        {"", "", S_OK},
+    };
+    const fs::path before = fs::current_path();
+    fs::current_path(drive() / "Tools");
+    for (const Case& c : cases) {
+        LinkObject object;
+        EXPECT_EQ(object.link->SetPath(c.typed), c.hr) << c.typed;
+        EXPECT_EQ(pathOf(object.link), c.expected) << c.typed;
+        if (*c.expected) {
+            // What is saved is what GetPath gives, whatever the current folder is when it is read.
+            ASSERT_EQ(object.file->Save(u"C:\\Tools\\typed.Lnk", FALSE), S_OK) << c.typed;
+            EXPECT_EQ(machine::decodeShellLink(bytesOf(drive() / "Tools/typed.Lnk"))->targetPath, c.expected) << c.typed;
+        }
+    }
+    fs::current_path(before);
+}
+
+TEST_F(ShellLinkTest, BarePathSearchNeedsNoEnvironmentInTheRegistry)
+{
+    testing_support::writeFile(drive() / "WINDOWS/system32/sysonly.exe", "x");
+    LinkObject object;
+    EXPECT_EQ(object.link->SetPath("sysonly"), S_OK);
+    EXPECT_EQ(pathOf(object.link), "C:\\WINDOWS\\system32\\sysonly.exe");
+}
+
+TEST_F(ShellLinkTest, NullClearsDescriptionAndArguments)
+{
+    LinkObject object;
+    object.link->SetPath("C:\\Tools\\x.exe");
+    struct Case {
+        const char* what;
+        HRESULT (IShellLinkA::*set)(LPCSTR);
+        HRESULT (IShellLinkA::*get)(LPSTR, int);
+    } cases[] = {
+        {"description", &IShellLinkA::SetDescription, &IShellLinkA::GetDescription},
+        {"arguments", &IShellLinkA::SetArguments, &IShellLinkA::GetArguments},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ((object.link->*c.set)("something"), S_OK) << c.what;
+        EXPECT_EQ((object.link->*c.set)(nullptr), S_OK) << c.what;
+        char text[16] = "unset";
+        EXPECT_EQ((object.link->*c.get)(text, sizeof text), S_OK) << c.what;
+        EXPECT_STREQ(text, "") << c.what;
+    }
+    ASSERT_EQ(object.file->Save(u"C:\\Tools\\x.Lnk", FALSE), S_OK);
+    EXPECT_EQ(le32(bytesOf(drive() / "Tools/x.Lnk"), 0x14), 0x82u); // no name, no arguments
+}
+
+// Another handle of this process on the link file, opened with or without sharing.
+TEST_F(ShellLinkTest, SaveAndLoadHonourTheShareModeOfAnOpenHandle)
+{
+    ASSERT_EQ(createLink("C:\\Tools\\x.Lnk", "C:\\Tools\\x.exe", "first"), S_OK);
+    const std::string saved = testing_support::readFile(drive() / "Tools/x.Lnk");
+    const HRESULT violation = HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION);
+    struct Case {
+        DWORD access;
+        DWORD share;
+        HRESULT save;
+        HRESULT load;
+    } cases[] = {
+        {GENERIC_READ, 0, violation, violation},
+        {GENERIC_READ, FILE_SHARE_READ, violation, S_OK},
+        {GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE, S_OK, violation},
+        {GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, S_OK, S_OK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "share " << c.share);
+        // Under another spelling of the name: it is the same file.
+        HANDLE other = CreateFileA("c:\\TOOLS\\X.LNK", c.access, c.share, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(other, INVALID_HANDLE_VALUE);
+        {
+            LinkObject object;
+            object.link->SetPath("C:\\Tools\\x.exe");
+            object.link->SetDescription("first");
+            EXPECT_EQ(object.file->Save(u"C:\\Tools\\x.Lnk", TRUE), c.save);
+            EXPECT_EQ(object.file->IsDirty(), c.save == S_OK ? S_FALSE : S_OK);
+        }
+        EXPECT_EQ(testing_support::readFile(drive() / "Tools/x.Lnk"), saved);
+        LinkObject object;
+        EXPECT_EQ(object.file->Load(u"C:\\Tools\\x.Lnk", STGM_READ), c.load);
+        EXPECT_EQ(CloseHandle(other), TRUE);
+        // Once the handle is closed, nothing stands in the way.
+        EXPECT_EQ(object.file->Load(u"C:\\Tools\\x.Lnk", STGM_READ), S_OK);
+        EXPECT_EQ(object.file->Save(nullptr, FALSE), S_OK);
+    }
+}
+
+TEST_F(ShellLinkTest, ShowCommandHotkeyAndIconSurviveSaveAndLoad)
+{
+    struct Case {
+        int showCmd;
+        WORD hotkey;
+        const char* icon;
+        int index;
+    } cases[] = {
+        {SW_SHOWMINNOACTIVE, static_cast<WORD>((HOTKEYF_CONTROL | HOTKEYF_ALT) << 8 | 'B'), "C:\\WINDOWS\\system32\\shell32.dll", 3},
+        {SW_SHOWMAXIMIZED, 0, "C:\\Tools\\M\xC3\xA4rk.ico", -2},
+        {SW_SHOWNORMAL, HOTKEYF_SHIFT << 8 | 0x70 /* F1 */, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.icon);
+        {
+            LinkObject object;
+            object.link->SetPath("C:\\Tools\\x.exe");
+            EXPECT_EQ(object.link->SetShowCmd(c.showCmd), S_OK);
+            EXPECT_EQ(object.link->SetHotkey(c.hotkey), S_OK);
+            EXPECT_EQ(object.link->SetIconLocation(c.icon, c.index), S_OK);
+            ASSERT_EQ(object.file->Save(u"C:\\Tools\\x.Lnk", FALSE), S_OK);
+        }
+        const auto b = bytesOf(drive() / "Tools/x.Lnk");
+        EXPECT_EQ(static_cast<std::int32_t>(le32(b, 0x38)), c.index);
+        EXPECT_EQ(le32(b, 0x3C), static_cast<std::uint32_t>(c.showCmd));
+        EXPECT_EQ(le16(b, 0x40), c.hotkey);
+        EXPECT_EQ((le32(b, 0x14) & 0x40) != 0, *c.icon != '\0'); // HasIconLocation
+
+        LinkObject object;
+        ASSERT_EQ(object.file->Load(u"C:\\Tools\\x.Lnk", STGM_READ), S_OK);
+        int show = -1;
+        WORD hotkey = 0xFFFF;
+        char icon[MAX_PATH] = "unset";
+        int index = 99;
+        EXPECT_EQ(object.link->GetShowCmd(&show), S_OK);
+        EXPECT_EQ(show, c.showCmd);
+        EXPECT_EQ(object.link->GetHotkey(&hotkey), S_OK);
+        EXPECT_EQ(hotkey, c.hotkey);
+        EXPECT_EQ(object.link->GetIconLocation(icon, MAX_PATH, &index), S_OK);
+        EXPECT_STREQ(icon, c.icon);
+        EXPECT_EQ(index, c.index);
+    }
+    LinkObject fresh;
+    int show = -1;
+    EXPECT_EQ(fresh.link->GetShowCmd(&show), S_OK);
+    EXPECT_EQ(show, SW_SHOWNORMAL);
+    EXPECT_EQ(fresh.link->GetHotkey(nullptr), E_INVALIDARG);
+    EXPECT_EQ(fresh.link->GetIconLocation(nullptr, MAX_PATH, &show), E_INVALIDARG);
+}
+
+// The wide interface is the same object: what one sets, the other reads, in its own encoding.
+TEST_F(ShellLinkTest, WideInterfaceSharesTheObject)
+{
+    testing_support::writeFile(drive() / "Tools/M\xC3\xA4rk \xE2\x82\xAC.exe", "12345");
+    LinkObject object;
+    IShellLinkW* wideLink = nullptr;
+    ASSERT_EQ(object.link->QueryInterface(IID_IShellLinkW, reinterpret_cast<void**>(&wideLink)), S_OK);
+    IShellLinkA* back = nullptr;
+    ASSERT_EQ(wideLink->QueryInterface(IID_IShellLinkA, reinterpret_cast<void**>(&back)), S_OK);
+    EXPECT_EQ(back, object.link);
+    IUnknown* viaWide = nullptr;
+    IUnknown* viaAnsi = nullptr;
+    ASSERT_EQ(wideLink->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&viaWide)), S_OK);
+    ASSERT_EQ(object.link->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&viaAnsi)), S_OK);
+    EXPECT_EQ(viaWide, viaAnsi);
+    IPersistFile* file = nullptr;
+    ASSERT_EQ(wideLink->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)), S_OK);
+    EXPECT_EQ(file, object.file);
+    EXPECT_EQ(viaWide->Release(), 6u); // the fixture's two, back, viaAnsi, file and wideLink
+    EXPECT_EQ(viaAnsi->Release(), 5u);
+    EXPECT_EQ(back->Release(), 4u);
+    EXPECT_EQ(file->Release(), 3u);
+
+    EXPECT_EQ(wideLink->SetPath(u"\"c:\\Tools\\M\u00E4rk \u20AC\""), S_OK);
+    EXPECT_EQ(wideLink->SetDescription(u"d\u00E9j\u00E0"), S_OK);
+    EXPECT_EQ(wideLink->SetIconLocation(u"C:\\\u65E5.ico", 1), S_OK);
+    EXPECT_EQ(pathOf(object.link), "C:\\Tools\\M\xC3\xA4rk \xE2\x82\xAC.exe");
+    char text[MAX_PATH];
+    EXPECT_EQ(object.link->GetDescription(text, MAX_PATH), S_OK);
+    EXPECT_STREQ(text, "d\xC3\xA9j\xC3\xA0");
+
+    object.link->SetArguments("/x \xE2\x82\xAC");
+    WCHAR wide[MAX_PATH];
+    EXPECT_EQ(wideLink->GetArguments(wide, MAX_PATH), S_OK);
+    EXPECT_EQ(std::u16string(wide), u"/x \u20AC");
+    int index = 0;
+    EXPECT_EQ(wideLink->GetIconLocation(wide, MAX_PATH, &index), S_OK);
+    EXPECT_EQ(std::u16string(wide), u"C:\\\u65E5.ico");
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(wideLink->SetArguments(nullptr), S_OK);
+    EXPECT_EQ(wideLink->GetArguments(wide, MAX_PATH), S_OK);
+    EXPECT_EQ(std::u16string(wide), u"");
+
+    WIN32_FIND_DATAW found {};
+    EXPECT_EQ(wideLink->GetPath(wide, 6, &found, 0), S_OK);
+    EXPECT_EQ(std::u16string(wide), u"C:\\To"); // cut to the buffer, in characters
+    EXPECT_EQ(std::u16string(found.cFileName), u"M\u00E4rk \u20AC.exe");
+    EXPECT_EQ(found.nFileSizeLow, 5u);
+    EXPECT_EQ(wideLink->GetPath(nullptr, MAX_PATH, nullptr, 0), E_INVALIDARG);
+    EXPECT_EQ(wideLink->SetPath(nullptr), E_INVALIDARG);
+    EXPECT_EQ(wideLink->Release(), 2u);
 }
 
 // The reader must stop at every cut and every offset that points outside, without reading past the end.

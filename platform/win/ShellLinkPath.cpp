@@ -1,0 +1,176 @@
+#include "win/ShellLinkPath.h"
+
+#include "machine/PathMapping.h"
+#include "machine/WindowsDirectory.h"
+#include "win/Registry.h"
+
+#include <optional>
+#include <vector>
+
+namespace win::detail {
+
+namespace {
+
+constexpr const char* kEnvironmentKey = "System\\CurrentControlSet\\Control\\Session Manager\\Environment";
+constexpr const char* kDefaultExtensions = ".COM;.EXE;.BAT;.CMD";
+
+std::string cleanName(std::string_view typed)
+{
+    std::string text(typed);
+    if (!text.empty() && text.front() == '"') {
+        text.erase(0, 1);
+        if (!text.empty() && text.back() == '"')
+            text.pop_back();
+    }
+    for (char& c : text)
+        if (c == '/')
+            c = '\\';
+    std::string out;
+    std::size_t at = 0;
+    if (text.starts_with("\\\\")) { // a network name keeps its leading pair
+        out = "\\\\";
+        at = text.find_first_not_of('\\');
+        at = at == std::string::npos ? text.size() : at;
+    }
+    for (; at < text.size(); ++at)
+        if (text[at] != '\\' || out.empty() || out.back() != '\\')
+            out += text[at];
+    return out;
+}
+
+std::optional<std::string> environmentValue(const char* name)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kEnvironmentKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return std::nullopt;
+    DWORD type = 0;
+    DWORD size = 0;
+    std::optional<std::string> value;
+    if (RegQueryValueExA(key, name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS
+        && (type == REG_SZ || type == REG_EXPAND_SZ)) {
+        std::string data(size, '\0');
+        if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(data.data()), &size) == ERROR_SUCCESS) {
+            data.resize(std::min<std::size_t>(size, data.size()));
+            data.resize(data.find('\0') == std::string::npos ? data.size() : data.find('\0'));
+            value = data;
+        }
+    }
+    RegCloseKey(key);
+    return value;
+}
+
+std::vector<std::string> splitList(std::string_view list)
+{
+    std::vector<std::string> items;
+    for (std::size_t at = 0; at <= list.size();) {
+        const std::size_t end = std::min(list.find(';', at), list.size());
+        if (end > at)
+            items.emplace_back(list.substr(at, end - at));
+        at = end + 1;
+    }
+    return items;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if ((a[i] | 0x20) != (b[i] | 0x20))
+            return false;
+    return true;
+}
+
+// %SystemRoot% and %windir% are the machine's Windows folder; a folder naming any other variable
+// is left out rather than guessed at.
+std::optional<std::string> expandFolder(const std::string& folder, const std::string& windows)
+{
+    std::string out;
+    for (std::size_t at = 0; at < folder.size();) {
+        if (folder[at] != '%') {
+            out += folder[at++];
+            continue;
+        }
+        const std::size_t end = folder.find('%', at + 1);
+        if (end == std::string::npos)
+            return std::nullopt;
+        const std::string_view name = std::string_view(folder).substr(at + 1, end - at - 1);
+        if (!equalsIgnoringCase(name, "SystemRoot") && !equalsIgnoringCase(name, "windir"))
+            return std::nullopt;
+        out += windows;
+        at = end + 1;
+    }
+    return out;
+}
+
+std::vector<std::string> searchFolders(const machine::MachineRoot& root)
+{
+    const std::string windows = machine::windowsDirectory(root);
+    std::vector<std::string> folders{windows + "\\system32", windows};
+    if (std::optional<std::string> path = environmentValue("PATH"))
+        for (const std::string& folder : splitList(*path))
+            if (std::optional<std::string> expanded = expandFolder(folder, windows))
+                folders.push_back(*expanded);
+    return folders;
+}
+
+std::vector<std::string> extensions()
+{
+    std::optional<std::string> list = environmentValue("PATHEXT");
+    std::vector<std::string> items = splitList(list ? *list : kDefaultExtensions);
+    return items.empty() ? splitList(kDefaultExtensions) : items;
+}
+
+void upperDrive(std::string& path)
+{
+    if (path.size() >= 2 && path[1] == ':' && path[0] >= 'a' && path[0] <= 'z')
+        path[0] = static_cast<char>(path[0] - 0x20);
+}
+
+// The name as given where something is there, else the first completion by an extension, in the
+// spelling its file has on disk.
+std::optional<std::string> findWithExtensions(const std::string& full, const machine::MachineRoot& root,
+                                              const std::vector<std::string>& exts)
+{
+    if (machine::resolveWindowsPath(full, root).exists)
+        return full;
+    for (const std::string& ext : exts) {
+        const machine::ResolvedPath found = machine::resolveWindowsPath(full + ext, root);
+        if (!found.exists)
+            continue;
+        const std::size_t slash = full.find_last_of('\\');
+        return full.substr(0, slash + 1) + machine::hostNameToWindows(found.host.filename().string());
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+LinkTarget normaliseLinkTarget(std::string_view typed, const machine::MachineRoot& root)
+{
+    const std::string name = cleanName(typed);
+    if (name.empty())
+        return {};
+    const std::vector<std::string> exts = extensions();
+    std::optional<std::string> full = machine::absoluteWindowsPath(name, root);
+    std::vector<std::string> candidates;
+    if (name.find_first_of("\\:") == std::string::npos)
+        for (const std::string& folder : searchFolders(root))
+            candidates.push_back(folder + "\\" + name);
+    if (full)
+        candidates.push_back(*full);
+
+    LinkTarget target;
+    for (const std::string& candidate : candidates) {
+        if (std::optional<std::string> found = findWithExtensions(candidate, root, exts)) {
+            target = {*found, true};
+            break;
+        }
+    }
+    if (!target.exists)
+        target.path = full ? *full : name;
+    upperDrive(target.path);
+    return target;
+}
+
+} // namespace win::detail
