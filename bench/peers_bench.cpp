@@ -1,6 +1,7 @@
 // What a user who has no Pellomarch would run on the same Wine prefix: `wine reg query` of the Run
 // key and `wine reg add` of one value (with a persistent wine server, Wine's quickest case), against
-// a process of ours that lists the key with RegEnumValueA or sets one value with RegSetValueExA.
+// a process of ours that lists the key with RegEnumValueA (through the running server, and from the
+// file once it has ended) or sets one value with RegSetValueExA.
 // Each sample is one whole process, from spawn to exit.
 
 #include "win/Registry.h"
@@ -107,6 +108,8 @@ void stopWineServer()
         stopped = true;
     }
 }
+// With the server running, our registry is the server's, read through its own Wine.
+void OurListLive(benchmark::State& state) { timeProcess(state, { g_self, "--list" }); }
 void OurListProcess(benchmark::State& state)
 {
     stopWineServer();
@@ -148,6 +151,7 @@ int main(int argc, char** argv)
     run({ "wineserver", "-p" }); // stays until killed, so no sample pays for a server's start
 
     benchmark::RegisterBenchmark("peers/wine_reg_query", WineRegQuery)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("peers/our_list_live", OurListLive)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("peers/wine_reg_add", WineRegAdd)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("peers/our_list_process", OurListProcess)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("peers/our_set_process", OurSetProcess)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);

@@ -173,6 +173,8 @@ def main():
     # Peers on the same Wine prefix: a whole process each.
     ratio_row("Peer: list the Run key, our process (vs `wine reg query`)", "peers/our_list_process",
               "peers/wine_reg_query", "peer, no goal", None)
+    ratio_row("Peer: list the Run key with a server running, our process (vs `wine reg query`)",
+              "peers/our_list_live", "peers/wine_reg_query", "peer, no goal", None)
     ratio_row("Peer: set one value, our process (vs `wine reg add`)", "peers/our_set_process",
               "peers/wine_reg_add", "peer, no goal", None)
 
