@@ -321,7 +321,7 @@ TEST_F(CliTest, DisableAndEnableKeepARegistryValueByteForByte)
 
 TEST_F(CliTest, DisableAndEnableKeepALinkFileByteForByte)
 {
-    const std::string bytes = readFile(fs::path(PELLOMARCH_TEST_DATA) / "../win/shelllink-wine.lnk");
+    const std::string bytes = readFile(fs::path(PELLOMARCH_TEST_DATA) / "../machine/shelllink-wine.lnk");
     ASSERT_GT(bytes.size(), 76u);
     const fs::path live = prefix() / UserStartupHost / "Wine made.lnk";
     const fs::path kept = prefix() / "pellomarch-disabled/user-startup/Wine made.lnk";
@@ -347,7 +347,7 @@ TEST_F(CliTest, UndoTakesBackAWindowRemoveOfAValueAndOfALink)
 {
     makeSmallPrefix(prefix(), "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run] 1700000000\n"
                               "\"Backup.Agent\"=hex(1):43,00,3a,00,5c,00,62,00,2e,00,65,00,78,00,65,00,00,00,ff\n\n");
-    const std::string link = readFile(fs::path(PELLOMARCH_TEST_DATA) / "../win/shelllink-wine.lnk");
+    const std::string link = readFile(fs::path(PELLOMARCH_TEST_DATA) / "../machine/shelllink-wine.lnk");
     writeFile(prefix() / UserStartupHost / "Backup.Agent.lnk", link);
     const machine::RegistryValue original = *hive("system.reg").value(RunKey, u"Backup.Agent");
     {

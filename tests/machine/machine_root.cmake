@@ -1,2 +1,2 @@
-pellomarch_add_test(machine_root_test ${CMAKE_CURRENT_LIST_DIR}/MachineRootTest.cpp)
+pellomarch_add_test(machine_root_test ${CMAKE_CURRENT_LIST_DIR}/machine_root_test.cpp)
 target_link_libraries(machine_root_test PRIVATE pellomarch_machine GTest::gtest_main)

@@ -1,2 +1,2 @@
-pellomarch_add_test(machine_wine_prefix_test ${CMAKE_CURRENT_LIST_DIR}/WinePrefixTest.cpp)
+pellomarch_add_test(machine_wine_prefix_test ${CMAKE_CURRENT_LIST_DIR}/wine_prefix_test.cpp)
 target_link_libraries(machine_wine_prefix_test PRIVATE pellomarch_machine pellomarch_test_support GTest::gtest_main)

@@ -1,10 +1,10 @@
 # The resource compiler: a sample script that uses every statement, compiled at build time by
 # pellorc and read back through afx::res, and the compiler's library driven in-process.
 pellomarch_add_resources(tools_rc_sample_res data/AllStatements.rc INCLUDE_DIRS data/include)
-pellomarch_add_test(tools_rc_module_test RcModuleTest.cpp)
+pellomarch_add_test(tools_rc_module_test rc_module_test.cpp)
 target_link_libraries(tools_rc_module_test PRIVATE tools_rc_sample_res pellomarch_resdata GTest::gtest_main)
 
-pellomarch_add_test(tools_rc_compiler_test RcCompilerTest.cpp)
+pellomarch_add_test(tools_rc_compiler_test rc_compiler_test.cpp)
 target_link_libraries(tools_rc_compiler_test PRIVATE pellorc_lib GTest::gtest_main)
 add_dependencies(tools_rc_compiler_test pellorc)
 target_compile_definitions(tools_rc_compiler_test PRIVATE
