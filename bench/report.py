@@ -183,6 +183,11 @@ def main():
               "cli/cat_registry_files", "<= 3x", 3.0)
     ratio_row("pellomarch-cli list --all, 50 prefixes (vs 50 runs of list of one)", "cli/list_all_50",
               "cli/list_each_of_50", "< 1x", 0.999)
+    # An offline Windows installation's 100 MB SOFTWARE hive.
+    ratio_row("Offline Windows: list the Run key of a 100 MB hive, first open, our process (vs `hivexget`)",
+              "BM_HiveListRunKeyProcess", "BM_HivexgetRunKeyProcess", "<= 1.5x", 1.5)
+    ratio_row("Offline Windows: one Add to a 100 MB hive (vs copying it with a flush and a rename)",
+              "BM_HiveAdd", "BM_CopyHiveDurably", "<= 2x", 2.0)
 
     header = ("Figure", "Ours", "Baseline", "Ratio", "Goal", "Met")
     widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]

@@ -5,7 +5,9 @@
 #include "machine/Utf16.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <hivex.h>
 
 namespace machine {
@@ -19,6 +21,20 @@ struct Freed {
 };
 template<typename T>
 using Owned = std::unique_ptr<T, Freed>;
+
+// hivex hands a value's type through its enum whatever number the hive holds (132, say); the
+// number passes through bytes, since such a value in the enum is no value of it in C++.
+std::uint32_t typeNumber(const hive_type& stored)
+{
+    std::uint32_t number = 0;
+    std::memcpy(&number, &stored, std::min(sizeof number, sizeof stored));
+    return number;
+}
+
+void setTypeNumber(hive_type& stored, std::uint32_t number)
+{
+    std::memcpy(&stored, &number, std::min(sizeof number, sizeof stored));
+}
 
 std::optional<std::u16string> decoded(char* utf8)
 {
@@ -139,9 +155,10 @@ std::vector<std::u16string> Hive::subkeys(std::u16string_view path) const
         return {};
     if (!key->subkeys) {
         std::vector<std::u16string> names;
+        // A name no path can hold (empty, with a backslash, too long) is of a damaged hive.
         if (Owned<hive_node_h> children{::hivex_node_children(m_handle, key->node)})
             for (hive_node_h* c = children.get(); *c; ++c)
-                if (std::optional<std::u16string> name = decoded(::hivex_node_name(m_handle, *c)))
+                if (std::optional<std::u16string> name = decoded(::hivex_node_name(m_handle, *c)); name && !name->empty() && validPath(*name))
                     names.push_back(std::move(*name));
         key->subkeys = std::move(names);
     }
@@ -168,14 +185,14 @@ std::vector<RegistryValue> Hive::readValues(Node node) const
         return out;
     for (hive_value_h* v = values.get(); *v; ++v) {
         std::optional<std::u16string> name = decoded(::hivex_value_key(m_handle, *v));
-        hive_type type {};
+        alignas(hive_type) unsigned char type[sizeof(hive_type)] = {};
         std::size_t length = 0;
-        Owned<char> data(::hivex_value_value(m_handle, *v, &type, &length));
+        Owned<char> data(::hivex_value_value(m_handle, *v, reinterpret_cast<hive_type*>(type), &length));
         if (!name || (!data && length))
             continue;
         RegistryValue value;
         value.name = std::move(*name);
-        value.type = static_cast<std::uint32_t>(type);
+        value.type = typeNumber(*reinterpret_cast<const hive_type*>(type));
         value.data.assign(data.get(), data.get() + length);
         out.push_back(std::move(value));
     }
@@ -209,8 +226,9 @@ bool Hive::writeValues(Node node, const std::vector<RegistryValue>& values)
     set.reserve(values.size());
     for (const RegistryValue& value : values) {
         names.push_back(utf16ToUtf8(value.name));
-        set.push_back(hive_set_value{names.back().data(), static_cast<hive_type>(value.type), value.data.size(),
+        set.push_back(hive_set_value{names.back().data(), hive_t_REG_NONE, value.data.size(),
                                      reinterpret_cast<char*>(const_cast<std::uint8_t*>(value.data.data()))});
+        setTypeNumber(set.back().t, value.type);
     }
     bool written = ::hivex_node_set_values(m_handle, node, set.size(), set.data(), 0) == 0;
     forget();

@@ -12,6 +12,7 @@
 #include "win/FileApi.h"
 #include "win/Registry.h"
 
+#include <utility>
 #include <QApplication>
 #include <QHeaderView>
 #include <QTest>
@@ -84,6 +85,8 @@ std::vector<Row> Rows(CPList* pList)
 
 // Runs between the value count and the first enumeration of the next listing.
 std::function<void()> g_afterQueryInfo;
+// Makes the next count fail without touching its output, as a failing call may.
+bool g_queryInfoFails = false;
 
 } // namespace
 
@@ -96,6 +99,8 @@ extern "C" LONG REAL_QUERY_INFO(HKEY, LPSTR, LPDWORD, LPDWORD, LPDWORD, LPDWORD,
 extern "C" LONG WRAP_QUERY_INFO(HKEY hKey, LPSTR a, LPDWORD b, LPDWORD c, LPDWORD d, LPDWORD e, LPDWORD f,
                                 LPDWORD values, LPDWORD g, LPDWORD h, LPDWORD i, FILETIME* j)
 {
+    if (std::exchange(g_queryInfoFails, false))
+        return ERROR_INVALID_HANDLE;
     LONG result = REAL_QUERY_INFO(hKey, a, b, c, d, e, f, values, g, h, i, j);
     if (g_afterQueryInfo) {
         auto hook = std::move(g_afterQueryInfo);
@@ -244,6 +249,21 @@ TEST_F(ListTest, AKeyWithoutValuesGivesNoRowsAndNoBox)
 {
     TestWindow window;
     BoxAnswerer boxes;
+    window.List()->ShowCategory("Registry");
+    EXPECT_EQ(window.List()->GetListCtrl().GetItemCount(), 0);
+    EXPECT_TRUE(boxes.seen().empty());
+}
+
+TEST_F(ListTest, AFailedCountListsNothingRatherThanTheEarlierListingsCount)
+{
+    SetRunText("One", "C:\\one.exe");
+    SetRunText("Two", "C:\\two.exe");
+    TestWindow window;
+    BoxAnswerer boxes;
+    window.List()->ShowCategory("Registry");
+    ASSERT_EQ(window.List()->GetListCtrl().GetItemCount(), 2);
+
+    g_queryInfoFails = true;
     window.List()->ShowCategory("Registry");
     EXPECT_EQ(window.List()->GetListCtrl().GetItemCount(), 0);
     EXPECT_TRUE(boxes.seen().empty());

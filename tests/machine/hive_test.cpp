@@ -124,6 +124,18 @@ TEST_F(HiveTest, ChangesReachTheHiveAndNothingElseIsLeftBesideIt)
     EXPECT_TRUE(load()->hasKey(u"Microsoft\\New"));
 }
 
+// Types are numbers to the hive: one that no Windows type has comes back as it is, also once
+// another value of its key has been changed.
+TEST_F(HiveTest, AValueOfAnUnknownTypeKeepsItsType)
+{
+    ASSERT_TRUE(fillHive(m_hive, {HiveEntry{"Vendor", "Odd", 0x84, {1, 2, 3}}}));
+    ASSERT_EQ(change([](Hive& hive) { return hive.setValue(u"Vendor", text(u"Plain", "x")); }), HiveStore::Status::Ok);
+    const RegistryValue* odd = load()->value(u"Vendor", u"Odd");
+    ASSERT_NE(odd, nullptr);
+    EXPECT_EQ(odd->type, 0x84u);
+    EXPECT_EQ(odd->data, (std::vector<std::uint8_t>{1, 2, 3}));
+}
+
 TEST_F(HiveTest, AChangeThatDeclinesLeavesTheFileAlone)
 {
     const std::string before = readFile(m_hive);

@@ -206,8 +206,10 @@ bool fillHive(const std::filesystem::path& file, const std::vector<HiveEntry>& e
             node = next;
         }
         if (ok && !(entry.name.empty() && entry.data.empty())) {
-            hive_set_value value{const_cast<char*>(entry.name.c_str()), static_cast<hive_type>(entry.type), entry.data.size(),
+            hive_set_value value{const_cast<char*>(entry.name.c_str()), hive_t_REG_NONE, entry.data.size(),
                                  reinterpret_cast<char*>(const_cast<std::uint8_t*>(entry.data.data()))};
+            // A type beyond hivex's enum is no value of it in C++: it goes in as bytes.
+            std::memcpy(&value.t, &entry.type, sizeof entry.type);
             ok = hivex_node_set_value(h, node, &value, 0) == 0;
         }
     }
