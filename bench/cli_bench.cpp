@@ -93,7 +93,7 @@ void makePrefixes(const fs::path& home)
 
 int main(int argc, char** argv)
 {
-    g_prefix = bench_support::bootWinePrefix("cli", bench_support::WineServer::Awaited);
+    g_prefix = testing_support::bootWinePrefix("bench-cli", testing_support::ServerEnd::Awaited);
     const fs::path home = g_prefix.string() + "-home";
     makePrefixes(home);
     setenv("HOME", home.c_str(), 1);

@@ -252,7 +252,7 @@ void BM_RemoveStoreMany(benchmark::State& state)
 
 void MakePrefix()
 {
-    g_prefix = bootWinePrefix("commands", WineServer::Killed);
+    g_prefix = testing_support::bootWinePrefix("bench-commands", testing_support::ServerEnd::Killed);
     std::filesystem::create_directories(g_prefix / "drive_c" / "Tools");
     std::ofstream(g_prefix / "drive_c" / "Tools" / "Backup.Agent.exe") << "MZ";
     setenv("PELLOMARCH_ROOT", g_prefix.c_str(), 1);

@@ -44,7 +44,7 @@ std::string g_baseRegistry;
 
 void MakePrefix()
 {
-    g_prefix = bootWinePrefix("list", WineServer::Awaited);
+    g_prefix = testing_support::bootWinePrefix("bench-list", testing_support::ServerEnd::Awaited);
     g_baseRegistry = readWhole(g_prefix / "system.reg");
     setenv("PELLOMARCH_ROOT", g_prefix.c_str(), 1);
     machine::MachineRoot::reset();

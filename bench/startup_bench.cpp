@@ -200,7 +200,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot start Xvfb\n");
         return 1;
     }
-    g_prefix = bench_support::bootWinePrefix("startup", bench_support::WineServer::Killed);
+    g_prefix = testing_support::bootWinePrefix("bench-startup", testing_support::ServerEnd::Killed);
     {
         std::ifstream in(g_prefix / "system.reg", std::ios::binary);
         g_original.assign(std::istreambuf_iterator<char>(in), {});

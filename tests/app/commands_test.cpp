@@ -388,7 +388,7 @@ TEST_F(CommandsTest, AddToStartupWithoutTheFolderRefillsTheList)
 TEST_F(CommandsTest, WithoutAStartupFolderPathNothingIsMadeOrDeletedElsewhere)
 {
     MakeProgram("Tools/Backup.Agent.exe");
-    TempFolder cwd("commands-cwd");
+    TestFolder cwd("commands-cwd");
     writeFile(cwd.path() / "victim.Lnk");
     const fs::path before = fs::current_path();
     fs::current_path(cwd.path());

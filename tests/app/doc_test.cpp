@@ -111,7 +111,7 @@ TEST(DocTest, TheListsCommandsReachItFromTheTreeAndOthersReachNobody)
 TEST(DocTest, SavingWritesAnEmptyFileThatOpensWithoutEffect)
 {
     TempRoot root;
-    TempFolder folder("doc");
+    TestFolder folder("doc");
     const std::string path = (folder.path() / "saved.pel").string();
     TestWindow window;
     CPellomarchDoc* pDoc = window.Doc();

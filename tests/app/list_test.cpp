@@ -384,7 +384,7 @@ TEST_F(ListTest, AWindowsDirectoryThatCannotBeHadOrIsTooLongGivesNoStartupFolder
     std::filesystem::create_directories(m_root.startupFolder());
     writeFile(m_root.startupFolder() / "listed.Lnk");
     // A relative pattern would list the current directory instead.
-    TempFolder cwd("cwd");
+    TestFolder cwd("cwd");
     writeFile(cwd.path() / "stray.exe");
     const std::filesystem::path oldDir = std::filesystem::current_path();
     std::filesystem::current_path(cwd.path());
@@ -561,7 +561,7 @@ TEST(ListWineTest, ListsTheRunKeyOfARealWinePrefix)
 {
     if (!installed("wineboot") || !installed("wine"))
         GTEST_SKIP() << "Wine is not installed";
-    TempFolder prefix("wine");
+    TestFolder prefix("wine");
     ASSERT_TRUE(makeWinePrefix(prefix.path())) << "wineboot -i failed";
     const std::string wine = wineEnv(prefix.path());
     ASSERT_EQ(std::system((wine + "wine reg add 'HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run' /v Peer /d "

@@ -27,17 +27,6 @@ std::filesystem::path makeTempFolder(const char* tag)
 
 } // namespace
 
-TempFolder::TempFolder(const char* tag)
-    : m_path(makeTempFolder(tag))
-{
-}
-
-TempFolder::~TempFolder()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(m_path, ec);
-}
-
 TempRoot::TempRoot()
     : m_folder(makeTempFolder("root") / "machine")
 {
@@ -98,12 +87,6 @@ void pumpEvents()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
-}
-
-void writeFile(const std::filesystem::path& file, const std::string& bytes)
-{
-    std::ofstream out(file, std::ios::binary);
-    out << bytes;
 }
 
 } // namespace testing_support

@@ -3,6 +3,8 @@
 // What the tests of the panes share: a machine root of their own, a pump for the event loop, and
 // a hand that answers the modal boxes the code under test opens.
 
+#include "TestFolder.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -32,19 +34,6 @@ private:
     std::filesystem::path m_folder;
 };
 
-// A unique empty temporary folder, removed at the end.
-class TempFolder {
-public:
-    explicit TempFolder(const char* tag);
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
-
 struct SeenBox {
     QString text;
     QString caption;
@@ -72,7 +61,5 @@ private:
 
 // Runs the event loop until nothing is pending (posted events, deferred deletes, timers at 0).
 void pumpEvents();
-
-void writeFile(const std::filesystem::path& file, const std::string& bytes = std::string());
 
 } // namespace testing_support

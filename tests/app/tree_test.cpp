@@ -94,7 +94,7 @@ protected:
     }
 
     TempRoot m_root;
-    TempFolder m_cwd{"cwd"};
+    TestFolder m_cwd{"cwd"};
     std::filesystem::path m_oldDir;
     std::unique_ptr<TestWindow> m_window;
     CSpyView* m_spy = nullptr;

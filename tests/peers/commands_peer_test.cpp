@@ -98,7 +98,7 @@ TEST(CommandsPeerTest, WineRunsWhatAddPutInTheStartupSet)
 {
     if (!installed("wine") || !installed("wineboot") || !installed("wineserver"))
         GTEST_SKIP() << "Wine is not installed";
-    TempFolder folder("commands-wine");
+    TestFolder folder("commands-wine");
     const fs::path prefix = folder.path() / "prefix";
     ASSERT_TRUE(makeWinePrefix(prefix));
     const std::string env = wineEnv(prefix);
@@ -165,7 +165,7 @@ TEST(CommandsPeerTest, TheWindowWorksThroughARunningServer)
 {
     if (!installed("wine") || !installed("wineboot") || !installed("wineserver"))
         GTEST_SKIP() << "Wine is not installed";
-    TempFolder folder("commands-live");
+    TestFolder folder("commands-live");
     const fs::path prefix = folder.path() / "prefix";
     ASSERT_TRUE(makeWinePrefix(prefix));
     const std::string env = wineEnv(prefix);

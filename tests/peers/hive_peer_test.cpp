@@ -143,7 +143,7 @@ protected:
     }
     fs::path software() const { return m_folder.path() / "win/Windows/System32/config/SOFTWARE"; }
 
-    TempFolder m_folder{"hive-peers"};
+    TestFolder m_folder{"hive-peers"};
 };
 
 TEST_F(HivePeerTest, ExportsDifferInExactlyWhatAddAndRemoveChanged)

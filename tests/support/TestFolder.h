@@ -1,7 +1,7 @@
 #pragma once
 
-// A unique temporary folder for one test, removed with everything in it; and an environment
-// variable set for the length of a scope.
+// A unique temporary folder for one test, removed with everything in it (its name holds tag); and
+// an environment variable set for the length of a scope.
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,9 +15,9 @@ namespace testing_support {
 
 class TestFolder {
 public:
-    TestFolder()
+    explicit TestFolder(const char* tag = "test")
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pellomarch-test-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / (std::string("pellomarch-") + tag + "-XXXXXX")).string();
         if (!::mkdtemp(pattern.data()))
             throw std::runtime_error("mkdtemp failed");
         m_path = pattern;
@@ -39,7 +39,8 @@ private:
 
 inline void writeFile(const std::filesystem::path& path, const std::string& text = "")
 {
-    std::filesystem::create_directories(path.parent_path());
+    if (path.has_parent_path())
+        std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
 }
 

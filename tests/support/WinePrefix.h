@@ -9,9 +9,17 @@ namespace testing_support {
 // followed by a blank, to stand before a command.
 std::string wineEnv(const std::filesystem::path& prefix);
 
-// Writes a Wine prefix with wineboot into folder and ends its server; false when wine is missing
-// or fails.
-bool makeWinePrefix(const std::filesystem::path& folder);
+enum class ServerEnd {
+    Killed,  // ended at once, for set-ups that only need the files
+    Awaited, // left to end by itself, so that what the boot started can finish writing
+};
+
+// Writes a Wine prefix with `wineboot -i` into folder and waits for its server to end as asked;
+// false when wine is missing or leaves no system.reg.
+bool makeWinePrefix(const std::filesystem::path& folder, ServerEnd end = ServerEnd::Killed);
+
+// A new prefix under /tmp (its name holds tag) made as above; throws when Wine fails.
+std::filesystem::path bootWinePrefix(const char* tag, ServerEnd end);
 
 // Ends the Wine server of a prefix when it goes out of scope, so that no test leaves one running.
 class WineServerStop {
