@@ -1,5 +1,6 @@
 #include "win/BackendKeys.h"
 
+#include "machine/MachineRoot.h"
 #include "machine/RegistryFile.h"
 #include "machine/RegistryText.h"
 #include "win/RegistryAnsi.h"
@@ -20,6 +21,7 @@ struct Handle {
     std::u16string path;
     REGSAM access = 0;
     bool predefined = false; // a backend's root, which exists even where it reads as missing
+    bool hasWow64View = false; // below the machine key of a 64-bit machine
     BackendKey key;
     std::uint64_t generation = 0; // of the changes made in this process, when `key` was read
 };
@@ -68,6 +70,8 @@ LONG resolve(HKEY key, Handle& root, Handle*& out)
         root.path = served->path;
         root.access = KEY_ALL_ACCESS;
         root.predefined = true;
+        const machine::MachineRoot* machine = machine::MachineRoot::current();
+        root.hasWow64View = key == HKEY_LOCAL_MACHINE && machine && machine->is64Bit();
         root.generation = g_generation - 1; // not read yet
         out = &root;
         return ERROR_SUCCESS;
@@ -93,13 +97,17 @@ LONG changed(LONG result)
     return result;
 }
 
-LONG locate(HKEY hKey, LPCSTR lpSubKey, Handle& root, Handle*& parent, Handle& key)
+// `access` chooses the registry view.
+LONG locate(HKEY hKey, LPCSTR lpSubKey, REGSAM access, Handle& root, Handle*& parent, Handle& key)
 {
     if (LONG result = resolve(hKey, root, parent))
         return result;
     key.backend = parent->backend;
+    key.hasWow64View = parent->hasWow64View;
     if (LONG result = subkeyPath(parent->path, lpSubKey, key.path))
         return result;
+    if (key.hasWow64View)
+        key.path = wow64Path(key.path, access);
     key.predefined = parent->predefined && key.path == parent->path;
     return ERROR_SUCCESS;
 }
@@ -124,7 +132,7 @@ LONG openKey(HKEY hKey, LPCSTR lpSubKey, REGSAM samDesired, PHKEY phkResult)
     *phkResult = nullptr;
     Handle root, key;
     Handle* parent = nullptr;
-    if (LONG result = locate(hKey, lpSubKey, root, parent, key))
+    if (LONG result = locate(hKey, lpSubKey, samDesired, root, parent, key))
         return result;
     if (LONG result = readInto(key))
         return result == ERROR_KEY_DELETED ? ERROR_FILE_NOT_FOUND : result;
@@ -141,7 +149,7 @@ LONG createKey(HKEY hKey, LPCSTR lpSubKey, REGSAM samDesired, PHKEY phkResult, L
     *phkResult = nullptr;
     Handle root, key;
     Handle* parent = nullptr;
-    if (LONG result = locate(hKey, lpSubKey, root, parent, key))
+    if (LONG result = locate(hKey, lpSubKey, samDesired, root, parent, key))
         return result;
     if (LONG result = grant(samDesired, [&] { return key.backend->writable(key.path); }, key.access))
         return result;
@@ -307,7 +315,7 @@ LONG deleteKey(HKEY hKey, LPCSTR lpSubKey)
         return ERROR_INVALID_PARAMETER;
     Handle root, key;
     Handle* parent = nullptr;
-    if (LONG result = locate(hKey, lpSubKey, root, parent, key))
+    if (LONG result = locate(hKey, lpSubKey, 0, root, parent, key))
         return result;
     if (key.path == parent->path)
         return ERROR_ACCESS_DENIED;

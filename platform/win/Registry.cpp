@@ -181,28 +181,13 @@ HKEY newHandle(OpenKey key)
     return openKeys().add(std::move(key));
 }
 
-// The 32-bit view of a 64-bit machine keeps its own Software under Software\Wow6432Node, as Wine
-// and Windows do; other keys, and a path already in that view, are shared.
+// Only the machine key of a 64-bit machine has a 32-bit view of its own.
 std::u16string viewedPath(const OpenKey& key, REGSAM access)
 {
-    constexpr std::u16string_view Software = u"Software";
-    constexpr std::u16string_view Node = u"Wow6432Node";
-    const std::u16string& path = key.path;
-    if (!(access & KEY_WOW64_32KEY) || (access & KEY_WOW64_64KEY) || path.size() < Software.size()
-        || !text::equalFolded(std::u16string_view(path).substr(0, Software.size()), Software)
-        || (path.size() > Software.size() && path[Software.size()] != u'\\'))
-        return path;
-    std::u16string_view rest = std::u16string_view(path).substr(std::min(path.size(), Software.size() + 1));
-    if (rest.size() >= Node.size() && text::equalFolded(rest.substr(0, Node.size()), Node)
-        && (rest.size() == Node.size() || rest[Node.size()] == u'\\'))
-        return path;
     const machine::MachineRoot* root = machine::MachineRoot::current();
-    if (!root || key.store->file() != root->systemRegistryFile() || !root->is64Bit())
-        return path;
-    std::u16string out = path.substr(0, Software.size()) + u"\\" + std::u16string(Node);
-    if (!rest.empty())
-        out += u"\\" + std::u16string(rest);
-    return out;
+    if (!(access & KEY_WOW64_32KEY) || !root || key.store->file() != root->systemRegistryFile() || !root->is64Bit())
+        return key.path;
+    return wow64Path(key.path, access);
 }
 
 // The key lpSubKey names below hKey, looked up in the file as it is on disk now; the key need not

@@ -52,6 +52,24 @@ LONG subkeyPath(const std::u16string& base, LPCSTR subKey, std::u16string& path)
     return ERROR_SUCCESS;
 }
 
+std::u16string wow64Path(const std::u16string& path, REGSAM access)
+{
+    constexpr std::u16string_view Software = u"Software";
+    constexpr std::u16string_view Node = u"Wow6432Node";
+    if (!(access & KEY_WOW64_32KEY) || (access & KEY_WOW64_64KEY) || path.size() < Software.size()
+        || !text::equalFolded(std::u16string_view(path).substr(0, Software.size()), Software)
+        || (path.size() > Software.size() && path[Software.size()] != u'\\'))
+        return path;
+    std::u16string_view rest = std::u16string_view(path).substr(std::min(path.size(), Software.size() + 1));
+    if (rest.size() >= Node.size() && text::equalFolded(rest.substr(0, Node.size()), Node)
+        && (rest.size() == Node.size() || rest[Node.size()] == u'\\'))
+        return path;
+    std::u16string out = path.substr(0, Software.size()) + u"\\" + std::u16string(Node);
+    if (!rest.empty())
+        out += u"\\" + std::u16string(rest);
+    return out;
+}
+
 std::u16string join(const std::u16string& path, const std::u16string& name)
 {
     return path.empty() ? name : path + u'\\' + name;

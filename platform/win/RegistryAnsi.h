@@ -41,6 +41,9 @@ LONG grant(REGSAM desired, const std::function<bool()>& writable, REGSAM& grante
 // not allowed.
 LONG subkeyPath(const std::u16string& base, LPCSTR subKey, std::u16string& path);
 std::u16string join(const std::u16string& path, const std::u16string& name);
+// `path` as the 32-bit view of a 64-bit machine names it: its Software lives under
+// Software\Wow6432Node; other keys, and a path already in that view, are shared.
+std::u16string wow64Path(const std::u16string& path, REGSAM access);
 
 // A value name of an A function as the registry holds it. Text that is not well-formed UTF-8
 // names no value exactly, so it must not reach the one its replacement characters would name.

@@ -174,3 +174,31 @@ TEST_F(RegistryWithWine, ARunningServerIsReadAndWrittenThroughItsWine)
     EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, RunKey, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
     RegCloseKey(key);
 }
+
+// The 32-bit view of a 64-bit prefix is Software\Wow6432Node, through a running server as well.
+TEST_F(RegistryWithWine, TheThirtyTwoBitViewGoesThroughARunningServerToo)
+{
+    ASSERT_EQ(wine("wineserver -p"), 0);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!machine::WineServer::isRunning(m_prefix.path()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(machine::WineServer::isRunning(m_prefix.path()));
+    if (readFile(m_prefix / "system.reg").find("#arch=win64") == std::string::npos)
+        GTEST_SKIP() << "the prefix is not a 64-bit one";
+
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, RunKey, 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    const char path[] = "C:\\narrow.exe";
+    ASSERT_EQ(RegSetValueExA(key, "Narrow", 0, REG_SZ, reinterpret_cast<const BYTE*>(path), sizeof path), ERROR_SUCCESS);
+    ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+
+    std::string narrow, wide;
+    ASSERT_EQ(wine("wine reg query 'HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run' /reg:32", &narrow), 0);
+    EXPECT_NE(narrow.find("Narrow    REG_SZ    C:\\narrow.exe"), std::string::npos) << narrow;
+    wine("wine reg query 'HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run' /reg:64", &wide);
+    EXPECT_EQ(wide.find("Narrow"), std::string::npos) << wide;
+    ASSERT_EQ(wine("wineserver -k"), 0);
+    ASSERT_EQ(wine("wineserver -w"), 0);
+}
