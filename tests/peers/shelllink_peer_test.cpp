@@ -158,13 +158,13 @@ TEST_F(ShellLinkPeerTest, WineStartRunsTheTargetOfOurLink)
         std::string marker;
         std::string arguments;
     } cases[] = {
-        {"Tools/mark.cmd", "C:\\Tools\\mark.cmd", "C:\\Tools\\mark.Lnk", "C:\\Tools\\marker-1.txt"},
+        {"Tools/mark.cmd", "C:\\Tools\\mark.cmd", "C:\\Tools\\mark.Lnk", "C:\\Tools\\marker-1.txt", ""},
         {"Program Files/Mark Tool/mark it.cmd", "C:\\Program Files\\Mark Tool\\mark it.cmd",
-         "C:\\Program Files\\mark it.Lnk", "C:\\Tools\\marker-2.txt"},
+         "C:\\Program Files\\mark it.Lnk", "C:\\Tools\\marker-2.txt", ""},
         // Outside ASCII, and so outside the code page Wine reads a LinkInfo's path in.
-        {"d\xC3\xA9/t.bat", "C:\\d\xC3\xA9\\t.bat", "C:\\Tools\\t.Lnk", "C:\\Tools\\marker-3.txt"},
+        {"d\xC3\xA9/t.bat", "C:\\d\xC3\xA9\\t.bat", "C:\\Tools\\t.Lnk", "C:\\Tools\\marker-3.txt", ""},
         {"\xE6\x97\xA5\xE6\x9C\xAC/u.bat", "C:\\\xE6\x97\xA5\xE6\x9C\xAC\\u.bat", "C:\\Tools\\u.Lnk",
-         "C:\\Tools\\marker-4.txt"},
+         "C:\\Tools\\marker-4.txt", ""},
         // Typed as a user would: quoted and without its extension; the link passes its arguments.
         {"Tools/argued.cmd", "\"C:\\Tools\\argued\"", "C:\\Tools\\argued.Lnk", "C:\\Tools\\marker-5.txt", "hello"},
     };

@@ -214,7 +214,7 @@ TEST_F(FileFaultsTest, AStartupFolderLinkedOutOfTheMachineIsNotFollowed)
 {
     fs::create_directories(m_tmp / "outside");
     writeFile(m_tmp / "outside/victim.Lnk", "kept");
-    for (const fs::path target : {fs::path("/"), m_tmp / "outside"}) {
+    for (const fs::path& target : {fs::path("/"), m_tmp / "outside"}) {
         SCOPED_TRACE(target.string());
         fs::remove_all(startup());
         fs::create_directory_symlink(target, startup());
