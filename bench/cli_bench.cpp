@@ -4,6 +4,8 @@
 
 #include "WinePrefix.h"
 
+#include "Process.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -26,32 +28,12 @@ constexpr int PrefixCount = 50;
 fs::path g_prefix;
 std::vector<fs::path> g_prefixes;
 
-// Runs a command to its end, its output thrown away; its exit status, or -1.
-int run(std::vector<std::string> args)
-{
-    std::vector<char*> argv;
-    for (auto& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-
 void timeProcesses(benchmark::State& state, const std::vector<std::vector<std::string>>& commands)
 {
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         for (const auto& command : commands)
-            if (run(command) != 0) {
+            if (bench_support::runQuietly(command) != 0) {
                 state.SkipWithError((command[0] + " " + command[1] + " failed").c_str());
                 return;
             }

@@ -7,6 +7,8 @@
 
 #include "win/Registry.h"
 
+#include "Process.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -85,24 +87,6 @@ bool makeSample()
     return ok;
 }
 
-int run(std::vector<std::string> args)
-{
-    std::vector<char*> argv;
-    for (auto& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-
 void timeProcess(benchmark::State& state, std::vector<std::string> command)
 {
     if (!makeSample()) {
@@ -111,7 +95,7 @@ void timeProcess(benchmark::State& state, std::vector<std::string> command)
     }
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        if (run(command) != 0) {
+        if (bench_support::runQuietly(command) != 0) {
             state.SkipWithError((command[0] + " failed").c_str());
             return;
         }

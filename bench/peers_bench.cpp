@@ -6,6 +6,8 @@
 
 #include "win/Registry.h"
 
+#include "Process.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -59,31 +61,11 @@ int setValue(const char* name)
     return result == ERROR_SUCCESS ? 0 : 2;
 }
 
-// Runs a command to its end with its output thrown away; its exit status, or -1.
-int run(std::vector<std::string> args)
-{
-    std::vector<char*> argv;
-    for (auto& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-
 void timeProcess(benchmark::State& state, const std::vector<std::string>& args)
 {
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        int status = run(args);
+        int status = bench_support::runQuietly(args);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         if (status != 0) {
             state.SkipWithError((args[0] + " " + args[1] + " failed").c_str());
@@ -103,8 +85,8 @@ void stopWineServer()
 {
     static bool stopped = false;
     if (!stopped) {
-        run({ "wineserver", "-k" });
-        run({ "wineserver", "-w" });
+        bench_support::runQuietly({ "wineserver", "-k" });
+        bench_support::runQuietly({ "wineserver", "-w" });
         stopped = true;
     }
 }
@@ -139,16 +121,16 @@ int main(int argc, char** argv)
     setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
     setenv("WINEDEBUG", "-all", 1);
     unsetenv("PELLOMARCH_ROOT");
-    if (run({ "wineboot", "-i" }) != 0) {
+    if (bench_support::runQuietly({ "wineboot", "-i" }) != 0) {
         std::fprintf(stderr, "wineboot -i failed: no Wine prefix to measure on\n");
         return 1;
     }
     for (int i = 0; i < RunValues; ++i) {
         std::string name = "Program " + std::to_string(i);
-        run({ "wine", "reg", "add", WineRunKey, "/v", name, "/d", "C:\\Program Files\\Vendor\\" + name + ".exe", "/f" });
+        bench_support::runQuietly({ "wine", "reg", "add", WineRunKey, "/v", name, "/d", "C:\\Program Files\\Vendor\\" + name + ".exe", "/f" });
     }
-    run({ "wineserver", "-w" });
-    run({ "wineserver", "-p" }); // stays until killed, so no sample pays for a server's start
+    bench_support::runQuietly({ "wineserver", "-w" });
+    bench_support::runQuietly({ "wineserver", "-p" }); // stays until killed, so no sample pays for a server's start
 
     benchmark::RegisterBenchmark("peers/wine_reg_query", WineRegQuery)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("peers/our_list_live", OurListLive)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
@@ -159,7 +141,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    run({ "wineserver", "-k" });
+    bench_support::runQuietly({ "wineserver", "-k" });
     std::filesystem::remove_all(folder);
     return 0;
 }

@@ -4,7 +4,7 @@
 if(NOT TARGET pellomarch_test_support)
   add_subdirectory(${CMAKE_SOURCE_DIR}/tests/support ${CMAKE_BINARY_DIR}/bench/test-support)
 endif()
-add_library(pellomarch_bench_support STATIC ${CMAKE_CURRENT_LIST_DIR}/Files.cpp)
+add_library(pellomarch_bench_support STATIC ${CMAKE_CURRENT_LIST_DIR}/Files.cpp ${CMAKE_CURRENT_LIST_DIR}/Process.cpp)
 target_include_directories(pellomarch_bench_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(pellomarch_bench_support PUBLIC pellomarch_test_support)
 
