@@ -134,9 +134,12 @@ HKEY newHandle(OpenKey key)
     return openKeys().add(std::move(key));
 }
 
-// Only the machine key of a 64-bit machine has a 32-bit view of its own.
-bool hasWow64View(const OpenKey& key)
+// Only the machine key of a 64-bit machine has a 32-bit view of its own (asked only where that
+// view is wanted, as telling the machine's kind costs a look at its file).
+bool hasWow64View(const OpenKey& key, REGSAM access)
 {
+    if (!(access & KEY_WOW64_32KEY))
+        return false;
     const machine::MachineRoot* root = machine::MachineRoot::current();
     return root && key.store->file() == root->systemRegistryFile() && root->is64Bit();
 }
@@ -153,7 +156,7 @@ LONG locateSubkey(HKEY hKey, LPCSTR lpSubKey, REGSAM access, OpenKey& parent, Op
     if (LONG result = view(parent, true))
         return result;
     key = parent;
-    if (LONG result = subkeyPlace(parent.path, parent.predefined, lpSubKey, access, hasWow64View(parent), key.path, key.predefined))
+    if (LONG result = subkeyPlace(parent.path, parent.predefined, lpSubKey, access, hasWow64View(parent, access), key.path, key.predefined))
         return result;
     key.key = key.file->key(key.path);
     return ERROR_SUCCESS;
