@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -58,6 +59,11 @@ protected:
     {
         CliResult result = run({ "list", "--csv", "--prefix", root().string() });
         EXPECT_EQ(result.exitCode, 0) << result.err;
+        return rowsOf(result);
+    }
+
+    static std::set<std::string> rowsOf(const CliResult& result)
+    {
         std::set<std::string> out;
         std::size_t start = result.out.find("\r\n") + 2;
         for (std::size_t end; (end = result.out.find("\r\n", start)) != std::string::npos; start = end + 2) {
@@ -100,6 +106,26 @@ TEST_F(CliOfflineTest, ADirtyHiveStillLists)
 {
     testing_support::markDirty(root() / "WINDOWS/System32/config/SOFTWARE");
     EXPECT_TRUE(rows().contains("hklm-run,Agent,logon"));
+}
+
+TEST_F(CliOfflineTest, AProfileWhoseHiveCannotBeReadIsNamedAndEveryOtherPlaceListed)
+{
+    fs::path hive = root() / "Users/bob/NTUSER.DAT";
+    writeFile(root() / "Users/bob/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/StartUp/bob.cmd", "rem\r\n");
+    const std::string whole = readFile(hive);
+    for (const std::string& bytes : { std::string("this is no registry hive\n"), whole.substr(0, 100) }) {
+        writeFile(hive, bytes);
+        CliResult result = run({ "list", "--csv", "--prefix", root().string() });
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_EQ(result.err.rfind("pellomarch-cli: " + root().string() + ": profile bob: cannot read " + hive.string(), 0), 0u)
+            << result.err;
+        std::set<std::string> listed = rowsOf(result);
+        for (const std::string row : { "hklm-run,Agent,logon", "common-startup,common.bat,logon", "hkcu-run@alice,Chat,logon",
+                                       "user-startup@alice,mine.cmd,logon", "user-startup@bob,bob.cmd,logon" })
+            EXPECT_TRUE(listed.contains(row)) << row;
+        EXPECT_FALSE(listed.contains("hkcu-run@bob,Chat,logon"));
+    }
 }
 
 TEST_F(CliOfflineTest, ChangesAreRefusedWithAReasonAndTouchNothing)
