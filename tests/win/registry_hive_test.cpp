@@ -131,6 +131,25 @@ TEST_F(RegistryHive, ClassesAreReadButNeverWritten)
     EXPECT_EQ(readFile(software()), before);
 }
 
+// A hive keeps only lasting keys: a volatile one written there would outlive the next start of
+// Windows. An existing key opens whatever the option says.
+TEST_F(RegistryHive, NoVolatileKeyIsMadeInAHive)
+{
+    const std::string before = readFile(software());
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Session", 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
+              50); // ERROR_NOT_SUPPORTED
+    DWORD disposition = 0;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, RunPath, 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
+                              &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(disposition, static_cast<DWORD>(REG_OPENED_EXISTING_KEY));
+    EXPECT_EQ(valueNames(key), (std::vector<std::string>{"Notes", "Backup"}));
+    RegCloseKey(key);
+    EXPECT_EQ(readFile(software()), before);
+}
+
 TEST_F(RegistryHive, NoUserIsTheCurrentOneAndNothingIsMadeForOne)
 {
     HKEY key = nullptr;
