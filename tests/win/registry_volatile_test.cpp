@@ -6,6 +6,7 @@
 #include "machine/MachineRoot.h"
 #include "machine/RegistryStore.h"
 #include "TestFolder.h"
+#include "registry_names.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 #include <string>
 #include <vector>
 
+using testing_support::Names;
+using testing_support::namesOf;
 using testing_support::readFile;
 using testing_support::ScopedEnv;
 using testing_support::TestFolder;
@@ -73,29 +76,11 @@ protected:
     static std::vector<std::string> subkeys(const char* path)
     {
         HKEY key = open(path);
-        std::vector<std::string> names;
-        char name[256];
-        for (DWORD i = 0;; ++i) {
-            DWORD length = sizeof name;
-            if (RegEnumKeyExA(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-                break;
-            names.emplace_back(name, length);
-        }
+        std::vector<std::string> names = namesOf(key, Names::Subkeys);
         RegCloseKey(key);
         return names;
     }
-    static std::vector<std::string> values(HKEY key)
-    {
-        std::vector<std::string> names;
-        char name[256];
-        for (DWORD i = 0;; ++i) {
-            DWORD length = sizeof name;
-            if (RegEnumValueA(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-                break;
-            names.emplace_back(name, length);
-        }
-        return names;
-    }
+    static std::vector<std::string> values(HKEY key) { return namesOf(key, Names::Values); }
     // What a process of its own gets for opening `path`.
     static std::string probe(const char* path)
     {
