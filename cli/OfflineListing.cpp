@@ -54,7 +54,7 @@ public:
             if (location.hive != which)
                 continue;
             if (!location.isFolder()) {
-                listValues(m_prefix, user, location, hive->values(location.key), out);
+                listValues(m_prefix, user, location, *hive, out);
                 continue;
             }
             std::string_view parts = location.defaultFolder;
