@@ -71,6 +71,11 @@ protected:
     {
         CliResult result = run({ "list", "--csv", "--prefix", root().string() });
         EXPECT_EQ(result.exitCode, 0) << result.err;
+        return rowsOf(result);
+    }
+
+    static std::set<std::string> rowsOf(const CliResult& result)
+    {
         std::set<std::string> out;
         std::size_t start = result.out.find("\r\n") + 2;
         for (std::size_t end; (end = result.out.find("\r\n", start)) != std::string::npos; start = end + 2) {
@@ -216,6 +221,26 @@ TEST_F(CliOfflineTest, ADirtyHiveStillLists)
     EXPECT_TRUE(rows().contains("hklm-run,Agent,logon"));
 }
 
+TEST_F(CliOfflineTest, AProfileWhoseHiveCannotBeReadIsNamedAndEveryOtherPlaceListed)
+{
+    fs::path hive = root() / "Users/bob/NTUSER.DAT";
+    writeFile(root() / "Users/bob/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/StartUp/bob.cmd", "rem\r\n");
+    const std::string whole = readFile(hive);
+    for (const std::string& bytes : { std::string("this is no registry hive\n"), whole.substr(0, 100) }) {
+        writeFile(hive, bytes);
+        CliResult result = run({ "list", "--csv", "--prefix", root().string() });
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_EQ(result.err.rfind("pellomarch-cli: " + root().string() + ": profile bob: cannot read " + hive.string(), 0), 0u)
+            << result.err;
+        std::set<std::string> listed = rowsOf(result);
+        for (const std::string row : { "hklm-run,Agent,logon", "common-startup,common.bat,logon", "hkcu-run@alice,Chat,logon",
+                                       "user-startup@alice,mine.cmd,logon", "user-startup@bob,bob.cmd,logon" })
+            EXPECT_TRUE(listed.contains(row)) << row;
+        EXPECT_FALSE(listed.contains("hkcu-run@bob,Chat,logon"));
+    }
+}
+
 struct ValueCase {
     const char* title;
     std::vector<std::vector<std::string>> setup;
@@ -276,8 +301,9 @@ TEST_F(CliOfflineTest, EachChangeOfAHiveIsExactlyItsOwnAndUndoTakesItBack)
                     out.insert(line.substr(line.find("\"=")));
             return out;
         };
-        if (!c.gone.empty() && !c.came.empty())
+        if (!c.gone.empty() && !c.came.empty()) {
             EXPECT_EQ(data(without(linesOf(before.hivex), linesOf(after.hivex))), data(without(linesOf(after.hivex), linesOf(before.hivex))));
+        }
         // Nothing else on the drive changed, and nothing was left beside the hive.
         auto now = files();
         others.erase(hive.string());
