@@ -183,6 +183,7 @@ bool OfflineRoot::update(const std::filesystem::path& hive, const std::function<
                          std::string& error) const
 {
     using Status = machine::HiveStore::Status;
+    machine::HiveStore::sayRefusals(false); // the reason goes into the command's message
     machine::HiveStore& store = machine::HiveStore::forFile(hive, m_windows.hibernationFile());
     bool changed = false;
     Status status = store.update([&](machine::Hive& h) { return changed = change(h); });

@@ -476,6 +476,7 @@ TEST_F(CliOfflineTest, RefusedChangesSayWhyAndTouchNothing)
             CliResult result = change(command);
             EXPECT_EQ(result.exitCode, 1) << command[0] << " " << (command.size() > 1 ? command[1] : "");
             EXPECT_NE(result.err.find(why), std::string::npos) << result.err;
+            EXPECT_EQ(result.err.find(why), result.err.rfind(why)) << "said once: " << result.err;
             EXPECT_NE(result.err.find("nothing was changed"), std::string::npos) << result.err;
         }
         EXPECT_EQ(files(), before);
