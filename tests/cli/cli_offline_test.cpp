@@ -231,7 +231,7 @@ TEST_F(CliOfflineTest, AProfileWhoseHiveCannotBeReadIsNamedAndEveryOtherPlaceLis
         CliResult result = run({ "list", "--csv", "--prefix", root().string() });
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
-        EXPECT_EQ(result.err.rfind("pellomarch-cli: " + root().string() + ": profile bob: cannot read " + hive.string(), 0), 0u)
+        EXPECT_EQ(result.err.rfind("pellomarch-cli: " + root().string() + ": profile bob: " + hive.string() + " is not a registry hive", 0), 0u)
             << result.err;
         std::set<std::string> listed = rowsOf(result);
         for (const std::string row : { "hklm-run,Agent,logon", "common-startup,common.bat,logon", "hkcu-run@alice,Chat,logon",
