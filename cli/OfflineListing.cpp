@@ -55,7 +55,7 @@ public:
                 continue;
             if (!location.isFolder()) {
                 if (hive)
-                    listValues(m_prefix, user, location, hive->values(location.key), out);
+                    listValues(m_prefix, user, location, *hive, out);
                 continue;
             }
             std::string_view parts = location.defaultFolder;

@@ -7,9 +7,10 @@
 #include "machine/RemovalJournal.h"
 #include "win/BackendKeys.h"
 #include "win/FileApi.h"
+#include "win/KeyCalls.h"
+#include "win/KeyHandles.h"
 #include "win/RegistryAnsi.h"
 
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -41,57 +42,9 @@ struct OpenKey {
     std::uint64_t lastEdits = 0;
 };
 
-// The open handles: a slot each, its value the slot's place and a count of its uses, so that a
-// closed handle stays invalid while finding an open one costs no search. The values lie above
-// 2^32, apart from the predefined keys and from the other backends' handles.
-class HandleTable {
-public:
-    HKEY add(OpenKey key)
-    {
-        std::size_t slot;
-        if (!m_free.empty()) {
-            slot = m_free.back();
-            m_free.pop_back();
-        } else {
-            slot = m_slots.size();
-            m_slots.emplace_back();
-        }
-        Slot& s = m_slots[slot];
-        ++s.generation;
-        s.open = true;
-        s.key = std::move(key);
-        return reinterpret_cast<HKEY>((static_cast<std::uintptr_t>(s.generation) << 32) | (slot << 2));
-    }
-    OpenKey* find(HKEY handle)
-    {
-        const auto value = reinterpret_cast<std::uintptr_t>(handle);
-        const std::size_t slot = (value & 0xFFFFFFFFu) >> 2;
-        if ((value & 3) || slot >= m_slots.size())
-            return nullptr;
-        Slot& s = m_slots[slot];
-        return s.open && s.generation == (value >> 32) ? &s.key : nullptr;
-    }
-    void remove(HKEY handle)
-    {
-        const std::size_t slot = (reinterpret_cast<std::uintptr_t>(handle) & 0xFFFFFFFFu) >> 2;
-        m_slots[slot].open = false;
-        m_slots[slot].key = OpenKey{};
-        m_free.push_back(slot);
-    }
-
-private:
-    struct Slot {
-        std::uintptr_t generation = 0; // from 1 on
-        bool open = false;
-        OpenKey key;
-    };
-    std::vector<Slot> m_slots;
-    std::vector<std::size_t> m_free;
-};
-
-HandleTable& openKeys()
+KeyHandles<OpenKey>& openKeys()
 {
-    static HandleTable keys;
+    static KeyHandles<OpenKey> keys(0);
     return keys;
 }
 
@@ -181,13 +134,14 @@ HKEY newHandle(OpenKey key)
     return openKeys().add(std::move(key));
 }
 
-// Only the machine key of a 64-bit machine has a 32-bit view of its own.
-std::u16string viewedPath(const OpenKey& key, REGSAM access)
+// Only the machine key of a 64-bit machine has a 32-bit view of its own (asked only where that
+// view is wanted, as telling the machine's kind costs a look at its file).
+bool hasWow64View(const OpenKey& key, REGSAM access)
 {
+    if (!(access & KEY_WOW64_32KEY))
+        return false;
     const machine::MachineRoot* root = machine::MachineRoot::current();
-    if (!(access & KEY_WOW64_32KEY) || !root || key.store->file() != root->systemRegistryFile() || !root->is64Bit())
-        return key.path;
-    return wow64Path(key.path, access);
+    return root && key.store->file() == root->systemRegistryFile() && root->is64Bit();
 }
 
 // The key lpSubKey names below hKey, looked up in the file as it is on disk now; the key need not
@@ -202,13 +156,72 @@ LONG locateSubkey(HKEY hKey, LPCSTR lpSubKey, REGSAM access, OpenKey& parent, Op
     if (LONG result = view(parent, true))
         return result;
     key = parent;
-    if (LONG result = subkeyPath(parent.path, lpSubKey, key.path))
+    if (LONG result = subkeyPlace(parent.path, parent.predefined, lpSubKey, access, hasWow64View(parent, access), key.path, key.predefined))
         return result;
-    key.path = viewedPath(key, access);
-    key.predefined = parent.predefined && key.path == parent.path;
     key.key = key.file->key(key.path);
     return ERROR_SUCCESS;
 }
+
+// The key hKey stands for, up to date for a call that reads through the `right` it needs.
+LONG reading(HKEY hKey, REGSAM right, OpenKey& root, OpenKey*& key)
+{
+    if (LONG result = resolve(hKey, root, key))
+        return result;
+    if (!(key->access & right))
+        return ERROR_ACCESS_DENIED;
+    return view(*key, false);
+}
+
+// A key of the file as the reading functions see it.
+class FileContents final : public KeyContents {
+public:
+    explicit FileContents(const OpenKey& key) : m_file(*key.file), m_key(key.key), m_path(key.path) {}
+
+    Summary summary() const override
+    {
+        machine::RegistryKeyInfo info = m_file.info(m_key);
+        return { std::move(info.className), info.written.fileTime, info.valueCount };
+    }
+    std::optional<RegistryValueView> valueAt(std::size_t position) const override { return m_file.valueAt(m_key, position); }
+    std::optional<RegistryValueView> value(std::u16string_view name) const override { return m_file.value(m_key, name); }
+    LONG subkeys(std::vector<std::u16string>& names) const override
+    {
+        if (!m_file.keysReadable())
+            return ERROR_BADDB;
+        names = m_file.subkeys(m_path);
+        return ERROR_SUCCESS;
+    }
+    LONG subkeyAt(std::size_t position, std::u16string& name) const override
+    {
+        if (!m_file.keysReadable())
+            return ERROR_BADDB;
+        std::optional<std::u16string> found = m_file.subkey(m_path, position);
+        if (!found)
+            return ERROR_NO_MORE_ITEMS;
+        name = std::move(*found);
+        return ERROR_SUCCESS;
+    }
+    // The subkey is looked up in any case: a malformed one is an error even where nothing of it is taken.
+    LONG subkeySummary(std::u16string_view name, bool, Summary& out) const override
+    {
+        RegistryFile::Key sub = m_file.key(join(m_path, std::u16string(name)));
+        if (sub.presence() == RegistryFile::Presence::Malformed)
+            return ERROR_BADDB;
+        machine::RegistryKeyInfo info = m_file.info(sub);
+        out = { std::move(info.className), info.written.fileTime, info.valueCount };
+        return ERROR_SUCCESS;
+    }
+    std::u16string subkeyClass(std::u16string_view name) const override
+    {
+        auto sub = m_file.keyInfo(join(m_path, std::u16string(name)));
+        return sub ? sub->className : std::u16string();
+    }
+
+private:
+    const RegistryFile& m_file;
+    const RegistryFile::Key& m_key;
+    const std::u16string& m_path;
+};
 
 } // namespace
 
@@ -249,11 +262,11 @@ LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR lpClass, DWORD, RE
                      SECURITY_ATTRIBUTES*, PHKEY phkResult, LPDWORD lpdwDisposition)
 {
     hKey = canonicalKey(hKey);
-    if (backend_keys::holds(hKey))
-        return backend_keys::createKey(hKey, lpSubKey, samDesired, phkResult, lpdwDisposition);
     if (!phkResult || !lpSubKey)
         return ERROR_INVALID_PARAMETER;
     *phkResult = nullptr;
+    if (backend_keys::holds(hKey))
+        return backend_keys::createKey(hKey, lpSubKey, samDesired, phkResult, lpdwDisposition);
     OpenKey parent, key;
     if (LONG result = locateSubkey(hKey, lpSubKey, samDesired, parent, key))
         return result;
@@ -301,83 +314,26 @@ LONG RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD, LPD
                                           lpcbMaxValueNameLen, lpcbMaxValueLen, lpcbSecurityDescriptor, lpftLastWriteTime);
     OpenKey root;
     OpenKey* key = nullptr;
-    if (LONG result = resolve(hKey, root, key))
+    if (LONG result = reading(hKey, KEY_QUERY_VALUE, root, key))
         return result;
-    if (!(key->access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
-    if (LONG result = view(*key, false))
-        return result;
-    const RegistryFile& file = *key->file;
-    machine::RegistryKeyInfo info = file.info(key->key);
-
-    if (lpcchClass)
-        if (LONG result = copyClass(text::toUtf8(info.className), lpClass, lpcchClass))
-            return result;
-    if (lpcSubKeys || lpcbMaxSubKeyLen || lpcbMaxClassLen) {
-        if (!file.keysReadable())
-            return ERROR_BADDB;
-        DWORD maxName = 0, maxClass = 0;
-        const std::vector<std::u16string> names = file.subkeys(key->path);
-        for (const std::u16string& name : names) {
-            maxName = std::max(maxName, nameLength(name));
-            if (lpcbMaxClassLen)
-                if (auto sub = file.keyInfo(join(key->path, name)))
-                    maxClass = std::max(maxClass, nameLength(sub->className));
-        }
-        if (lpcSubKeys)
-            *lpcSubKeys = static_cast<DWORD>(names.size());
-        if (lpcbMaxSubKeyLen)
-            *lpcbMaxSubKeyLen = maxName;
-        if (lpcbMaxClassLen)
-            *lpcbMaxClassLen = maxClass;
-    }
-    if (lpcValues)
-        *lpcValues = static_cast<DWORD>(info.valueCount);
-    if (lpcbMaxValueNameLen || lpcbMaxValueLen) {
-        DWORD maxName = 0, maxData = 0;
-        for (std::size_t i = 0; auto value = file.valueAt(key->key, i); ++i) {
-            maxName = std::max(maxName, nameLength(value->name));
-            if (lpcbMaxValueLen)
-                maxData = std::max(maxData, dataLength(value->type, value->data));
-        }
-        if (lpcbMaxValueNameLen)
-            *lpcbMaxValueNameLen = maxName;
-        if (lpcbMaxValueLen)
-            *lpcbMaxValueLen = maxData;
-    }
-    if (lpcbSecurityDescriptor)
-        *lpcbSecurityDescriptor = 0;
-    setFileTime(lpftLastWriteTime, info.written.fileTime);
-    return ERROR_SUCCESS;
+    return queryInfoKey(FileContents(*key), lpClass, lpcchClass, lpcSubKeys, lpcbMaxSubKeyLen, lpcbMaxClassLen, lpcValues,
+                        lpcbMaxValueNameLen, lpcbMaxValueLen, lpcbSecurityDescriptor, lpftLastWriteTime);
 }
 
 LONG RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName, LPDWORD, LPDWORD lpType,
                    LPBYTE lpData, LPDWORD lpcbData)
 {
     hKey = canonicalKey(hKey);
-    if (backend_keys::holds(hKey))
-        return backend_keys::enumValue(hKey, dwIndex, lpValueName, lpcchValueName, lpType, lpData, lpcbData);
     if (!lpValueName || !lpcchValueName)
         return ERROR_INVALID_PARAMETER;
+    if (backend_keys::holds(hKey))
+        return backend_keys::enumValue(hKey, dwIndex, lpValueName, lpcchValueName, lpType, lpData, lpcbData);
     OpenKey root;
     OpenKey* key = nullptr;
-    if (LONG result = resolve(hKey, root, key))
+    if (LONG result = reading(hKey, KEY_QUERY_VALUE, root, key))
         return result;
-    if (!(key->access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
-    if (LONG result = view(*key, false))
-        return result;
-    auto value = key->file->valueAt(key->key, dwIndex);
-    if (!value)
-        return ERROR_NO_MORE_ITEMS;
     key->lastFile = nullptr;
-    if (!nameToAnsi(value->name, key->lastName)) {
-        if (*lpcchValueName)
-            *lpValueName = '\0';
-        return NoUnicodeTranslation;
-    }
-    if (LONG result = copyEnumValue(key->lastName, value->type, value->data, lpValueName, lpcchValueName, lpType, lpData,
-                                    lpcbData))
+    if (LONG result = enumValue(FileContents(*key), dwIndex, lpValueName, lpcchValueName, lpType, lpData, lpcbData, key->lastName))
         return result;
     key->lastFile = key->file.get();
     key->lastEdits = key->file->edits();
@@ -388,66 +344,42 @@ LONG RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchVal
 LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData)
 {
     hKey = canonicalKey(hKey);
-    if (backend_keys::holds(hKey))
-        return backend_keys::queryValue(hKey, lpValueName, lpType, lpData, lpcbData);
     if (lpData && !lpcbData)
         return ERROR_INVALID_PARAMETER;
+    if (backend_keys::holds(hKey))
+        return backend_keys::queryValue(hKey, lpValueName, lpType, lpData, lpcbData);
     OpenKey root;
     OpenKey* key = nullptr;
-    if (LONG result = resolve(hKey, root, key))
-        return result;
-    if (!(key->access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
-    if (LONG result = view(*key, false))
+    if (LONG result = reading(hKey, KEY_QUERY_VALUE, root, key))
         return result;
     const RegistryFile& file = *key->file;
-    std::optional<RegistryValueView> value;
-    if (key->lastFile == &file && key->lastEdits == file.edits() && key->lastName == (lpValueName ? lpValueName : "")) {
-        value = file.valueAt(key->key, key->lastPosition);
-    } else {
-        std::u16string name;
-        if (nameFromAnsi(lpValueName, name))
-            value = file.value(key->key, name);
-    }
-    if (!value) {
-        if (lpcbData)
-            *lpcbData = 0;
-        return ERROR_FILE_NOT_FOUND;
-    }
-    return copyValue(value->type, value->data, lpType, lpData, lpcbData);
+    // The name just enumerated is found at its place, without a search.
+    if (key->lastFile == &file && key->lastEdits == file.edits() && key->lastName == (lpValueName ? lpValueName : ""))
+        return queryValue(file.valueAt(key->key, key->lastPosition), lpType, lpData, lpcbData);
+    return queryValue(valueNamed(FileContents(*key), lpValueName), lpType, lpData, lpcbData);
 }
 
 LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData, DWORD cbData)
 {
     hKey = canonicalKey(hKey);
-    if (backend_keys::holds(hKey))
-        return backend_keys::setValue(hKey, lpValueName, dwType, lpData, cbData);
     if (!lpData && cbData)
         return ERROR_INVALID_PARAMETER;
+    if (backend_keys::holds(hKey))
+        return backend_keys::setValue(hKey, lpValueName, dwType, lpData, cbData);
     OpenKey root;
     OpenKey* key = nullptr;
     if (LONG result = resolve(hKey, root, key))
         return result;
-    if (!(key->access & KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
     RegistryValue value;
-    if (!nameFromAnsi(lpValueName, value.name))
-        return NoUnicodeTranslation;
-    if (value.name.size() > MAX_VALUE_NAME_LENGTH)
-        return ERROR_INVALID_PARAMETER;
-    if (key->path.empty())
-        return ERROR_ACCESS_DENIED; // the machine's root holds no values
-    value.type = dwType;
-    value.data = storedData(dwType, lpData, cbData);
+    if (LONG result = valueToSet(key->access, key->path, lpValueName, dwType, lpData, cbData, value))
+        return result;
 
     // The same type and bytes already there: nothing to write, and no key stamped.
     LONG current = view(*key, true);
     if (current != ERROR_SUCCESS && current != ERROR_KEY_DELETED)
         return current;
-    if (current == ERROR_SUCCESS)
-        if (auto stored = key->file->value(key->key, value.name))
-            if (stored->type == value.type && std::equal(stored->data.begin(), stored->data.end(), value.data.begin(), value.data.end()))
-                return ERROR_SUCCESS;
+    if (current == ERROR_SUCCESS && holdsAlready(key->file->value(key->key, value.name), value))
+        return ERROR_SUCCESS;
 
     const std::u16string path = key->path;
     const bool predefined = key->predefined;
@@ -475,11 +407,9 @@ LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName)
     OpenKey* key = nullptr;
     if (LONG result = resolve(hKey, root, key))
         return result;
-    if (!(key->access & KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
     std::u16string name;
-    if (!nameFromAnsi(lpValueName, name))
-        return ERROR_FILE_NOT_FOUND;
+    if (LONG result = valueToDelete(key->access, lpValueName, name))
+        return result;
     // The deletion is made in this process at once and written when the handle closes, so that
     // the deletions of one run cost one rewrite of the file. What could refuse the write (a
     // malformed file, no write access) refuses the deletion now.
@@ -507,10 +437,10 @@ LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName)
 LONG RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey)
 {
     hKey = canonicalKey(hKey);
-    if (backend_keys::holds(hKey))
-        return backend_keys::deleteKey(hKey, lpSubKey);
     if (!lpSubKey)
         return ERROR_INVALID_PARAMETER;
+    if (backend_keys::holds(hKey))
+        return backend_keys::deleteKey(hKey, lpSubKey);
     OpenKey root;
     OpenKey* key = nullptr;
     if (LONG result = resolve(hKey, root, key))
@@ -542,41 +472,15 @@ LONG RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LP
                    LPDWORD lpcchClass, FILETIME* lpftLastWriteTime)
 {
     hKey = canonicalKey(hKey);
-    if (backend_keys::holds(hKey))
-        return backend_keys::enumKey(hKey, dwIndex, lpName, lpcchName, lpClass, lpcchClass, lpftLastWriteTime);
     if (!lpName || !lpcchName)
         return ERROR_INVALID_PARAMETER;
+    if (backend_keys::holds(hKey))
+        return backend_keys::enumKey(hKey, dwIndex, lpName, lpcchName, lpClass, lpcchClass, lpftLastWriteTime);
     OpenKey root;
     OpenKey* key = nullptr;
-    if (LONG result = resolve(hKey, root, key))
+    if (LONG result = reading(hKey, KEY_ENUMERATE_SUB_KEYS, root, key))
         return result;
-    if (!(key->access & KEY_ENUMERATE_SUB_KEYS))
-        return ERROR_ACCESS_DENIED;
-    if (LONG result = view(*key, false))
-        return result;
-    const RegistryFile& file = *key->file;
-    if (!file.keysReadable())
-        return ERROR_BADDB;
-    std::optional<std::u16string> name = file.subkey(key->path, dwIndex);
-    if (!name)
-        return ERROR_NO_MORE_ITEMS;
-    const std::u16string path = join(key->path, *name);
-    RegistryFile::Key sub = file.key(path);
-    if (sub.presence() == RegistryFile::Presence::Malformed)
-        return ERROR_BADDB;
-    machine::RegistryKeyInfo info = file.info(sub);
-    std::string ansiName;
-    if (!nameToAnsi(*name, ansiName))
-        return NoUnicodeTranslation;
-    std::string className = text::toUtf8(info.className);
-    if (lpClass && lpcchClass && className.size() >= *lpcchClass)
-        return ERROR_MORE_DATA;
-    if (LONG result = copyName(ansiName, lpName, lpcchName))
-        return result;
-    if (lpClass && lpcchClass)
-        copyName(className, lpClass, lpcchClass);
-    setFileTime(lpftLastWriteTime, info.written.fileTime);
-    return ERROR_SUCCESS;
+    return enumKey(FileContents(*key), dwIndex, lpName, lpcchName, lpClass, lpcchClass, lpftLastWriteTime);
 }
 
 LONG RegCloseKey(HKEY hKey)
