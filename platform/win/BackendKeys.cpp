@@ -2,19 +2,16 @@
 
 #include "machine/MachineRoot.h"
 #include "machine/RegistryFile.h"
-#include "machine/RegistryText.h"
 #include "win/KeyCalls.h"
 #include "win/KeyHandles.h"
 #include "win/RegistryAnsi.h"
 #include "win/RegistryBackend.h"
 
-#include <algorithm>
 
 namespace win_registry::backend_keys {
 
 namespace {
 
-namespace text = machine::registry_text;
 using machine::RegistryValue;
 using machine::RegistryValueView;
 
@@ -106,31 +103,14 @@ LONG grantFor(REGSAM desired, Handle& key)
     return grant(desired, [&] { return key.backend->writable(key.path); }, key.access);
 }
 
-RegistryValueView viewOf(const RegistryValue& value)
-{
-    return { value.name, value.type, value.data };
-}
-
 // A key as a backend read it, for the reading functions.
 class BackendContents final : public KeyContents {
 public:
     explicit BackendContents(const Handle& handle) : m_handle(handle), m_key(handle.key) {}
 
     Summary summary() const override { return { m_key.className, m_key.written, m_key.values.size() }; }
-    std::optional<RegistryValueView> valueAt(std::size_t position) const override
-    {
-        if (position >= m_key.values.size())
-            return std::nullopt;
-        return viewOf(m_key.values[position]);
-    }
-    std::optional<RegistryValueView> value(std::u16string_view name) const override
-    {
-        auto it = std::find_if(m_key.values.begin(), m_key.values.end(),
-                               [&](const RegistryValue& v) { return text::equalFolded(v.name, name); });
-        if (it == m_key.values.end())
-            return std::nullopt;
-        return viewOf(*it);
-    }
+    std::optional<RegistryValueView> valueAt(std::size_t position) const override { return valueIn(m_key.values, position); }
+    std::optional<RegistryValueView> value(std::u16string_view name) const override { return valueIn(m_key.values, name); }
     LONG subkeys(std::vector<std::u16string>& names) const override
     {
         names = m_key.subkeys;
@@ -183,7 +163,7 @@ LONG openKey(HKEY hKey, LPCSTR lpSubKey, REGSAM samDesired, PHKEY phkResult)
     return ERROR_SUCCESS;
 }
 
-LONG createKey(HKEY hKey, LPCSTR lpSubKey, REGSAM samDesired, PHKEY phkResult, LPDWORD lpdwDisposition)
+LONG createKey(HKEY hKey, LPCSTR lpSubKey, DWORD dwOptions, REGSAM samDesired, PHKEY phkResult, LPDWORD lpdwDisposition)
 {
     Handle root, key;
     Handle* parent = nullptr;
@@ -196,6 +176,9 @@ LONG createKey(HKEY hKey, LPCSTR lpSubKey, REGSAM samDesired, PHKEY phkResult, L
         return found;
     DWORD disposition = REG_OPENED_EXISTING_KEY;
     if (found == ERROR_KEY_DELETED) {
+        // A hive or a server reached through its tools can only be given keys that persist.
+        if (dwOptions & REG_OPTION_VOLATILE)
+            return NotSupported;
         if (!(parent->access & KEY_CREATE_SUB_KEY) || !key.backend->writable(key.path))
             return ERROR_ACCESS_DENIED;
         bool created = false;

@@ -11,6 +11,20 @@ namespace text = machine::registry_text;
 using machine::RegistryValue;
 using machine::RegistryValueView;
 
+std::optional<RegistryValueView> valueIn(const std::vector<RegistryValue>& values, std::size_t position)
+{
+    if (position >= values.size())
+        return std::nullopt;
+    const RegistryValue& value = values[position];
+    return RegistryValueView{ value.name, value.type, value.data };
+}
+
+std::optional<RegistryValueView> valueIn(const std::vector<RegistryValue>& values, std::u16string_view name)
+{
+    auto it = std::find_if(values.begin(), values.end(), [&](const RegistryValue& v) { return text::equalFolded(v.name, name); });
+    return valueIn(values, static_cast<std::size_t>(it - values.begin()));
+}
+
 LONG queryInfoKey(const KeyContents& key, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD lpcSubKeys,
                   LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen, LPDWORD lpcValues, LPDWORD lpcbMaxValueNameLen,
                   LPDWORD lpcbMaxValueLen, LPDWORD lpcbSecurityDescriptor, FILETIME* lpftLastWriteTime)

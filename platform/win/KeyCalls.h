@@ -43,6 +43,10 @@ protected:
     ~KeyContents() = default;
 };
 
+// The value at `position` of a key that holds its values as a list, and the one named `name`.
+std::optional<machine::RegistryValueView> valueIn(const std::vector<machine::RegistryValue>& values, std::size_t position);
+std::optional<machine::RegistryValueView> valueIn(const std::vector<machine::RegistryValue>& values, std::u16string_view name);
+
 LONG queryInfoKey(const KeyContents& key, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD lpcSubKeys,
                   LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen, LPDWORD lpcValues, LPDWORD lpcbMaxValueNameLen,
                   LPDWORD lpcbMaxValueLen, LPDWORD lpcbSecurityDescriptor, FILETIME* lpftLastWriteTime);

@@ -6,11 +6,12 @@
 #include "machine/RegistryTypes.h"
 #include "machine/RemovalJournal.h"
 #include "win/BackendKeys.h"
-#include "win/FileApi.h"
 #include "win/KeyCalls.h"
 #include "win/KeyHandles.h"
 #include "win/RegistryAnsi.h"
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -32,6 +33,7 @@ struct OpenKey {
     REGSAM access = 0;
     bool predefined = false; // a root that exists even where the file has no section for it
     bool deferred = false;   // deletions made through this handle are written when it closes
+    bool isVolatile = false; // one of the store's volatile keys, which the file never holds
 
     std::shared_ptr<const RegistryFile> file;
     RegistryFile::Key key;
@@ -113,6 +115,8 @@ LONG view(OpenKey& key, bool fromDisk)
             key.key = key.file->key(key.path);
         }
     }
+    if (key.isVolatile)
+        return key.store->volatileKeys().find(key.path) ? ERROR_SUCCESS : ERROR_KEY_DELETED;
     switch (key.key.presence()) {
     case RegistryFile::Presence::Present: return ERROR_SUCCESS;
     case RegistryFile::Presence::Malformed: return ERROR_BADDB;
@@ -159,6 +163,8 @@ LONG locateSubkey(HKEY hKey, LPCSTR lpSubKey, REGSAM access, OpenKey& parent, Op
     if (LONG result = subkeyPlace(parent.path, parent.predefined, lpSubKey, access, hasWow64View(parent, access), key.path, key.predefined))
         return result;
     key.key = key.file->key(key.path);
+    // A volatile key hides one that another process may have put in the file at its place since.
+    key.isVolatile = key.store->volatileKeys().find(key.path) != nullptr;
     return ERROR_SUCCESS;
 }
 
@@ -172,10 +178,18 @@ LONG reading(HKEY hKey, REGSAM right, OpenKey& root, OpenKey*& key)
     return view(*key, false);
 }
 
-// A key of the file as the reading functions see it.
+KeyContents::Summary summaryOf(const machine::VolatileKeys::Key& key)
+{
+    return { key.className, key.written.fileTime, key.values.size() };
+}
+
+// A key of the file as the reading functions see it, with the volatile subkeys it has.
 class FileContents final : public KeyContents {
 public:
-    explicit FileContents(const OpenKey& key) : m_file(*key.file), m_key(key.key), m_path(key.path) {}
+    explicit FileContents(const OpenKey& key)
+        : m_file(*key.file), m_volatile(key.store->volatileKeys()), m_key(key.key), m_path(key.path)
+    {
+    }
 
     Summary summary() const override
     {
@@ -189,22 +203,39 @@ public:
         if (!m_file.keysReadable())
             return ERROR_BADDB;
         names = m_file.subkeys(m_path);
+        for (std::u16string& name : m_volatile.subkeys(m_path))
+            if (std::none_of(names.begin(), names.end(), [&](const std::u16string& n) { return text::equalFolded(n, name); }))
+                names.push_back(std::move(name));
         return ERROR_SUCCESS;
     }
     LONG subkeyAt(std::size_t position, std::u16string& name) const override
     {
         if (!m_file.keysReadable())
             return ERROR_BADDB;
-        std::optional<std::u16string> found = m_file.subkey(m_path, position);
+        std::optional<std::u16string> found;
+        if (m_volatile.hasSubkeys(m_path)) {
+            std::vector<std::u16string> names;
+            subkeys(names);
+            if (position < names.size())
+                found = std::move(names[position]);
+        } else {
+            found = m_file.subkey(m_path, position);
+        }
         if (!found)
             return ERROR_NO_MORE_ITEMS;
         name = std::move(*found);
         return ERROR_SUCCESS;
     }
-    // The subkey is looked up in any case: a malformed one is an error even where nothing of it is taken.
+    // A subkey of the file is looked up in any case: a malformed one is an error even where
+    // nothing of it is taken.
     LONG subkeySummary(std::u16string_view name, bool, Summary& out) const override
     {
-        RegistryFile::Key sub = m_file.key(join(m_path, std::u16string(name)));
+        const std::u16string path = join(m_path, std::u16string(name));
+        if (const auto* sub = m_volatile.find(path)) {
+            out = summaryOf(*sub);
+            return ERROR_SUCCESS;
+        }
+        RegistryFile::Key sub = m_file.key(path);
         if (sub.presence() == RegistryFile::Presence::Malformed)
             return ERROR_BADDB;
         machine::RegistryKeyInfo info = m_file.info(sub);
@@ -213,15 +244,104 @@ public:
     }
     std::u16string subkeyClass(std::u16string_view name) const override
     {
-        auto sub = m_file.keyInfo(join(m_path, std::u16string(name)));
+        const std::u16string path = join(m_path, std::u16string(name));
+        if (const auto* sub = m_volatile.find(path))
+            return sub->className;
+        auto sub = m_file.keyInfo(path);
         return sub ? sub->className : std::u16string();
     }
 
 private:
     const RegistryFile& m_file;
+    const machine::VolatileKeys& m_volatile;
     const RegistryFile::Key& m_key;
     const std::u16string& m_path;
 };
+
+// A volatile key as the reading functions see it; every subkey of it is volatile too.
+class VolatileContents final : public KeyContents {
+public:
+    VolatileContents(const machine::VolatileKeys& keys, const machine::VolatileKeys::Key& key)
+        : m_keys(keys), m_key(key)
+    {
+    }
+
+    Summary summary() const override { return summaryOf(m_key); }
+    std::optional<RegistryValueView> valueAt(std::size_t position) const override { return valueIn(m_key.values, position); }
+    std::optional<RegistryValueView> value(std::u16string_view name) const override { return valueIn(m_key.values, name); }
+    LONG subkeys(std::vector<std::u16string>& names) const override
+    {
+        names = m_keys.subkeys(m_key.path);
+        return ERROR_SUCCESS;
+    }
+    LONG subkeyAt(std::size_t position, std::u16string& name) const override
+    {
+        std::vector<std::u16string> names = m_keys.subkeys(m_key.path);
+        if (position >= names.size())
+            return ERROR_NO_MORE_ITEMS;
+        name = std::move(names[position]);
+        return ERROR_SUCCESS;
+    }
+    LONG subkeySummary(std::u16string_view name, bool, Summary& out) const override
+    {
+        const auto* sub = m_keys.find(join(m_key.path, std::u16string(name)));
+        out = sub ? summaryOf(*sub) : Summary{};
+        return ERROR_SUCCESS;
+    }
+    std::u16string subkeyClass(std::u16string_view name) const override
+    {
+        const auto* sub = m_keys.find(join(m_key.path, std::u16string(name)));
+        return sub ? sub->className : std::u16string();
+    }
+
+private:
+    const machine::VolatileKeys& m_keys;
+    const machine::VolatileKeys::Key& m_key;
+};
+
+// The face of the key an up-to-date handle stands for, for one call.
+class Contents {
+public:
+    explicit Contents(const OpenKey& key)
+    {
+        if (key.isVolatile)
+            m_volatile.emplace(key.store->volatileKeys(), *key.store->volatileKeys().find(key.path));
+        else
+            m_file.emplace(key);
+    }
+    operator const KeyContents&() const
+    {
+        if (m_volatile)
+            return *m_volatile;
+        return *m_file;
+    }
+
+private:
+    std::optional<FileContents> m_file;
+    std::optional<VolatileContents> m_volatile;
+};
+
+// The folder-like parent of `path`: empty for a key at the top.
+std::u16string_view parentPath(std::u16string_view path)
+{
+    std::size_t slash = path.rfind(u'\\');
+    return slash == std::u16string_view::npos ? std::u16string_view() : path.substr(0, slash);
+}
+
+// Makes the volatile key `key` stands for, with the keys missing between it and `parent`.
+void createVolatile(const OpenKey& parent, OpenKey& key, std::u16string_view className)
+{
+    machine::VolatileKeys& keys = key.store->volatileKeys();
+    const RegistryTime now = RegistryTime::now();
+    for (std::size_t end = parent.path.size(); end < key.path.size();) {
+        std::size_t next = key.path.find(u'\\', end + 1);
+        end = next == std::u16string::npos ? key.path.size() : next;
+        const std::u16string_view path = std::u16string_view(key.path).substr(0, end);
+        if (!keys.find(path) && !key.file->hasKey(path))
+            keys.create(path, end == key.path.size() ? className : std::u16string_view(), now);
+    }
+    key.isVolatile = true;
+}
 
 } // namespace
 
@@ -248,9 +368,9 @@ LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY p
     *phkResult = nullptr;
     if (located)
         return located;
-    if (key.key.presence() == RegistryFile::Presence::Malformed)
+    if (!key.isVolatile && key.key.presence() == RegistryFile::Presence::Malformed)
         return ERROR_BADDB;
-    if (!key.predefined && !key.key.present())
+    if (!key.isVolatile && !key.predefined && !key.key.present())
         return ERROR_FILE_NOT_FOUND;
     if (LONG result = grant(samDesired, *key.store, key.access))
         return result;
@@ -258,7 +378,7 @@ LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY p
     return ERROR_SUCCESS;
 }
 
-LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR lpClass, DWORD, REGSAM samDesired,
+LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR lpClass, DWORD dwOptions, REGSAM samDesired,
                      SECURITY_ATTRIBUTES*, PHKEY phkResult, LPDWORD lpdwDisposition)
 {
     hKey = canonicalKey(hKey);
@@ -266,21 +386,32 @@ LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR lpClass, DWORD, RE
         return ERROR_INVALID_PARAMETER;
     *phkResult = nullptr;
     if (backend_keys::holds(hKey))
-        return backend_keys::createKey(hKey, lpSubKey, samDesired, phkResult, lpdwDisposition);
+        return backend_keys::createKey(hKey, lpSubKey, dwOptions, samDesired, phkResult, lpdwDisposition);
     OpenKey parent, key;
     if (LONG result = locateSubkey(hKey, lpSubKey, samDesired, parent, key))
         return result;
-    if (key.key.presence() == RegistryFile::Presence::Malformed)
+    if (!key.isVolatile && key.key.presence() == RegistryFile::Presence::Malformed)
         return ERROR_BADDB;
     if (LONG result = grant(samDesired, *key.store, key.access))
         return result;
 
+    // The option counts only for a key that is made: an existing key keeps its kind.
     DWORD disposition = REG_OPENED_EXISTING_KEY;
-    if (!key.predefined && !key.key.present()) {
+    if (!key.isVolatile && !key.predefined && !key.key.present()) {
         // As on Windows, the parent handle's rights do not govern making a key below it.
         if (!key.store->writable())
             return ERROR_ACCESS_DENIED;
         std::u16string className = lpClass ? text::toUtf16(lpClass) : std::u16string();
+        const bool underVolatile = key.store->volatileKeys().covers(parentPath(key.path));
+        if (underVolatile && !(dwOptions & REG_OPTION_VOLATILE))
+            return ERROR_CHILD_MUST_BE_VOLATILE;
+        if (dwOptions & REG_OPTION_VOLATILE) {
+            createVolatile(parent, key, className);
+            if (lpdwDisposition)
+                *lpdwDisposition = REG_CREATED_NEW_KEY;
+            *phkResult = newHandle(std::move(key));
+            return ERROR_SUCCESS;
+        }
         bool created = false;
         auto status = key.store->update([&](RegistryFile& f) {
             if (!parent.predefined && !f.hasKey(parent.path))
@@ -316,7 +447,7 @@ LONG RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD, LPD
     OpenKey* key = nullptr;
     if (LONG result = reading(hKey, KEY_QUERY_VALUE, root, key))
         return result;
-    return queryInfoKey(FileContents(*key), lpClass, lpcchClass, lpcSubKeys, lpcbMaxSubKeyLen, lpcbMaxClassLen, lpcValues,
+    return queryInfoKey(Contents(*key), lpClass, lpcchClass, lpcSubKeys, lpcbMaxSubKeyLen, lpcbMaxClassLen, lpcValues,
                         lpcbMaxValueNameLen, lpcbMaxValueLen, lpcbSecurityDescriptor, lpftLastWriteTime);
 }
 
@@ -333,8 +464,10 @@ LONG RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchVal
     if (LONG result = reading(hKey, KEY_QUERY_VALUE, root, key))
         return result;
     key->lastFile = nullptr;
-    if (LONG result = enumValue(FileContents(*key), dwIndex, lpValueName, lpcchValueName, lpType, lpData, lpcbData, key->lastName))
+    if (LONG result = enumValue(Contents(*key), dwIndex, lpValueName, lpcchValueName, lpType, lpData, lpcbData, key->lastName))
         return result;
+    if (key->isVolatile)
+        return ERROR_SUCCESS;
     key->lastFile = key->file.get();
     key->lastEdits = key->file->edits();
     key->lastPosition = dwIndex;
@@ -356,7 +489,7 @@ LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpType, LP
     // The name just enumerated is found at its place, without a search.
     if (key->lastFile == &file && key->lastEdits == file.edits() && key->lastName == (lpValueName ? lpValueName : ""))
         return queryValue(file.valueAt(key->key, key->lastPosition), lpType, lpData, lpcbData);
-    return queryValue(valueNamed(FileContents(*key), lpValueName), lpType, lpData, lpcbData);
+    return queryValue(valueNamed(Contents(*key), lpValueName), lpType, lpData, lpcbData);
 }
 
 LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData, DWORD cbData)
@@ -373,6 +506,15 @@ LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BY
     RegistryValue value;
     if (LONG result = valueToSet(key->access, key->path, lpValueName, dwType, lpData, cbData, value))
         return result;
+    if (key->isVolatile) {
+        machine::VolatileKeys& keys = key->store->volatileKeys();
+        const auto* stored = keys.find(key->path);
+        if (!stored)
+            return ERROR_KEY_DELETED;
+        if (!holdsAlready(valueIn(stored->values, value.name), value))
+            keys.setValue(key->path, std::move(value), RegistryTime::now());
+        return ERROR_SUCCESS;
+    }
 
     // The same type and bytes already there: nothing to write, and no key stamped.
     LONG current = view(*key, true);
@@ -410,6 +552,12 @@ LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName)
     std::u16string name;
     if (LONG result = valueToDelete(key->access, lpValueName, name))
         return result;
+    if (key->isVolatile) {
+        machine::VolatileKeys& keys = key->store->volatileKeys();
+        if (!keys.find(key->path))
+            return ERROR_KEY_DELETED;
+        return keys.deleteValue(key->path, name, RegistryTime::now()) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    }
     // The deletion is made in this process at once and written when the handle closes, so that
     // the deletions of one run cost one rewrite of the file. What could refuse the write (a
     // malformed file, no write access) refuses the deletion now.
@@ -450,6 +598,18 @@ LONG RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey)
         return result;
     if (key->predefined && path == key->path)
         return ERROR_ACCESS_DENIED;
+    machine::VolatileKeys& volatileKeys = key->store->volatileKeys();
+    if (key->isVolatile && !volatileKeys.find(key->path))
+        return ERROR_KEY_DELETED;
+    switch (volatileKeys.remove(path)) {
+    case machine::VolatileKeys::DeleteResult::Deleted: return ERROR_SUCCESS;
+    case machine::VolatileKeys::DeleteResult::HasSubkeys: return ERROR_ACCESS_DENIED;
+    case machine::VolatileKeys::DeleteResult::Missing: break;
+    }
+    if (volatileKeys.hasSubkeys(path))
+        return ERROR_ACCESS_DENIED; // a key of the file with volatile subkeys
+    if (key->isVolatile)
+        return ERROR_FILE_NOT_FOUND; // below a volatile key every key is volatile
     const std::u16string keyPath = key->path;
     const bool predefined = key->predefined;
     LONG outcome = ERROR_SUCCESS;
@@ -480,7 +640,7 @@ LONG RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LP
     OpenKey* key = nullptr;
     if (LONG result = reading(hKey, KEY_ENUMERATE_SUB_KEYS, root, key))
         return result;
-    return enumKey(FileContents(*key), dwIndex, lpName, lpcchName, lpClass, lpcchClass, lpftLastWriteTime);
+    return enumKey(Contents(*key), dwIndex, lpName, lpcchName, lpClass, lpcchClass, lpftLastWriteTime);
 }
 
 LONG RegCloseKey(HKEY hKey)
