@@ -1,0 +1,182 @@
+#include "ModalHand.h"
+
+#include "EventPump.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
+
+#include <algorithm>
+
+namespace testing_support {
+
+namespace {
+
+// How long a window may stay up after its answer before the hand takes it for stuck.
+constexpr qint64 kStuckMilliseconds = 1000;
+
+QLineEdit* NameBox(QFileDialog* dialog)
+{
+    for (QLineEdit* edit : dialog->findChildren<QLineEdit*>())
+        if (edit->isVisible())
+            return edit;
+    return nullptr;
+}
+
+Seen SeenOf(QWidget* modal)
+{
+    Seen seen;
+    seen.title = modal->windowTitle();
+    seen.owner = modal->parentWidget();
+    if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+        seen.kind = Seen::FileDialog;
+        seen.folder = dialog->directory().absolutePath();
+        seen.filters = dialog->nameFilters();
+        if (QLineEdit* name = NameBox(dialog))
+            seen.name = name->text();
+    } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        seen.kind = Seen::Box;
+        seen.text = box->text();
+        seen.icon = box->icon();
+        seen.buttons = box->standardButtons();
+        for (QAbstractButton* button : box->buttons())
+            seen.buttonTexts << button->text();
+    } else {
+        seen.kind = Seen::Dialog;
+    }
+    return seen;
+}
+
+} // namespace
+
+Step Type(QString name, std::function<void()> before)
+{
+    return {Step::Type, std::move(name), QMessageBox::NoButton, std::move(before), {}};
+}
+
+Step Cancel()
+{
+    return {Step::Cancel, {}, QMessageBox::NoButton, {}, {}};
+}
+
+Step Press(QMessageBox::StandardButton button, std::function<void()> before)
+{
+    return {Step::Press, {}, button, std::move(before), {}};
+}
+
+Step Escape()
+{
+    return {Step::Escape, {}, QMessageBox::NoButton, {}, {}};
+}
+
+Step Act(std::function<void(QWidget*)> act)
+{
+    return {Step::Act, {}, QMessageBox::NoButton, {}, std::move(act)};
+}
+
+ModalHand::ModalHand(std::vector<Step> steps, Ending ending, int pollMilliseconds)
+    : m_steps(std::move(steps))
+    , m_ending(ending)
+{
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
+    m_timer.start(pollMilliseconds);
+}
+
+ModalHand::~ModalHand() = default;
+
+bool ModalHand::done() const
+{
+    return allUsed() && std::none_of(m_seen.begin(), m_seen.end(), [](const Seen& s) { return s.kind == Seen::Unexpected; });
+}
+
+void ModalHand::Poll()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible())
+        return;
+    // A window whose answer still runs: the answer's own event loop turns this timer.
+    if (std::find(m_answering.begin(), m_answering.end(), modal) != m_answering.end())
+        return;
+    if (modal == m_answered) {
+        if (m_sinceAnswer.elapsed() > kStuckMilliseconds) {
+            m_seen.push_back(SeenOf(modal));
+            m_seen.back().kind = Seen::Unexpected;
+            Close(modal);
+        }
+        return;
+    }
+    m_answered = modal;
+    m_seen.push_back(SeenOf(modal));
+    const std::size_t record = m_seen.size() - 1;
+    const bool stepsLeft = m_next < m_steps.size() || (m_ending == Ending::Repeat && !m_steps.empty());
+    // A window of the program's own takes only a step meant for any window; the step then stays.
+    if (!stepsLeft || (m_seen[record].kind == Seen::Dialog && m_steps[m_next % m_steps.size()].kind != Step::Act)) {
+        m_seen[record].kind = Seen::Unexpected;
+        Close(modal);
+        return;
+    }
+    const Step step = m_steps[m_next++ % m_steps.size()];
+    m_answering.emplace_back(modal);
+    if (!Answer(modal, step)) {
+        m_seen[record].kind = Seen::Unexpected;
+        Close(modal);
+    }
+    std::erase_if(m_answering, [modal](const QPointer<QWidget>& w) { return !w || w == modal; });
+    m_sinceAnswer.restart();
+}
+
+bool ModalHand::Answer(QWidget* modal, const Step& step)
+{
+    if (step.before)
+        step.before();
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    switch (step.kind) {
+    case Step::Escape:
+        QTest::keyClick(modal, Qt::Key_Escape);
+        return true;
+    case Step::Act:
+        step.act(modal);
+        return true;
+    case Step::Type:
+        if (QLineEdit* name = dialog ? NameBox(dialog) : nullptr) {
+            name->setFocus();
+            name->setText(step.text);
+            QTest::keyClick(name, Qt::Key_Return);
+            return true;
+        }
+        return false;
+    case Step::Cancel:
+        if (dialog)
+            dialog->reject();
+        return dialog != nullptr;
+    case Step::Press:
+        if (QAbstractButton* button = box ? box->button(step.button) : nullptr) {
+            button->click();
+            return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+void ModalHand::Close(QWidget* modal)
+{
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+        dialog->reject();
+    else
+        modal->close();
+}
+
+bool AnswerAll(std::vector<Step> steps, const std::function<void()>& run)
+{
+    ModalHand hand(std::move(steps));
+    run();
+    pumpEvents();
+    return hand.done();
+}
+
+} // namespace testing_support
