@@ -18,14 +18,6 @@ namespace {
 // How long a window may stay up after its answer before the hand takes it for stuck.
 constexpr qint64 kStuckMilliseconds = 1000;
 
-QLineEdit* NameBox(QFileDialog* dialog)
-{
-    for (QLineEdit* edit : dialog->findChildren<QLineEdit*>())
-        if (edit->isVisible())
-            return edit;
-    return nullptr;
-}
-
 Seen SeenOf(QWidget* modal)
 {
     Seen seen;
@@ -35,7 +27,7 @@ Seen SeenOf(QWidget* modal)
         seen.kind = Seen::FileDialog;
         seen.folder = dialog->directory().absolutePath();
         seen.filters = dialog->nameFilters();
-        if (QLineEdit* name = NameBox(dialog))
+        if (QLineEdit* name = NameBoxOf(dialog))
             seen.name = name->text();
     } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         seen.kind = Seen::Box;
@@ -118,14 +110,17 @@ void ModalHand::Poll()
         Close(modal);
         return;
     }
-    const Step step = m_steps[m_next++ % m_steps.size()];
+    // The answer runs from a timer of its own: Qt fires no timer again while its handler runs,
+    // and a window the answer opens needs this one to be answered.
     m_answering.emplace_back(modal);
-    if (!Answer(modal, step)) {
-        m_seen[record].kind = Seen::Unexpected;
-        Close(modal);
-    }
-    std::erase_if(m_answering, [modal](const QPointer<QWidget>& w) { return !w || w == modal; });
-    m_sinceAnswer.restart();
+    QTimer::singleShot(0, &m_timer, [this, window = QPointer<QWidget>(modal), step = m_steps[m_next++ % m_steps.size()], record] {
+        if (window && window->isVisible() && !Answer(window, step)) {
+            m_seen[record].kind = Seen::Unexpected;
+            Close(window);
+        }
+        std::erase_if(m_answering, [&window](const QPointer<QWidget>& w) { return !w || w == window; });
+        m_sinceAnswer.restart();
+    });
 }
 
 bool ModalHand::Answer(QWidget* modal, const Step& step)
@@ -142,7 +137,7 @@ bool ModalHand::Answer(QWidget* modal, const Step& step)
         step.act(modal);
         return true;
     case Step::Type:
-        if (QLineEdit* name = dialog ? NameBox(dialog) : nullptr) {
+        if (QLineEdit* name = dialog ? NameBoxOf(dialog) : nullptr) {
             name->setFocus();
             name->setText(step.text);
             QTest::keyClick(name, Qt::Key_Return);
@@ -169,6 +164,14 @@ void ModalHand::Close(QWidget* modal)
         dialog->reject();
     else
         modal->close();
+}
+
+QLineEdit* NameBoxOf(QFileDialog* dialog)
+{
+    for (QLineEdit* edit : dialog->findChildren<QLineEdit*>())
+        if (edit->isVisible())
+            return edit;
+    return nullptr;
 }
 
 bool AnswerAll(std::vector<Step> steps, const std::function<void()>& run)

@@ -15,6 +15,8 @@
 #include <functional>
 #include <vector>
 
+class QFileDialog;
+class QLineEdit;
 class QWidget;
 
 namespace testing_support {
@@ -95,6 +97,9 @@ private:
     QElapsedTimer m_sinceAnswer;
     QTimer m_timer;
 };
+
+// The file name box of a file dialog (null when it shows none).
+QLineEdit* NameBoxOf(QFileDialog* dialog);
 
 // Runs `run` with its modal windows answered by the steps, then the events it left; true when
 // every step answered a window and none came unasked.
