@@ -1,6 +1,8 @@
+#include "Adding.h"
 #include "Commands.h"
 #include "Journal.h"
 #include "Lookup.h"
+#include "OfflineCommands.h"
 #include "RegistryData.h"
 #include "Target.h"
 
@@ -23,10 +25,8 @@ constexpr std::size_t MaxValueName = 16383;
 
 bool addValue(Prefix& prefix, const Location& location, const std::string& name, const std::string& command, std::string& error)
 {
-    if (text::toUtf16(name).size() > MaxValueName) {
-        error = "a value name holds at most 16383 characters";
+    if (!checkValueName(name, error))
         return false;
-    }
     bool added = prefix.update(location.hive, [&](machine::RegistryFile& file) {
         if (findValueName(&file, location.key, name)) {
             error = std::string(location.id) + "/" + name + " exists already";
@@ -54,12 +54,8 @@ bool validFileName(const std::string& name)
 
 bool addLink(Prefix& prefix, const Location& location, std::string name, const std::string& command, std::string& error)
 {
-    if (!(name.size() > 4 && machine::sameWindowsName(name.substr(name.size() - 4), ".lnk")))
-        name += ".lnk";
-    if (!validFileName(name)) {
-        error = "'" + name + "' cannot be a file name (no \\ / : * ? \" < > | or control characters)";
+    if (!linkName(name, error))
         return false;
-    }
     std::optional<std::filesystem::path> folder = prefix.hostFolder(location);
     if (!folder) {
         error = "the folder of " + std::string(location.id) + " (" + prefix.windowsFolder(location) + ") lies on no drive";
@@ -69,27 +65,9 @@ bool addLink(Prefix& prefix, const Location& location, std::string name, const s
         error = std::string(location.id) + "/" + name + " exists already";
         return false;
     }
-    std::string windir = prefix.windowsDirectory();
-    Target target = findTarget(command, { windir + "\\system32", windir }, [&](std::string_view path) { return prefix.fileExists(path); });
-    if (target.path.empty()) {
-        error = "the command names no program";
+    auto bytes = startupLink(prefix, name, command, error);
+    if (!bytes)
         return false;
-    }
-    machine::ShellLinkData link;
-    link.targetPath = target.path;
-    std::string_view rest = std::string_view(command).substr(std::min(target.length, command.size()));
-    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t'))
-        rest.remove_prefix(1);
-    link.arguments = std::string(rest);
-    if (std::size_t slash = target.path.rfind('\\'); slash != std::string::npos)
-        link.workingDirectory = target.path.substr(0, slash == 2 ? 3 : slash);
-    link.description = name.substr(0, name.size() - 4);
-    machine::describeTarget(machine::resolveWindowsPath(target.path, prefix.root()).host, link);
-    auto bytes = machine::encodeShellLink(link);
-    if (!bytes) {
-        error = "the command is too long for a link";
-        return false;
-    }
     std::error_code made;
     std::filesystem::create_directories(*folder, made);
     std::filesystem::path file = *folder / machine::windowsNameToHost(name);
@@ -104,11 +82,56 @@ bool addLink(Prefix& prefix, const Location& location, std::string name, const s
 
 } // namespace
 
+bool checkValueName(const std::string& name, std::string& error)
+{
+    if (text::toUtf16(name).size() <= MaxValueName)
+        return true;
+    error = "a value name holds at most 16383 characters";
+    return false;
+}
+
+bool linkName(std::string& name, std::string& error)
+{
+    if (!(name.size() > 4 && machine::sameWindowsName(name.substr(name.size() - 4), ".lnk")))
+        name += ".lnk";
+    if (validFileName(name))
+        return true;
+    error = "'" + name + "' cannot be a file name (no \\ / : * ? \" < > | or control characters)";
+    return false;
+}
+
+std::optional<std::vector<std::uint8_t>> startupLink(const Prefix& prefix, const std::string& name, const std::string& command,
+                                                     std::string& error)
+{
+    std::string windir = prefix.windowsDirectory();
+    Target target = findTarget(command, { windir + "\\system32", windir }, [&](std::string_view path) { return prefix.fileExists(path); });
+    if (target.path.empty()) {
+        error = "the command names no program";
+        return std::nullopt;
+    }
+    machine::ShellLinkData link;
+    link.targetPath = target.path;
+    std::string_view rest = std::string_view(command).substr(std::min(target.length, command.size()));
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t'))
+        rest.remove_prefix(1);
+    link.arguments = std::string(rest);
+    if (std::size_t slash = target.path.rfind('\\'); slash != std::string::npos)
+        link.workingDirectory = target.path.substr(0, slash == 2 ? 3 : slash);
+    link.description = name.substr(0, name.size() - 4);
+    machine::describeTarget(machine::resolveWindowsPath(target.path, prefix.root()).host, link);
+    auto bytes = machine::encodeShellLink(link);
+    if (!bytes)
+        error = "the command is too long for a link";
+    return bytes;
+}
+
 int runAdd(const Invocation& invocation)
 {
-    const Location* location = findLocation(invocation.arguments[0]);
-    if (!location)
-        return usageFailure("unknown location '" + invocation.arguments[0] + "' (see pellomarch-cli list --help)");
+    const std::string& place = invocation.arguments[0];
+    const Location* location = findLocation(place);
+    std::optional<OfflineReference> offline = parseOfflineReference(place, false);
+    if (!location && !offline)
+        return usageFailure("unknown location '" + place + "' (see pellomarch-cli list --help)");
     const std::string& name = invocation.arguments[1];
     if (name.empty())
         return usageFailure("the name is empty");
@@ -117,6 +140,14 @@ int runAdd(const Invocation& invocation)
     if (!folder)
         return fail(error);
     Prefix prefix(*folder);
+    if (const auto& windows = prefix.root().windowsInstallation()) {
+        if (!offline)
+            return usageFailure("unknown location '" + place + "' of a Windows installation (see pellomarch-cli list --help)");
+        offline->name = name;
+        return offlineAdd(prefix, OfflineRoot(*windows), *offline, invocation.arguments[2], error) ? Done : fail(error);
+    }
+    if (!location)
+        return usageFailure("unknown location '" + place + "' of a Wine prefix (see pellomarch-cli list --help)");
     if (!prefix.hive(Hive::Machine, error))
         return fail(error);
     bool added = location->isFolder() ? addLink(prefix, *location, name, invocation.arguments[2], error)

@@ -28,7 +28,9 @@ constexpr CommandSpec Commands[] = {
     { "disable", "ENTRY", 1, PrefixOption, "keep an entry where nothing starts it",
       "ENTRY is LOCATION/NAME as list shows it. A registry value moves to\n"
       "Software\\Pellomarch\\Disabled\\LOCATION in its registry file, a file to\n"
-      "pellomarch-disabled/LOCATION/ in the prefix folder; both keep their bytes.\n" },
+      "pellomarch-disabled/LOCATION/ in the prefix folder; both keep their bytes.\n"
+      "On a Windows installation a value stays in its hive, a StartUp file waits in\n"
+      "$XDG_STATE_HOME/pellomarch/disabled/, off the Windows drive.\n" },
     { "enable", "ENTRY", 1, PrefixOption, "put a disabled entry back where it was",
       "ENTRY is LOCATION/NAME as list shows it.\n" },
     { "add", "LOCATION NAME COMMAND", 3, PrefixOption, "add an entry",

@@ -5,6 +5,7 @@
 
 #include "machine/RegistryText.h"
 #include "machine/FileReplace.h"
+#include "machine/HostFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -126,7 +127,13 @@ bool moveFile(const std::filesystem::path& from, const std::filesystem::path& to
         error = to.string() + " exists already";
         return false;
     }
-    if (int failed = machine::replaceWithFile(from, to, machine::Links::Refuse)) {
+    std::optional<std::string> bytes = machine::readHostFile(from, SIZE_MAX, machine::Links::Refuse);
+    int failed = bytes ? machine::replaceFile(to, *bytes, machine::Links::Refuse) : errno;
+    if (!failed && ::unlink(from.c_str()) != 0) {
+        failed = errno;
+        ::unlink(to.c_str()); // the original stays, so the copy goes
+    }
+    if (failed) {
         error = "cannot move " + from.string() + " to " + to.string() + ": " + std::strerror(failed);
         return false;
     }

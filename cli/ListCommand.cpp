@@ -15,7 +15,7 @@ namespace {
 
 struct PrefixResult {
     std::vector<Entry> entries;
-    std::string error;
+    std::vector<std::string> errors;
 };
 
 // Each prefix is read by its own Prefix object, so the reads of many prefixes overlap.
@@ -26,11 +26,16 @@ std::vector<PrefixResult> readAll(const std::vector<std::filesystem::path>& fold
     auto work = [&] {
         for (std::size_t i = next++; i < folders.size(); i = next++) {
             Prefix prefix(folders[i]);
-            const auto& windows = prefix.root().windowsInstallation();
-            if (auto entries = windows ? listInstallation(prefix, *windows, results[i].error) : listEntries(prefix, results[i].error))
-                results[i].entries = std::move(*entries);
-            else if (results[i].error.empty())
-                results[i].error = "cannot be read";
+            PrefixResult& result = results[i];
+            if (const auto& windows = prefix.root().windowsInstallation()) {
+                result.entries = listInstallation(prefix, *windows, result.errors);
+                continue;
+            }
+            std::string error;
+            if (auto entries = listEntries(prefix, error))
+                result.entries = std::move(*entries);
+            else
+                result.errors.push_back(error.empty() ? "cannot be read" : error);
         }
     };
     std::size_t count = std::min<std::size_t>(folders.size(), std::max(1u, std::thread::hardware_concurrency()));
@@ -50,7 +55,7 @@ int runList(const Invocation& invocation)
     std::vector<std::filesystem::path> folders;
     if (invocation.all) {
         const char* winePrefix = std::getenv("WINEPREFIX");
-        for (const FoundPrefix& found : discoverPrefixes(homeFolder(), winePrefix ? winePrefix : ""))
+        for (const FoundPrefix& found : discoverRoots(homeFolder(), winePrefix ? winePrefix : ""))
             folders.push_back(found.folder);
     } else {
         std::string error;
@@ -63,8 +68,8 @@ int runList(const Invocation& invocation)
     std::vector<Entry> entries;
     int status = Done;
     for (std::size_t i = 0; i < results.size(); ++i) {
-        if (!results[i].error.empty()) {
-            std::cerr << "pellomarch-cli: " << folders[i].string() << ": " << results[i].error << "\n";
+        for (const std::string& error : results[i].errors) {
+            std::cerr << "pellomarch-cli: " << folders[i].string() << ": " << error << "\n";
             status = Failed;
         }
         std::move(results[i].entries.begin(), results[i].entries.end(), std::back_inserter(entries));

@@ -1,5 +1,6 @@
 #include "Listing.h"
 
+#include "OfflineRoot.h"
 #include "RegistryData.h"
 #include "Target.h"
 
@@ -162,16 +163,21 @@ std::optional<std::vector<Entry>> listEntries(Prefix& prefix, std::string& error
     return entries;
 }
 
-void listValues(Prefix& prefix, const std::string& user, const Location& location,
-                const std::vector<machine::RegistryValue>& values, std::vector<Entry>& out)
+void listValues(Prefix& prefix, const std::string& user, const Location& location, const machine::Hive& hive,
+                std::vector<Entry>& out)
 {
-    Lister(prefix, "", user).values(location, true, values, machine::REG_EXPAND_SZ, out);
+    Lister lister(prefix, prefix.searchPath(), user);
+    lister.values(location, true, hive.values(location.key), machine::REG_EXPAND_SZ, out);
+    lister.values(location, false, hive.values(OfflineRoot::disabledKey(location)), machine::REG_EXPAND_SZ, out);
 }
 
 void listFiles(Prefix& prefix, const std::string& user, const Location& location, const std::filesystem::path& host,
                const std::string& windowsFolder, std::vector<Entry>& out)
 {
-    Lister(prefix, "", user).files(location, host, windowsFolder, true, out);
+    Lister lister(prefix, prefix.searchPath(), user);
+    lister.files(location, host, windowsFolder, true, out);
+    if (const auto& windows = prefix.root().windowsInstallation())
+        lister.files(location, OfflineRoot(*windows).disabledFolder({ &location, user, {} }), "", false, out);
 }
 
 } // namespace cli

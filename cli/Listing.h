@@ -5,6 +5,8 @@
 #include "Entry.h"
 #include "Prefix.h"
 
+#include "machine/Hive.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,10 +15,10 @@ namespace cli {
 
 std::optional<std::vector<Entry>> listEntries(Prefix& prefix, std::string& error);
 
-// The enabled entries of a place of an offline Windows installation (where REG_EXPAND_SZ starts
-// too), `user` naming the profile of a per-user place.
-void listValues(Prefix& prefix, const std::string& user, const Location& location,
-                const std::vector<machine::RegistryValue>& values, std::vector<Entry>& out);
+// The entries of a place of an offline Windows installation (where REG_EXPAND_SZ starts too),
+// enabled and disabled, `user` naming the profile of a per-user place.
+void listValues(Prefix& prefix, const std::string& user, const Location& location, const machine::Hive& hive,
+                std::vector<Entry>& out);
 void listFiles(Prefix& prefix, const std::string& user, const Location& location, const std::filesystem::path& host,
                const std::string& windowsFolder, std::vector<Entry>& out);
 

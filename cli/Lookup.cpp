@@ -14,8 +14,13 @@ std::optional<std::u16string> findValueName(const machine::RegistryFile* file, s
 {
     if (!file)
         return std::nullopt;
+    return findValueName(file->values(key), name);
+}
+
+std::optional<std::u16string> findValueName(const std::vector<machine::RegistryValue>& values, std::string_view name)
+{
     std::optional<std::u16string> folded;
-    for (const machine::RegistryValue& value : file->values(key)) {
+    for (const machine::RegistryValue& value : values) {
         if (text::toUtf8(value.name) == name)
             return value.name;
         if (!folded && text::equalFolded(value.name, text::toUtf16(name)))

@@ -9,10 +9,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cli {
 
 std::optional<std::u16string> findValueName(const machine::RegistryFile* file, std::u16string_view key, std::string_view name);
+std::optional<std::u16string> findValueName(const std::vector<machine::RegistryValue>& values, std::string_view name);
 std::optional<std::filesystem::path> findFile(const std::filesystem::path& folder, std::string_view windowsName);
 
 } // namespace cli

@@ -40,21 +40,22 @@ public:
     {
     }
 
-    bool hive(const std::filesystem::path& file, Hive which, const std::string& user, const std::filesystem::path& profile,
-              std::vector<Entry>& out, std::string& error)
+    // The places of one hive; its folders are listed even where the hive itself cannot be read.
+    void hive(const std::filesystem::path& file, Hive which, const std::string& user, const std::filesystem::path& profile,
+              std::vector<Entry>& out, std::vector<std::string>& problems)
     {
         machine::HiveStore& store = machine::HiveStore::forFile(file, m_windows.hibernationFile());
         machine::HiveStore::Status status {};
         auto hive = store.load(status);
-        if (!hive) {
-            error = "cannot read " + file.string() + (store.error().empty() ? "" : ": " + store.error());
-            return false;
-        }
+        if (!hive)
+            problems.push_back((user.empty() ? "" : "profile " + user + ": ") + "cannot read " + file.string()
+                               + (store.error().empty() ? "" : ": " + store.error()));
         for (const Location& location : windowsLocations()) {
             if (location.hive != which)
                 continue;
             if (!location.isFolder()) {
-                listValues(m_prefix, user, location, hive->values(location.key), out);
+                if (hive)
+                    listValues(m_prefix, user, location, *hive, out);
                 continue;
             }
             std::string_view parts = location.defaultFolder;
@@ -66,7 +67,6 @@ public:
             if (auto host = placeFolder(base, parts))
                 listFiles(m_prefix, user, location, *host, windowsPath(m_windows.root(), *host), out);
         }
-        return true;
     }
 
 private:
@@ -76,16 +76,14 @@ private:
 
 } // namespace
 
-std::optional<std::vector<Entry>> listInstallation(Prefix& prefix, const machine::WindowsInstallation& windows,
-                                                   std::string& error)
+std::vector<Entry> listInstallation(Prefix& prefix, const machine::WindowsInstallation& windows,
+                                    std::vector<std::string>& problems)
 {
     InstallationLister lister(prefix, windows);
     std::vector<Entry> entries;
-    if (!lister.hive(windows.softwareHive(), Hive::Machine, "", {}, entries, error))
-        return std::nullopt;
+    lister.hive(windows.softwareHive(), Hive::Machine, "", {}, entries, problems);
     for (const machine::UserProfile& profile : windows.userProfiles())
-        if (!lister.hive(profile.hive, Hive::User, profile.name, profile.hive.parent_path(), entries, error))
-            return std::nullopt;
+        lister.hive(profile.hive, Hive::User, profile.name, profile.hive.parent_path(), entries, problems);
     return entries;
 }
 

@@ -7,13 +7,14 @@
 
 #include "machine/WindowsInstallation.h"
 
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace cli {
 
-std::optional<std::vector<Entry>> listInstallation(Prefix& prefix, const machine::WindowsInstallation& windows,
-                                                   std::string& error);
+// A hive that cannot be read (one damaged NTUSER.DAT, say) costs only its own values: it adds a
+// line to `problems`, naming the profile and why, and every other place is still listed.
+std::vector<Entry> listInstallation(Prefix& prefix, const machine::WindowsInstallation& windows,
+                                    std::vector<std::string>& problems);
 
 } // namespace cli

@@ -1,6 +1,7 @@
 #include "Prefix.h"
 
 #include "HiveSections.h"
+#include "OfflineRoot.h"
 #include "RegistryData.h"
 #include "ServerChange.h"
 
@@ -93,7 +94,7 @@ std::shared_ptr<const machine::RegistryFile> Prefix::hive(Hive hive, std::string
         if (errno == ENOENT && hive == Hive::User)
             return nullptr;
         if (errno == ENOENT && m_root.windowsInstallation()) {
-            error = folder().string() + " is an offline Windows installation, which this command does not change yet";
+            error = folder().string() + " is an offline Windows installation: its registry is in its hives, not in system.reg";
             return nullptr;
         }
         error = errno == ENOENT ? folder().string() + " holds no system.reg: it is no Wine prefix"
@@ -153,6 +154,18 @@ bool Prefix::update(Hive hive, const std::function<bool(machine::RegistryFile&)>
         break;
     }
     return false;
+}
+
+const std::string& Prefix::searchPath()
+{
+    if (!m_searchPath) {
+        std::string ignored;
+        if (const auto& windows = m_root.windowsInstallation())
+            m_searchPath = OfflineRoot(*windows).searchPath();
+        else
+            m_searchPath = textValue(hive(Hive::Machine, ignored).get(), EnvironmentKey, u"PATH").value_or("");
+    }
+    return *m_searchPath;
 }
 
 std::string Prefix::windowsDirectory() const { return machine::windowsDirectory(m_root); }

@@ -43,6 +43,10 @@ public:
     static std::vector<std::u16string> keysRead(Hive hive);
     std::filesystem::path disabledFolder(const Location& location) const;
 
+    // The machine's search path for a bare program name: PATH of system.reg's Environment, or of
+    // the current control set in the SYSTEM hive of an offline installation. Empty where none.
+    const std::string& searchPath();
+
     // Whether a Windows path names an existing file (not a folder) through the prefix's drives.
     bool fileExists(std::string_view windowsPath) const;
     std::string windowsDirectory() const;
@@ -53,6 +57,7 @@ private:
     machine::MachineRoot m_root;
     std::unique_ptr<machine::RegistryStore> m_system, m_user;
     std::shared_ptr<const machine::RegistryFile> m_read[2];
+    std::optional<std::string> m_searchPath;
 };
 
 // Where the search path of a bare program name is kept, in system.reg.

@@ -1,7 +1,13 @@
 #include "PrefixDiscovery.h"
 
+#include "MountTable.h"
+
+#include "machine/WindowsInstallation.h"
+
 #include <algorithm>
+#include <array>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <system_error>
@@ -102,7 +108,50 @@ std::vector<fs::path> steamLibraries(const fs::path& steam)
     return out;
 }
 
+// NTFS through either kernel driver or ntfs-3g (FUSE on a block device), and the FAT file systems
+// of older Windows and of Windows PE.
+bool mayHoldWindows(const std::string& type)
+{
+    constexpr std::array<std::string_view, 6> Types { "ntfs", "ntfs3", "fuseblk", "vfat", "exfat", "msdos" };
+    return std::find(Types.begin(), Types.end(), type) != Types.end();
+}
+
 } // namespace
+
+std::vector<FoundPrefix> mountedInstallations(std::string_view mountTable)
+{
+    // A later mount on the same point hides the earlier one; a file system mounted twice (a bind
+    // mount of it) is named once.
+    std::map<fs::path, Mount> visible;
+    std::vector<fs::path> order;
+    for (Mount& mount : parseMountTable(mountTable)) {
+        if (!visible.contains(mount.point))
+            order.push_back(mount.point);
+        visible.insert_or_assign(mount.point, std::move(mount));
+    }
+    std::vector<FoundPrefix> found;
+    std::set<std::string> seen;
+    for (const fs::path& point : order) {
+        const Mount& mount = visible.at(point);
+        if (!mayHoldWindows(mount.type) || !seen.insert(mount.device + " " + mount.root).second)
+            continue;
+        if (machine::WindowsInstallation::at(point))
+            found.push_back({ point, "windows" });
+    }
+    return found;
+}
+
+std::vector<FoundPrefix> discoverRoots(const fs::path& home, const std::string& winePrefix)
+{
+    std::vector<FoundPrefix> found = discoverPrefixes(home, winePrefix);
+    std::set<fs::path> seen;
+    for (const FoundPrefix& prefix : found)
+        seen.insert(prefix.folder);
+    for (FoundPrefix& windows : mountedInstallations(readMountTable()))
+        if (seen.insert(windows.folder).second)
+            found.push_back(std::move(windows));
+    return found;
+}
 
 std::vector<FoundPrefix> discoverPrefixes(const fs::path& home, const std::string& winePrefix)
 {

@@ -9,7 +9,7 @@ namespace cli {
 int runPrefixes(const Invocation&)
 {
     const char* winePrefix = std::getenv("WINEPREFIX");
-    for (const FoundPrefix& found : discoverPrefixes(homeFolder(), winePrefix ? winePrefix : ""))
+    for (const FoundPrefix& found : discoverRoots(homeFolder(), winePrefix ? winePrefix : ""))
         std::cout << found.folder.string() << "\t" << found.source << "\n";
     std::cout.flush();
     return std::cout ? Done : fail("cannot write the list");

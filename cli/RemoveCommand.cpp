@@ -1,6 +1,7 @@
 #include "Commands.h"
 #include "Entry.h"
 #include "Lookup.h"
+#include "OfflineCommands.h"
 #include "Prefix.h"
 
 #include "machine/FileRemoval.h"
@@ -62,14 +63,23 @@ bool removeFile(Prefix& prefix, const EntryReference& entry, std::string& error)
 
 int runRemove(const Invocation& invocation)
 {
-    std::optional<EntryReference> entry = parseReference(invocation.arguments[0]);
-    if (!entry)
-        return usageFailure("'" + invocation.arguments[0] + "' is no LOCATION/NAME (see pellomarch-cli list)");
+    const std::string& text = invocation.arguments[0];
+    std::optional<EntryReference> entry = parseReference(text);
+    std::optional<OfflineReference> offline = parseOfflineReference(text);
+    if (!entry && !offline)
+        return usageFailure("'" + text + "' is no LOCATION/NAME (see pellomarch-cli list)");
     std::string error;
     auto folder = chosenPrefix(invocation, error);
     if (!folder)
         return fail(error);
     Prefix prefix(*folder);
+    if (const auto& windows = prefix.root().windowsInstallation()) {
+        if (!offline)
+            return usageFailure("'" + text + "' is no LOCATION/NAME of a Windows installation (see pellomarch-cli list)");
+        return offlineRemove(prefix, OfflineRoot(*windows), *offline, error) ? Done : fail(error);
+    }
+    if (!entry)
+        return usageFailure("'" + text + "' is no LOCATION/NAME of a Wine prefix (see pellomarch-cli list)");
     bool removed = entry->location->isFolder() ? removeFile(prefix, *entry, error) : removeValue(prefix, *entry, error);
     return removed ? Done : fail(error);
 }

@@ -1,6 +1,7 @@
 #include "Commands.h"
 #include "DisabledStore.h"
 #include "Journal.h"
+#include "OfflineCommands.h"
 
 #include "machine/RegistryText.h"
 #include "machine/RemovalJournal.h"
@@ -142,8 +143,16 @@ bool unmoveFile(const machine::JournalRecord& record, std::string& what, std::st
     return moveFile(record.fields[1], record.fields[0], error);
 }
 
-bool takeBack(Prefix& prefix, const machine::JournalRecord& record, std::string& what, std::string& error)
+bool takeBack(Prefix& prefix, const OfflineRoot* offline, const machine::JournalRecord& record, std::string& what, std::string& error)
 {
+    if (offline) {
+        if (std::optional<bool> done = offlineTakeBackValue(*offline, record, what, error))
+            return *done;
+        if (std::optional<std::string> refusal = offlineFileRefusal(*offline, record)) {
+            error = *refusal;
+            return false;
+        }
+    }
     const std::string& kind = record.kind;
     if (kind == machine::journal_kind::ValueRemoved)
         return restoreValue(prefix, record, what, error);
@@ -170,6 +179,9 @@ int runUndo(const Invocation& invocation)
     if (!folder)
         return fail(error);
     Prefix prefix(*folder);
+    std::optional<OfflineRoot> offline;
+    if (const auto& windows = prefix.root().windowsInstallation())
+        offline.emplace(*windows);
     std::vector<machine::JournalRecord> records = machine::RemovalJournal().records(prefix.folder());
     std::set<std::string> undone;
     for (const machine::JournalRecord& record : records)
@@ -180,7 +192,7 @@ int runUndo(const Invocation& invocation)
             continue;
         std::string what;
         try {
-            if (!takeBack(prefix, *it, what, error))
+            if (!takeBack(prefix, offline ? &*offline : nullptr, *it, what, error))
                 return fail(error.empty() ? "cannot take back the last change" : error);
         } catch (const std::exception&) {
             return fail("the journal's record " + it->id + " is damaged");

@@ -235,7 +235,7 @@ bool Hive::writeValues(Node node, const std::vector<RegistryValue>& values)
     return written;
 }
 
-bool Hive::setValue(std::u16string_view path, RegistryValue value)
+bool Hive::setValue(std::u16string_view path, RegistryValue value, std::size_t position)
 {
     Cached* key = m_writable ? find(path) : nullptr;
     if (!key)
@@ -250,7 +250,7 @@ bool Hive::setValue(std::u16string_view path, RegistryValue value)
             replaced = true;
         }
     if (!replaced)
-        list.push_back(std::move(value));
+        list.insert(list.begin() + static_cast<std::ptrdiff_t>(std::min(position, list.size())), std::move(value));
     return writeValues(node, list);
 }
 

@@ -9,6 +9,7 @@
 #include "machine/RegistryFile.h"
 
 #include <filesystem>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,8 +43,9 @@ public:
 
     // Changes, for a hive opened for writing; each returns false where the key (for deleteValue,
     // the value) does not exist or hivex fails, and then changes nothing. A value set under the
-    // name of an existing one keeps that one's place and spelling.
-    bool setValue(std::u16string_view path, RegistryValue value);
+    // name of an existing one keeps that one's place and spelling; a new one goes at `position`
+    // (at the end where the key holds fewer), so that a value taken back stands where it stood.
+    bool setValue(std::u16string_view path, RegistryValue value, std::size_t position = SIZE_MAX);
     bool deleteValue(std::u16string_view path, std::u16string_view name);
     // Creates the key and any missing parent.
     RegistryFile::CreateResult createKey(std::u16string_view path);

@@ -8,8 +8,12 @@
 //
 // Changes can also be deferred: made at once in this process's model and written together at the
 // next flush() (or the next update()), so that a run of them costs one rewrite of the file.
+//
+// The file's volatile keys live beside it in this process (volatileKeys()): no load replaces them
+// and no write includes them.
 
 #include "machine/RegistryFile.h"
+#include "machine/VolatileKeys.h"
 
 #include <filesystem>
 #include <functional>
@@ -64,6 +68,9 @@ public:
     Status flush();
     bool hasDeferred() const { return !m_pending.empty(); }
 
+    VolatileKeys& volatileKeys() { return m_volatile; }
+    const VolatileKeys& volatileKeys() const { return m_volatile; }
+
 private:
     struct Stamp {
         dev_t device = 0;
@@ -84,6 +91,7 @@ private:
     std::vector<std::function<bool(RegistryFile&)>> m_pending;
     Stamp m_stamp;
     std::string m_error;
+    VolatileKeys m_volatile;
 };
 
 } // namespace machine

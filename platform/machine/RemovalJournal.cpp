@@ -336,6 +336,18 @@ void RemovalJournal::valueRemoving(const std::filesystem::path& registryFile, co
     RemovalJournal().append(record);
 }
 
+void RemovalJournal::hiveValueRemoving(const std::filesystem::path& root, const std::filesystem::path& hive,
+                                       std::u16string_view key, const RegistryValue& value, std::size_t position)
+{
+    JournalRecord record;
+    record.root = root;
+    record.kind = journal_kind::ValueRemoved;
+    record.fields = { hive.lexically_relative(root).generic_string(), text::toUtf8(key), text::toUtf8(value.name),
+                      std::to_string(value.type), std::to_string(position) };
+    record.data = value.data;
+    RemovalJournal().append(record);
+}
+
 void RemovalJournal::fileRemoving(const std::filesystem::path& root, const std::filesystem::path& hostFile)
 {
     int saved = errno;

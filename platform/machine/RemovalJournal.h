@@ -27,8 +27,9 @@ struct JournalRecord {
 
 // The kinds of record that the Windows functions write.
 namespace journal_kind {
-// fields: the registry file's name in the root ("system.reg"), the key's path in it (UTF-8),
-// the value's name (UTF-8), its type (decimal); data: the value's bytes.
+// fields: the registry file's path relative to the root ("system.reg", or a hive's
+// "Windows/System32/config/SOFTWARE"), the key's path in it (UTF-8), the value's name (UTF-8), its
+// type (decimal) and, for a hive, its place among the key's values (decimal); data: its bytes.
 inline constexpr char ValueRemoved[] = "value-removed";
 // fields: the file's host path; data: its bytes.
 inline constexpr char FileRemoved[] = "file-removed";
@@ -58,6 +59,9 @@ public:
     // stops the removal.
     static void valueRemoving(const std::filesystem::path& registryFile, const RegistryFile* file,
                               std::u16string_view key, std::u16string_view name);
+    // The same for a hive of a Windows installation at `root`: `value` stood at `position` in `key`.
+    static void hiveValueRemoving(const std::filesystem::path& root, const std::filesystem::path& hive,
+                                  std::u16string_view key, const RegistryValue& value, std::size_t position);
     static void fileRemoving(const std::filesystem::path& root, const std::filesystem::path& hostFile);
 
 private:

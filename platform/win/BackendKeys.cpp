@@ -2,19 +2,18 @@
 
 #include "machine/MachineRoot.h"
 #include "machine/RegistryFile.h"
-#include "machine/RegistryText.h"
+#include "win/KeyCalls.h"
+#include "win/KeyHandles.h"
 #include "win/RegistryAnsi.h"
 #include "win/RegistryBackend.h"
 
-#include <algorithm>
-#include <unordered_map>
 
 namespace win_registry::backend_keys {
 
 namespace {
 
-namespace text = machine::registry_text;
 using machine::RegistryValue;
+using machine::RegistryValueView;
 
 struct Handle {
     RegistryBackend* backend = nullptr;
@@ -26,14 +25,12 @@ struct Handle {
     std::uint64_t generation = 0; // of the changes made in this process, when `key` was read
 };
 
-std::unordered_map<std::uintptr_t, Handle>& handles()
+KeyHandles<Handle>& handles()
 {
-    static std::unordered_map<std::uintptr_t, Handle> table;
+    static KeyHandles<Handle> table(1);
     return table;
 }
 
-// Apart from the machine file's handles, which count up from 0x1000; never reused.
-std::uintptr_t g_nextHandle = 0x40000000;
 // Counts the changes made through any handle, so that every handle reads again after one.
 std::uint64_t g_generation = 0;
 
@@ -53,12 +50,6 @@ LONG readInto(Handle& handle)
     return result;
 }
 
-// The handle's key, read again where this process has changed something since.
-LONG current(Handle& handle)
-{
-    return handle.generation == g_generation ? ERROR_SUCCESS : readInto(handle);
-}
-
 // The handle `key` stands for: its own entry, or `root` made for a predefined key.
 LONG resolve(HKEY key, Handle& root, Handle*& out)
 {
@@ -76,19 +67,19 @@ LONG resolve(HKEY key, Handle& root, Handle*& out)
         out = &root;
         return ERROR_SUCCESS;
     }
-    auto it = handles().find(reinterpret_cast<std::uintptr_t>(key));
-    if (it == handles().end())
-        return ERROR_INVALID_HANDLE;
-    out = &it->second;
-    return ERROR_SUCCESS;
+    out = handles().find(key);
+    return out ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
-HKEY newHandle(Handle handle)
+// The key hKey stands for, read again where this process has changed something since, for a call
+// that reads through the `right` it needs.
+LONG reading(HKEY hKey, REGSAM right, Handle& root, Handle*& key)
 {
-    std::uintptr_t value = g_nextHandle;
-    g_nextHandle += 4;
-    handles().emplace(value, std::move(handle));
-    return reinterpret_cast<HKEY>(value);
+    if (LONG result = resolve(hKey, root, key))
+        return result;
+    if (!(key->access & right))
+        return ERROR_ACCESS_DENIED;
+    return key->generation == g_generation ? ERROR_SUCCESS : readInto(*key);
 }
 
 LONG changed(LONG result)
@@ -104,31 +95,61 @@ LONG locate(HKEY hKey, LPCSTR lpSubKey, REGSAM access, Handle& root, Handle*& pa
         return result;
     key.backend = parent->backend;
     key.hasWow64View = parent->hasWow64View;
-    if (LONG result = subkeyPath(parent->path, lpSubKey, key.path))
-        return result;
-    if (key.hasWow64View)
-        key.path = wow64Path(key.path, access);
-    key.predefined = parent->predefined && key.path == parent->path;
-    return ERROR_SUCCESS;
+    return subkeyPlace(parent->path, parent->predefined, lpSubKey, access, key.hasWow64View, key.path, key.predefined);
 }
 
-const RegistryValue* valueNamed(const BackendKey& key, std::u16string_view name)
+LONG grantFor(REGSAM desired, Handle& key)
 {
-    auto it = std::find_if(key.values.begin(), key.values.end(), [&](const RegistryValue& v) { return text::equalFolded(v.name, name); });
-    return it == key.values.end() ? nullptr : &*it;
+    return grant(desired, [&] { return key.backend->writable(key.path); }, key.access);
 }
+
+// A key as a backend read it, for the reading functions.
+class BackendContents final : public KeyContents {
+public:
+    explicit BackendContents(const Handle& handle) : m_handle(handle), m_key(handle.key) {}
+
+    Summary summary() const override { return { m_key.className, m_key.written, m_key.values.size() }; }
+    std::optional<RegistryValueView> valueAt(std::size_t position) const override { return valueIn(m_key.values, position); }
+    std::optional<RegistryValueView> value(std::u16string_view name) const override { return valueIn(m_key.values, name); }
+    LONG subkeys(std::vector<std::u16string>& names) const override
+    {
+        names = m_key.subkeys;
+        return ERROR_SUCCESS;
+    }
+    LONG subkeyAt(std::size_t position, std::u16string& name) const override
+    {
+        if (position >= m_key.subkeys.size())
+            return ERROR_NO_MORE_ITEMS;
+        name = m_key.subkeys[position];
+        return ERROR_SUCCESS;
+    }
+    LONG subkeySummary(std::u16string_view name, bool wanted, Summary& out) const override
+    {
+        BackendKey sub;
+        if (wanted)
+            if (LONG result = m_handle.backend->read(join(m_handle.path, std::u16string(name)), sub);
+                result != ERROR_SUCCESS && result != ERROR_FILE_NOT_FOUND)
+                return result;
+        out = { sub.className, sub.written, sub.values.size() };
+        return ERROR_SUCCESS;
+    }
+    // No backend keeps the class names of subkeys at hand.
+    std::u16string subkeyClass(std::u16string_view) const override { return {}; }
+
+private:
+    const Handle& m_handle;
+    const BackendKey& m_key;
+};
 
 } // namespace
 
 bool holds(HKEY key)
 {
-    return isPredefined(key) ? backendRoot(key).has_value() : handles().count(reinterpret_cast<std::uintptr_t>(key)) != 0;
+    return isPredefined(key) ? backendRoot(key).has_value() : handles().find(key) != nullptr;
 }
 
 LONG openKey(HKEY hKey, LPCSTR lpSubKey, REGSAM samDesired, PHKEY phkResult)
 {
-    if (!phkResult)
-        return ERROR_INVALID_PARAMETER;
     *phkResult = nullptr;
     Handle root, key;
     Handle* parent = nullptr;
@@ -136,28 +157,28 @@ LONG openKey(HKEY hKey, LPCSTR lpSubKey, REGSAM samDesired, PHKEY phkResult)
         return result;
     if (LONG result = readInto(key))
         return result == ERROR_KEY_DELETED ? ERROR_FILE_NOT_FOUND : result;
-    if (LONG result = grant(samDesired, [&] { return key.backend->writable(key.path); }, key.access))
+    if (LONG result = grantFor(samDesired, key))
         return result;
-    *phkResult = newHandle(std::move(key));
+    *phkResult = handles().add(std::move(key));
     return ERROR_SUCCESS;
 }
 
-LONG createKey(HKEY hKey, LPCSTR lpSubKey, REGSAM samDesired, PHKEY phkResult, LPDWORD lpdwDisposition)
+LONG createKey(HKEY hKey, LPCSTR lpSubKey, DWORD dwOptions, REGSAM samDesired, PHKEY phkResult, LPDWORD lpdwDisposition)
 {
-    if (!phkResult || !lpSubKey)
-        return ERROR_INVALID_PARAMETER;
-    *phkResult = nullptr;
     Handle root, key;
     Handle* parent = nullptr;
     if (LONG result = locate(hKey, lpSubKey, samDesired, root, parent, key))
         return result;
-    if (LONG result = grant(samDesired, [&] { return key.backend->writable(key.path); }, key.access))
+    if (LONG result = grantFor(samDesired, key))
         return result;
     LONG found = readInto(key);
     if (found != ERROR_SUCCESS && found != ERROR_KEY_DELETED)
         return found;
     DWORD disposition = REG_OPENED_EXISTING_KEY;
     if (found == ERROR_KEY_DELETED) {
+        // A hive or a server reached through its tools can only be given keys that persist.
+        if (dwOptions & REG_OPTION_VOLATILE)
+            return NotSupported;
         if (!(parent->access & KEY_CREATE_SUB_KEY) || !key.backend->writable(key.path))
             return ERROR_ACCESS_DENIED;
         bool created = false;
@@ -170,7 +191,7 @@ LONG createKey(HKEY hKey, LPCSTR lpSubKey, REGSAM samDesired, PHKEY phkResult, L
     }
     if (lpdwDisposition)
         *lpdwDisposition = disposition;
-    *phkResult = newHandle(std::move(key));
+    *phkResult = handles().add(std::move(key));
     return ERROR_SUCCESS;
 }
 
@@ -180,117 +201,48 @@ LONG queryInfoKey(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD lpcSubKe
 {
     Handle root;
     Handle* key = nullptr;
-    if (LONG result = resolve(hKey, root, key))
+    if (LONG result = reading(hKey, KEY_QUERY_VALUE, root, key))
         return result;
-    if (!(key->access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
-    if (LONG result = current(*key))
-        return result;
-    const BackendKey& data = key->key;
-    if (lpcchClass)
-        if (LONG result = copyClass(text::toUtf8(data.className), lpClass, lpcchClass))
-            return result;
-    if (lpcSubKeys)
-        *lpcSubKeys = static_cast<DWORD>(data.subkeys.size());
-    if (lpcbMaxSubKeyLen) {
-        DWORD longest = 0;
-        for (const std::u16string& name : data.subkeys)
-            longest = std::max(longest, nameLength(name));
-        *lpcbMaxSubKeyLen = longest;
-    }
-    if (lpcbMaxClassLen)
-        *lpcbMaxClassLen = 0; // no backend keeps class names of subkeys at hand
-    if (lpcValues)
-        *lpcValues = static_cast<DWORD>(data.values.size());
-    DWORD maxName = 0, maxData = 0;
-    for (const RegistryValue& value : data.values) {
-        maxName = std::max(maxName, nameLength(value.name));
-        maxData = std::max(maxData, dataLength(value.type, value.data));
-    }
-    if (lpcbMaxValueNameLen)
-        *lpcbMaxValueNameLen = maxName;
-    if (lpcbMaxValueLen)
-        *lpcbMaxValueLen = maxData;
-    if (lpcbSecurityDescriptor)
-        *lpcbSecurityDescriptor = 0;
-    setFileTime(lpftLastWriteTime, data.written);
-    return ERROR_SUCCESS;
+    return win_registry::queryInfoKey(BackendContents(*key), lpClass, lpcchClass, lpcSubKeys, lpcbMaxSubKeyLen,
+                                      lpcbMaxClassLen, lpcValues, lpcbMaxValueNameLen, lpcbMaxValueLen,
+                                      lpcbSecurityDescriptor, lpftLastWriteTime);
 }
 
 LONG enumValue(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName, LPDWORD lpType, LPBYTE lpData,
                LPDWORD lpcbData)
 {
-    if (!lpValueName || !lpcchValueName)
-        return ERROR_INVALID_PARAMETER;
     Handle root;
     Handle* key = nullptr;
-    if (LONG result = resolve(hKey, root, key))
+    if (LONG result = reading(hKey, KEY_QUERY_VALUE, root, key))
         return result;
-    if (!(key->access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
-    if (LONG result = current(*key))
-        return result;
-    if (dwIndex >= key->key.values.size())
-        return ERROR_NO_MORE_ITEMS;
-    const RegistryValue& value = key->key.values[dwIndex];
     std::string name;
-    if (!nameToAnsi(value.name, name)) {
-        if (*lpcchValueName)
-            *lpValueName = '\0';
-        return NoUnicodeTranslation;
-    }
-    return copyEnumValue(name, value.type, value.data, lpValueName, lpcchValueName, lpType, lpData, lpcbData);
+    return win_registry::enumValue(BackendContents(*key), dwIndex, lpValueName, lpcchValueName, lpType, lpData,
+                                   lpcbData, name);
 }
 
 LONG queryValue(HKEY hKey, LPCSTR lpValueName, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData)
 {
-    if (lpData && !lpcbData)
-        return ERROR_INVALID_PARAMETER;
     Handle root;
     Handle* key = nullptr;
-    if (LONG result = resolve(hKey, root, key))
+    if (LONG result = reading(hKey, KEY_QUERY_VALUE, root, key))
         return result;
-    if (!(key->access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
-    if (LONG result = current(*key))
-        return result;
-    std::u16string name;
-    if (!nameFromAnsi(lpValueName, name))
-        return ERROR_FILE_NOT_FOUND;
-    const RegistryValue* value = valueNamed(key->key, name);
-    if (!value) {
-        if (lpcbData)
-            *lpcbData = 0;
-        return ERROR_FILE_NOT_FOUND;
-    }
-    return copyValue(value->type, value->data, lpType, lpData, lpcbData);
+    return win_registry::queryValue(valueNamed(BackendContents(*key), lpValueName), lpType, lpData, lpcbData);
 }
 
 LONG setValue(HKEY hKey, LPCSTR lpValueName, DWORD dwType, const BYTE* lpData, DWORD cbData)
 {
-    if (!lpData && cbData)
-        return ERROR_INVALID_PARAMETER;
     Handle root;
     Handle* key = nullptr;
     if (LONG result = resolve(hKey, root, key))
         return result;
-    if (!(key->access & KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
     RegistryValue value;
-    if (!nameFromAnsi(lpValueName, value.name))
-        return NoUnicodeTranslation;
-    if (value.name.size() > MAX_VALUE_NAME_LENGTH)
-        return ERROR_INVALID_PARAMETER;
-    if (key->path.empty())
-        return ERROR_ACCESS_DENIED; // a backend's root holds no values
-    value.type = dwType;
-    value.data = storedData(dwType, lpData, cbData);
+    if (LONG result = valueToSet(key->access, key->path, lpValueName, dwType, lpData, cbData, value))
+        return result;
     // The same type and bytes already there: nothing to write.
     if (LONG result = readInto(*key))
         return result;
-    if (const RegistryValue* stored = valueNamed(key->key, value.name))
-        if (stored->type == value.type && stored->data == value.data)
-            return ERROR_SUCCESS;
+    if (holdsAlready(BackendContents(*key).value(value.name), value))
+        return ERROR_SUCCESS;
     LONG result = changed(key->backend->setValue(key->path, std::move(value)));
     return result == ERROR_FILE_NOT_FOUND ? ERROR_KEY_DELETED : result;
 }
@@ -301,18 +253,14 @@ LONG deleteValue(HKEY hKey, LPCSTR lpValueName)
     Handle* key = nullptr;
     if (LONG result = resolve(hKey, root, key))
         return result;
-    if (!(key->access & KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
     std::u16string name;
-    if (!nameFromAnsi(lpValueName, name))
-        return ERROR_FILE_NOT_FOUND;
+    if (LONG result = valueToDelete(key->access, lpValueName, name))
+        return result;
     return changed(key->backend->deleteValue(key->path, name));
 }
 
 LONG deleteKey(HKEY hKey, LPCSTR lpSubKey)
 {
-    if (!lpSubKey)
-        return ERROR_INVALID_PARAMETER;
     Handle root, key;
     Handle* parent = nullptr;
     if (LONG result = locate(hKey, lpSubKey, 0, root, parent, key))
@@ -327,42 +275,19 @@ LONG deleteKey(HKEY hKey, LPCSTR lpSubKey)
 LONG enumKey(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LPSTR lpClass, LPDWORD lpcchClass,
              FILETIME* lpftLastWriteTime)
 {
-    if (!lpName || !lpcchName)
-        return ERROR_INVALID_PARAMETER;
     Handle root;
     Handle* key = nullptr;
-    if (LONG result = resolve(hKey, root, key))
+    if (LONG result = reading(hKey, KEY_ENUMERATE_SUB_KEYS, root, key))
         return result;
-    if (!(key->access & KEY_ENUMERATE_SUB_KEYS))
-        return ERROR_ACCESS_DENIED;
-    if (LONG result = current(*key))
-        return result;
-    if (dwIndex >= key->key.subkeys.size())
-        return ERROR_NO_MORE_ITEMS;
-    const std::u16string& subkey = key->key.subkeys[dwIndex];
-    std::string name;
-    if (!nameToAnsi(subkey, name))
-        return NoUnicodeTranslation;
-    BackendKey sub;
-    if (lpftLastWriteTime || (lpClass && lpcchClass))
-        if (LONG result = key->backend->read(join(key->path, subkey), sub); result != ERROR_SUCCESS && result != ERROR_FILE_NOT_FOUND)
-            return result;
-    std::string className = text::toUtf8(sub.className);
-    if (lpClass && lpcchClass && className.size() >= *lpcchClass)
-        return ERROR_MORE_DATA;
-    if (LONG result = copyName(name, lpName, lpcchName))
-        return result;
-    if (lpClass && lpcchClass)
-        copyName(className, lpClass, lpcchClass);
-    setFileTime(lpftLastWriteTime, sub.written);
-    return ERROR_SUCCESS;
+    return win_registry::enumKey(BackendContents(*key), dwIndex, lpName, lpcchName, lpClass, lpcchClass,
+                                 lpftLastWriteTime);
 }
 
 LONG closeKey(HKEY hKey)
 {
     if (isPredefined(hKey))
         return ERROR_SUCCESS;
-    return handles().erase(reinterpret_cast<std::uintptr_t>(hKey)) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+    return handles().remove(hKey) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
 } // namespace win_registry::backend_keys

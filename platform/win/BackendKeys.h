@@ -3,7 +3,8 @@
 // The Reg* functions for keys that a RegistryBackend serves. A handle keeps the key as it read it
 // when it was opened, and reads it again after a change made in this process (through any handle),
 // so that a listing costs one read of the backend, not one per call. Their handles never equal one
-// of the machine's registry file. Private to platform/win.
+// of the machine's registry file. The callers' arguments are checked before these are called
+// (Registry.cpp). Private to platform/win.
 
 #include "win/Registry.h"
 
@@ -13,7 +14,7 @@ namespace win_registry::backend_keys {
 bool holds(HKEY key);
 
 LONG openKey(HKEY hKey, LPCSTR lpSubKey, REGSAM samDesired, PHKEY phkResult);
-LONG createKey(HKEY hKey, LPCSTR lpSubKey, REGSAM samDesired, PHKEY phkResult, LPDWORD lpdwDisposition);
+LONG createKey(HKEY hKey, LPCSTR lpSubKey, DWORD dwOptions, REGSAM samDesired, PHKEY phkResult, LPDWORD lpdwDisposition);
 LONG queryInfoKey(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD lpcSubKeys, LPDWORD lpcbMaxSubKeyLen,
                   LPDWORD lpcbMaxClassLen, LPDWORD lpcValues, LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen,
                   LPDWORD lpcbSecurityDescriptor, FILETIME* lpftLastWriteTime);

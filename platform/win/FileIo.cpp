@@ -70,15 +70,28 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, 
         return INVALID_HANDLE_VALUE;
     const machine::Links links
         = dwFlagsAndAttributes & FILE_FLAG_OPEN_REPARSE_POINT ? machine::Links::Refuse : machine::Links::Follow;
-    std::optional<machine::OpenFile> opened
-        = machine::OpenFile::open(*host, fileAccess(dwDesiredAccess), creation(dwCreationDisposition), links);
-    if (!opened) {
-        failErrno(errno);
+    // Refused before the open, so that a file another handle holds is not truncated.
+    OpenFile* file = nullptr;
+    int error = 0;
+    const bool shared = win::detail::openShared(*host, dwDesiredAccess, dwShareMode, [&]() -> const void* {
+        std::optional<machine::OpenFile> opened
+            = machine::OpenFile::open(*host, fileAccess(dwDesiredAccess), creation(dwCreationDisposition), links);
+        if (!opened) {
+            error = errno;
+            return nullptr;
+        }
+        file = new OpenFile{std::move(*opened)};
+        return file;
+    });
+    if (!shared) {
+        SetLastError(ERROR_SHARING_VIOLATION);
         return INVALID_HANDLE_VALUE;
     }
-    auto* file = new OpenFile{std::move(*opened)};
+    if (!file) {
+        failErrno(error);
+        return INVALID_HANDLE_VALUE;
+    }
     s_files.add(file);
-    win::detail::recordOpen(file, *host, dwDesiredAccess, dwShareMode);
     SetLastError(ERROR_SUCCESS);
     return file;
 }

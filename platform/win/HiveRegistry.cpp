@@ -2,6 +2,7 @@
 
 #include "machine/HiveStore.h"
 #include "machine/RegistryText.h"
+#include "machine/RemovalJournal.h"
 #include "machine/WindowsInstallation.h"
 
 namespace win_registry {
@@ -26,7 +27,8 @@ LONG codeOf(Status status)
 } // namespace
 
 HiveRegistry::HiveRegistry(const machine::WindowsInstallation& windows, Access access)
-    : m_software(windows.softwareHive())
+    : m_root(windows.root())
+    , m_software(windows.softwareHive())
     , m_system(windows.systemHive())
     , m_hibernationFile(windows.hibernationFile())
     , m_access(access)
@@ -118,7 +120,17 @@ LONG HiveRegistry::setValue(std::u16string_view path, machine::RegistryValue val
 
 LONG HiveRegistry::deleteValue(std::u16string_view path, std::u16string_view name)
 {
+    std::u16string ignored;
+    machine::HiveStore* store = hiveOf(path, ignored);
     return change(path, [&](machine::Hive& hive, const std::u16string& inside) {
+        // Kept first, as every removal of the Windows functions is, so that undo can take it back
+        // to the place it held.
+        const std::vector<machine::RegistryValue>& values = hive.values(inside);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            if (text::equalFolded(values[i].name, name)) {
+                machine::RemovalJournal::hiveValueRemoving(m_root, store->file(), inside, values[i], i);
+                break;
+            }
         return hive.deleteValue(inside, name) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
     });
 }

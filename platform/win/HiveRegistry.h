@@ -36,6 +36,7 @@ private:
     machine::HiveStore* hiveOf(std::u16string_view path, std::u16string& inside) const;
     LONG change(std::u16string_view path, const std::function<LONG(machine::Hive&, const std::u16string&)>& edit);
 
+    std::filesystem::path m_root;
     std::filesystem::path m_software;
     std::optional<std::filesystem::path> m_system;
     std::optional<std::filesystem::path> m_hibernationFile;

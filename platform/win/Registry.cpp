@@ -7,9 +7,12 @@
 #include "machine/RemovalJournal.h"
 #include "win/BackendKeys.h"
 #include "win/FileApi.h"
+#include "win/KeyCalls.h"
+#include "win/KeyHandles.h"
 #include "win/RegistryAnsi.h"
 
-#include <cstring>
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -31,6 +34,7 @@ struct OpenKey {
     REGSAM access = 0;
     bool predefined = false; // a root that exists even where the file has no section for it
     bool deferred = false;   // deletions made through this handle are written when it closes
+    bool isVolatile = false; // one of the store's volatile keys, which the file never holds
 
     std::shared_ptr<const RegistryFile> file;
     RegistryFile::Key key;
@@ -41,57 +45,9 @@ struct OpenKey {
     std::uint64_t lastEdits = 0;
 };
 
-// The open handles: a slot each, its value the slot's place and a count of its uses, so that a
-// closed handle stays invalid while finding an open one costs no search. The values lie above
-// 2^32, apart from the predefined keys and from the other backends' handles.
-class HandleTable {
-public:
-    HKEY add(OpenKey key)
-    {
-        std::size_t slot;
-        if (!m_free.empty()) {
-            slot = m_free.back();
-            m_free.pop_back();
-        } else {
-            slot = m_slots.size();
-            m_slots.emplace_back();
-        }
-        Slot& s = m_slots[slot];
-        ++s.generation;
-        s.open = true;
-        s.key = std::move(key);
-        return reinterpret_cast<HKEY>((static_cast<std::uintptr_t>(s.generation) << 32) | (slot << 2));
-    }
-    OpenKey* find(HKEY handle)
-    {
-        const auto value = reinterpret_cast<std::uintptr_t>(handle);
-        const std::size_t slot = (value & 0xFFFFFFFFu) >> 2;
-        if ((value & 3) || slot >= m_slots.size())
-            return nullptr;
-        Slot& s = m_slots[slot];
-        return s.open && s.generation == (value >> 32) ? &s.key : nullptr;
-    }
-    void remove(HKEY handle)
-    {
-        const std::size_t slot = (reinterpret_cast<std::uintptr_t>(handle) & 0xFFFFFFFFu) >> 2;
-        m_slots[slot].open = false;
-        m_slots[slot].key = OpenKey{};
-        m_free.push_back(slot);
-    }
-
-private:
-    struct Slot {
-        std::uintptr_t generation = 0; // from 1 on
-        bool open = false;
-        OpenKey key;
-    };
-    std::vector<Slot> m_slots;
-    std::vector<std::size_t> m_free;
-};
-
-HandleTable& openKeys()
+KeyHandles<OpenKey>& openKeys()
 {
-    static HandleTable keys;
+    static KeyHandles<OpenKey> keys(0);
     return keys;
 }
 
@@ -160,6 +116,8 @@ LONG view(OpenKey& key, bool fromDisk)
             key.key = key.file->key(key.path);
         }
     }
+    if (key.isVolatile)
+        return key.store->volatileKeys().find(key.path) ? ERROR_SUCCESS : ERROR_KEY_DELETED;
     switch (key.key.presence()) {
     case RegistryFile::Presence::Present: return ERROR_SUCCESS;
     case RegistryFile::Presence::Malformed: return ERROR_BADDB;
@@ -181,13 +139,14 @@ HKEY newHandle(OpenKey key)
     return openKeys().add(std::move(key));
 }
 
-// Only the machine key of a 64-bit machine has a 32-bit view of its own.
-std::u16string viewedPath(const OpenKey& key, REGSAM access)
+// Only the machine key of a 64-bit machine has a 32-bit view of its own (asked only where that
+// view is wanted, as telling the machine's kind costs a look at its file).
+bool hasWow64View(const OpenKey& key, REGSAM access)
 {
+    if (!(access & KEY_WOW64_32KEY))
+        return false;
     const machine::MachineRoot* root = machine::MachineRoot::current();
-    if (!(access & KEY_WOW64_32KEY) || !root || key.store->file() != root->systemRegistryFile() || !root->is64Bit())
-        return key.path;
-    return wow64Path(key.path, access);
+    return root && key.store->file() == root->systemRegistryFile() && root->is64Bit();
 }
 
 // The key lpSubKey names below hKey, looked up in the file as it is on disk now; the key need not
@@ -202,12 +161,187 @@ LONG locateSubkey(HKEY hKey, LPCSTR lpSubKey, REGSAM access, OpenKey& parent, Op
     if (LONG result = view(parent, true))
         return result;
     key = parent;
-    if (LONG result = subkeyPath(parent.path, lpSubKey, key.path))
+    if (LONG result = subkeyPlace(parent.path, parent.predefined, lpSubKey, access, hasWow64View(parent, access), key.path, key.predefined))
         return result;
-    key.path = viewedPath(key, access);
-    key.predefined = parent.predefined && key.path == parent.path;
     key.key = key.file->key(key.path);
+    // A volatile key hides one that another process may have put in the file at its place since.
+    key.isVolatile = key.store->volatileKeys().find(key.path) != nullptr;
     return ERROR_SUCCESS;
+}
+
+// The key hKey stands for, up to date for a call that reads through the `right` it needs.
+LONG reading(HKEY hKey, REGSAM right, OpenKey& root, OpenKey*& key)
+{
+    if (LONG result = resolve(hKey, root, key))
+        return result;
+    if (!(key->access & right))
+        return ERROR_ACCESS_DENIED;
+    return view(*key, false);
+}
+
+KeyContents::Summary summaryOf(const machine::VolatileKeys::Key& key)
+{
+    return { key.className, key.written.fileTime, key.values.size() };
+}
+
+// A key of the file as the reading functions see it, with the volatile subkeys it has.
+class FileContents final : public KeyContents {
+public:
+    explicit FileContents(const OpenKey& key)
+        : m_file(*key.file), m_volatile(key.store->volatileKeys()), m_key(key.key), m_path(key.path)
+    {
+    }
+
+    Summary summary() const override
+    {
+        machine::RegistryKeyInfo info = m_file.info(m_key);
+        return { std::move(info.className), info.written.fileTime, info.valueCount };
+    }
+    std::optional<RegistryValueView> valueAt(std::size_t position) const override { return m_file.valueAt(m_key, position); }
+    std::optional<RegistryValueView> value(std::u16string_view name) const override { return m_file.value(m_key, name); }
+    LONG subkeys(std::vector<std::u16string>& names) const override
+    {
+        if (!m_file.keysReadable())
+            return ERROR_BADDB;
+        names = m_file.subkeys(m_path);
+        for (std::u16string& name : m_volatile.subkeys(m_path))
+            if (std::none_of(names.begin(), names.end(), [&](const std::u16string& n) { return text::equalFolded(n, name); }))
+                names.push_back(std::move(name));
+        return ERROR_SUCCESS;
+    }
+    LONG subkeyAt(std::size_t position, std::u16string& name) const override
+    {
+        if (!m_file.keysReadable())
+            return ERROR_BADDB;
+        std::optional<std::u16string> found;
+        if (m_volatile.hasSubkeys(m_path)) {
+            std::vector<std::u16string> names;
+            subkeys(names);
+            if (position < names.size())
+                found = std::move(names[position]);
+        } else {
+            found = m_file.subkey(m_path, position);
+        }
+        if (!found)
+            return ERROR_NO_MORE_ITEMS;
+        name = std::move(*found);
+        return ERROR_SUCCESS;
+    }
+    // A subkey of the file is looked up in any case: a malformed one is an error even where
+    // nothing of it is taken.
+    LONG subkeySummary(std::u16string_view name, bool, Summary& out) const override
+    {
+        const std::u16string path = join(m_path, std::u16string(name));
+        if (const auto* sub = m_volatile.find(path)) {
+            out = summaryOf(*sub);
+            return ERROR_SUCCESS;
+        }
+        RegistryFile::Key sub = m_file.key(path);
+        if (sub.presence() == RegistryFile::Presence::Malformed)
+            return ERROR_BADDB;
+        machine::RegistryKeyInfo info = m_file.info(sub);
+        out = { std::move(info.className), info.written.fileTime, info.valueCount };
+        return ERROR_SUCCESS;
+    }
+    std::u16string subkeyClass(std::u16string_view name) const override
+    {
+        const std::u16string path = join(m_path, std::u16string(name));
+        if (const auto* sub = m_volatile.find(path))
+            return sub->className;
+        auto sub = m_file.keyInfo(path);
+        return sub ? sub->className : std::u16string();
+    }
+
+private:
+    const RegistryFile& m_file;
+    const machine::VolatileKeys& m_volatile;
+    const RegistryFile::Key& m_key;
+    const std::u16string& m_path;
+};
+
+// A volatile key as the reading functions see it; every subkey of it is volatile too.
+class VolatileContents final : public KeyContents {
+public:
+    VolatileContents(const machine::VolatileKeys& keys, const machine::VolatileKeys::Key& key)
+        : m_keys(keys), m_key(key)
+    {
+    }
+
+    Summary summary() const override { return summaryOf(m_key); }
+    std::optional<RegistryValueView> valueAt(std::size_t position) const override { return valueIn(m_key.values, position); }
+    std::optional<RegistryValueView> value(std::u16string_view name) const override { return valueIn(m_key.values, name); }
+    LONG subkeys(std::vector<std::u16string>& names) const override
+    {
+        names = m_keys.subkeys(m_key.path);
+        return ERROR_SUCCESS;
+    }
+    LONG subkeyAt(std::size_t position, std::u16string& name) const override
+    {
+        std::vector<std::u16string> names = m_keys.subkeys(m_key.path);
+        if (position >= names.size())
+            return ERROR_NO_MORE_ITEMS;
+        name = std::move(names[position]);
+        return ERROR_SUCCESS;
+    }
+    LONG subkeySummary(std::u16string_view name, bool, Summary& out) const override
+    {
+        const auto* sub = m_keys.find(join(m_key.path, std::u16string(name)));
+        out = sub ? summaryOf(*sub) : Summary{};
+        return ERROR_SUCCESS;
+    }
+    std::u16string subkeyClass(std::u16string_view name) const override
+    {
+        const auto* sub = m_keys.find(join(m_key.path, std::u16string(name)));
+        return sub ? sub->className : std::u16string();
+    }
+
+private:
+    const machine::VolatileKeys& m_keys;
+    const machine::VolatileKeys::Key& m_key;
+};
+
+// The face of the key an up-to-date handle stands for, for one call.
+class Contents {
+public:
+    explicit Contents(const OpenKey& key)
+    {
+        if (key.isVolatile)
+            m_volatile.emplace(key.store->volatileKeys(), *key.store->volatileKeys().find(key.path));
+        else
+            m_file.emplace(key);
+    }
+    operator const KeyContents&() const
+    {
+        if (m_volatile)
+            return *m_volatile;
+        return *m_file;
+    }
+
+private:
+    std::optional<FileContents> m_file;
+    std::optional<VolatileContents> m_volatile;
+};
+
+// The folder-like parent of `path`: empty for a key at the top.
+std::u16string_view parentPath(std::u16string_view path)
+{
+    std::size_t slash = path.rfind(u'\\');
+    return slash == std::u16string_view::npos ? std::u16string_view() : path.substr(0, slash);
+}
+
+// Makes the volatile key `key` stands for, with the keys missing between it and `parent`.
+void createVolatile(const OpenKey& parent, OpenKey& key, std::u16string_view className)
+{
+    machine::VolatileKeys& keys = key.store->volatileKeys();
+    const RegistryTime now = RegistryTime::now();
+    for (std::size_t end = parent.path.size(); end < key.path.size();) {
+        std::size_t next = key.path.find(u'\\', end + 1);
+        end = next == std::u16string::npos ? key.path.size() : next;
+        const std::u16string_view path = std::u16string_view(key.path).substr(0, end);
+        if (!keys.find(path) && !key.file->hasKey(path))
+            keys.create(path, end == key.path.size() ? className : std::u16string_view(), now);
+    }
+    key.isVolatile = true;
 }
 
 } // namespace
@@ -235,9 +369,9 @@ LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY p
     *phkResult = nullptr;
     if (located)
         return located;
-    if (key.key.presence() == RegistryFile::Presence::Malformed)
+    if (!key.isVolatile && key.key.presence() == RegistryFile::Presence::Malformed)
         return ERROR_BADDB;
-    if (!key.predefined && !key.key.present())
+    if (!key.isVolatile && !key.predefined && !key.key.present())
         return ERROR_FILE_NOT_FOUND;
     if (LONG result = grant(samDesired, *key.store, key.access))
         return result;
@@ -245,29 +379,40 @@ LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY p
     return ERROR_SUCCESS;
 }
 
-LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR lpClass, DWORD, REGSAM samDesired,
+LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR lpClass, DWORD dwOptions, REGSAM samDesired,
                      SECURITY_ATTRIBUTES*, PHKEY phkResult, LPDWORD lpdwDisposition)
 {
     hKey = canonicalKey(hKey);
-    if (backend_keys::holds(hKey))
-        return backend_keys::createKey(hKey, lpSubKey, samDesired, phkResult, lpdwDisposition);
     if (!phkResult || !lpSubKey)
         return ERROR_INVALID_PARAMETER;
     *phkResult = nullptr;
+    if (backend_keys::holds(hKey))
+        return backend_keys::createKey(hKey, lpSubKey, dwOptions, samDesired, phkResult, lpdwDisposition);
     OpenKey parent, key;
     if (LONG result = locateSubkey(hKey, lpSubKey, samDesired, parent, key))
         return result;
-    if (key.key.presence() == RegistryFile::Presence::Malformed)
+    if (!key.isVolatile && key.key.presence() == RegistryFile::Presence::Malformed)
         return ERROR_BADDB;
     if (LONG result = grant(samDesired, *key.store, key.access))
         return result;
 
+    // The option counts only for a key that is made: an existing key keeps its kind.
     DWORD disposition = REG_OPENED_EXISTING_KEY;
-    if (!key.predefined && !key.key.present()) {
+    if (!key.isVolatile && !key.predefined && !key.key.present()) {
         // As on Windows, the parent handle's rights do not govern making a key below it.
         if (!key.store->writable())
             return ERROR_ACCESS_DENIED;
         std::u16string className = lpClass ? text::toUtf16(lpClass) : std::u16string();
+        const bool underVolatile = key.store->volatileKeys().covers(parentPath(key.path));
+        if (underVolatile && !(dwOptions & REG_OPTION_VOLATILE))
+            return ERROR_CHILD_MUST_BE_VOLATILE;
+        if (dwOptions & REG_OPTION_VOLATILE) {
+            createVolatile(parent, key, className);
+            if (lpdwDisposition)
+                *lpdwDisposition = REG_CREATED_NEW_KEY;
+            *phkResult = newHandle(std::move(key));
+            return ERROR_SUCCESS;
+        }
         bool created = false;
         auto status = key.store->update([&](RegistryFile& f) {
             if (!parent.predefined && !f.hasKey(parent.path))
@@ -301,84 +446,29 @@ LONG RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD, LPD
                                           lpcbMaxValueNameLen, lpcbMaxValueLen, lpcbSecurityDescriptor, lpftLastWriteTime);
     OpenKey root;
     OpenKey* key = nullptr;
-    if (LONG result = resolve(hKey, root, key))
+    if (LONG result = reading(hKey, KEY_QUERY_VALUE, root, key))
         return result;
-    if (!(key->access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
-    if (LONG result = view(*key, false))
-        return result;
-    const RegistryFile& file = *key->file;
-    machine::RegistryKeyInfo info = file.info(key->key);
-
-    if (lpcchClass)
-        if (LONG result = copyClass(text::toUtf8(info.className), lpClass, lpcchClass))
-            return result;
-    if (lpcSubKeys || lpcbMaxSubKeyLen || lpcbMaxClassLen) {
-        if (!file.keysReadable())
-            return ERROR_BADDB;
-        DWORD maxName = 0, maxClass = 0;
-        const std::vector<std::u16string> names = file.subkeys(key->path);
-        for (const std::u16string& name : names) {
-            maxName = std::max(maxName, nameLength(name));
-            if (lpcbMaxClassLen)
-                if (auto sub = file.keyInfo(join(key->path, name)))
-                    maxClass = std::max(maxClass, nameLength(sub->className));
-        }
-        if (lpcSubKeys)
-            *lpcSubKeys = static_cast<DWORD>(names.size());
-        if (lpcbMaxSubKeyLen)
-            *lpcbMaxSubKeyLen = maxName;
-        if (lpcbMaxClassLen)
-            *lpcbMaxClassLen = maxClass;
-    }
-    if (lpcValues)
-        *lpcValues = static_cast<DWORD>(info.valueCount);
-    if (lpcbMaxValueNameLen || lpcbMaxValueLen) {
-        DWORD maxName = 0, maxData = 0;
-        for (std::size_t i = 0; auto value = file.valueAt(key->key, i); ++i) {
-            maxName = std::max(maxName, nameLength(value->name));
-            if (lpcbMaxValueLen)
-                maxData = std::max(maxData, dataLength(value->type, value->data));
-        }
-        if (lpcbMaxValueNameLen)
-            *lpcbMaxValueNameLen = maxName;
-        if (lpcbMaxValueLen)
-            *lpcbMaxValueLen = maxData;
-    }
-    if (lpcbSecurityDescriptor)
-        *lpcbSecurityDescriptor = 0;
-    setFileTime(lpftLastWriteTime, info.written.fileTime);
-    return ERROR_SUCCESS;
+    return queryInfoKey(Contents(*key), lpClass, lpcchClass, lpcSubKeys, lpcbMaxSubKeyLen, lpcbMaxClassLen, lpcValues,
+                        lpcbMaxValueNameLen, lpcbMaxValueLen, lpcbSecurityDescriptor, lpftLastWriteTime);
 }
 
 LONG RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName, LPDWORD, LPDWORD lpType,
                    LPBYTE lpData, LPDWORD lpcbData)
 {
     hKey = canonicalKey(hKey);
-    if (backend_keys::holds(hKey))
-        return backend_keys::enumValue(hKey, dwIndex, lpValueName, lpcchValueName, lpType, lpData, lpcbData);
     if (!lpValueName || !lpcchValueName)
         return ERROR_INVALID_PARAMETER;
+    if (backend_keys::holds(hKey))
+        return backend_keys::enumValue(hKey, dwIndex, lpValueName, lpcchValueName, lpType, lpData, lpcbData);
     OpenKey root;
     OpenKey* key = nullptr;
-    if (LONG result = resolve(hKey, root, key))
+    if (LONG result = reading(hKey, KEY_QUERY_VALUE, root, key))
         return result;
-    if (!(key->access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
-    if (LONG result = view(*key, false))
-        return result;
-    auto value = key->file->valueAt(key->key, dwIndex);
-    if (!value)
-        return ERROR_NO_MORE_ITEMS;
     key->lastFile = nullptr;
-    if (!nameToAnsi(value->name, key->lastName)) {
-        if (*lpcchValueName)
-            *lpValueName = '\0';
-        return NoUnicodeTranslation;
-    }
-    if (LONG result = copyEnumValue(key->lastName, value->type, value->data, lpValueName, lpcchValueName, lpType, lpData,
-                                    lpcbData))
+    if (LONG result = enumValue(Contents(*key), dwIndex, lpValueName, lpcchValueName, lpType, lpData, lpcbData, key->lastName))
         return result;
+    if (key->isVolatile)
+        return ERROR_SUCCESS;
     key->lastFile = key->file.get();
     key->lastEdits = key->file->edits();
     key->lastPosition = dwIndex;
@@ -388,66 +478,51 @@ LONG RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchVal
 LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData)
 {
     hKey = canonicalKey(hKey);
-    if (backend_keys::holds(hKey))
-        return backend_keys::queryValue(hKey, lpValueName, lpType, lpData, lpcbData);
     if (lpData && !lpcbData)
         return ERROR_INVALID_PARAMETER;
+    if (backend_keys::holds(hKey))
+        return backend_keys::queryValue(hKey, lpValueName, lpType, lpData, lpcbData);
     OpenKey root;
     OpenKey* key = nullptr;
-    if (LONG result = resolve(hKey, root, key))
-        return result;
-    if (!(key->access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
-    if (LONG result = view(*key, false))
+    if (LONG result = reading(hKey, KEY_QUERY_VALUE, root, key))
         return result;
     const RegistryFile& file = *key->file;
-    std::optional<RegistryValueView> value;
-    if (key->lastFile == &file && key->lastEdits == file.edits() && key->lastName == (lpValueName ? lpValueName : "")) {
-        value = file.valueAt(key->key, key->lastPosition);
-    } else {
-        std::u16string name;
-        if (nameFromAnsi(lpValueName, name))
-            value = file.value(key->key, name);
-    }
-    if (!value) {
-        if (lpcbData)
-            *lpcbData = 0;
-        return ERROR_FILE_NOT_FOUND;
-    }
-    return copyValue(value->type, value->data, lpType, lpData, lpcbData);
+    // The name just enumerated is found at its place, without a search.
+    if (key->lastFile == &file && key->lastEdits == file.edits() && key->lastName == (lpValueName ? lpValueName : ""))
+        return queryValue(file.valueAt(key->key, key->lastPosition), lpType, lpData, lpcbData);
+    return queryValue(valueNamed(Contents(*key), lpValueName), lpType, lpData, lpcbData);
 }
 
 LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData, DWORD cbData)
 {
     hKey = canonicalKey(hKey);
-    if (backend_keys::holds(hKey))
-        return backend_keys::setValue(hKey, lpValueName, dwType, lpData, cbData);
     if (!lpData && cbData)
         return ERROR_INVALID_PARAMETER;
+    if (backend_keys::holds(hKey))
+        return backend_keys::setValue(hKey, lpValueName, dwType, lpData, cbData);
     OpenKey root;
     OpenKey* key = nullptr;
     if (LONG result = resolve(hKey, root, key))
         return result;
-    if (!(key->access & KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
     RegistryValue value;
-    if (!nameFromAnsi(lpValueName, value.name))
-        return NoUnicodeTranslation;
-    if (value.name.size() > MAX_VALUE_NAME_LENGTH)
-        return ERROR_INVALID_PARAMETER;
-    if (key->path.empty())
-        return ERROR_ACCESS_DENIED; // the machine's root holds no values
-    value.type = dwType;
-    value.data = storedData(dwType, lpData, cbData);
+    if (LONG result = valueToSet(key->access, key->path, lpValueName, dwType, lpData, cbData, value))
+        return result;
+    if (key->isVolatile) {
+        machine::VolatileKeys& keys = key->store->volatileKeys();
+        const auto* stored = keys.find(key->path);
+        if (!stored)
+            return ERROR_KEY_DELETED;
+        if (!holdsAlready(valueIn(stored->values, value.name), value))
+            keys.setValue(key->path, std::move(value), RegistryTime::now());
+        return ERROR_SUCCESS;
+    }
 
     // The same type and bytes already there: nothing to write, and no key stamped.
     LONG current = view(*key, true);
     if (current != ERROR_SUCCESS && current != ERROR_KEY_DELETED)
         return current;
-    if (current == ERROR_SUCCESS)
-        if (auto stored = key->file->value(key->key, value.name))
-            if (stored->type == value.type && std::equal(stored->data.begin(), stored->data.end(), value.data.begin(), value.data.end()))
-                return ERROR_SUCCESS;
+    if (current == ERROR_SUCCESS && holdsAlready(key->file->value(key->key, value.name), value))
+        return ERROR_SUCCESS;
 
     const std::u16string path = key->path;
     const bool predefined = key->predefined;
@@ -475,11 +550,15 @@ LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName)
     OpenKey* key = nullptr;
     if (LONG result = resolve(hKey, root, key))
         return result;
-    if (!(key->access & KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
     std::u16string name;
-    if (!nameFromAnsi(lpValueName, name))
-        return ERROR_FILE_NOT_FOUND;
+    if (LONG result = valueToDelete(key->access, lpValueName, name))
+        return result;
+    if (key->isVolatile) {
+        machine::VolatileKeys& keys = key->store->volatileKeys();
+        if (!keys.find(key->path))
+            return ERROR_KEY_DELETED;
+        return keys.deleteValue(key->path, name, RegistryTime::now()) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    }
     // The deletion is made in this process at once and written when the handle closes, so that
     // the deletions of one run cost one rewrite of the file. What could refuse the write (a
     // malformed file, no write access) refuses the deletion now.
@@ -507,10 +586,10 @@ LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName)
 LONG RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey)
 {
     hKey = canonicalKey(hKey);
-    if (backend_keys::holds(hKey))
-        return backend_keys::deleteKey(hKey, lpSubKey);
     if (!lpSubKey)
         return ERROR_INVALID_PARAMETER;
+    if (backend_keys::holds(hKey))
+        return backend_keys::deleteKey(hKey, lpSubKey);
     OpenKey root;
     OpenKey* key = nullptr;
     if (LONG result = resolve(hKey, root, key))
@@ -520,6 +599,18 @@ LONG RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey)
         return result;
     if (key->predefined && path == key->path)
         return ERROR_ACCESS_DENIED;
+    machine::VolatileKeys& volatileKeys = key->store->volatileKeys();
+    if (key->isVolatile && !volatileKeys.find(key->path))
+        return ERROR_KEY_DELETED;
+    switch (volatileKeys.remove(path)) {
+    case machine::VolatileKeys::DeleteResult::Deleted: return ERROR_SUCCESS;
+    case machine::VolatileKeys::DeleteResult::HasSubkeys: return ERROR_ACCESS_DENIED;
+    case machine::VolatileKeys::DeleteResult::Missing: break;
+    }
+    if (volatileKeys.hasSubkeys(path))
+        return ERROR_ACCESS_DENIED; // a key of the file with volatile subkeys
+    if (key->isVolatile)
+        return ERROR_FILE_NOT_FOUND; // below a volatile key every key is volatile
     const std::u16string keyPath = key->path;
     const bool predefined = key->predefined;
     LONG outcome = ERROR_SUCCESS;
@@ -542,41 +633,15 @@ LONG RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LP
                    LPDWORD lpcchClass, FILETIME* lpftLastWriteTime)
 {
     hKey = canonicalKey(hKey);
-    if (backend_keys::holds(hKey))
-        return backend_keys::enumKey(hKey, dwIndex, lpName, lpcchName, lpClass, lpcchClass, lpftLastWriteTime);
     if (!lpName || !lpcchName)
         return ERROR_INVALID_PARAMETER;
+    if (backend_keys::holds(hKey))
+        return backend_keys::enumKey(hKey, dwIndex, lpName, lpcchName, lpClass, lpcchClass, lpftLastWriteTime);
     OpenKey root;
     OpenKey* key = nullptr;
-    if (LONG result = resolve(hKey, root, key))
+    if (LONG result = reading(hKey, KEY_ENUMERATE_SUB_KEYS, root, key))
         return result;
-    if (!(key->access & KEY_ENUMERATE_SUB_KEYS))
-        return ERROR_ACCESS_DENIED;
-    if (LONG result = view(*key, false))
-        return result;
-    const RegistryFile& file = *key->file;
-    if (!file.keysReadable())
-        return ERROR_BADDB;
-    std::optional<std::u16string> name = file.subkey(key->path, dwIndex);
-    if (!name)
-        return ERROR_NO_MORE_ITEMS;
-    const std::u16string path = join(key->path, *name);
-    RegistryFile::Key sub = file.key(path);
-    if (sub.presence() == RegistryFile::Presence::Malformed)
-        return ERROR_BADDB;
-    machine::RegistryKeyInfo info = file.info(sub);
-    std::string ansiName;
-    if (!nameToAnsi(*name, ansiName))
-        return NoUnicodeTranslation;
-    std::string className = text::toUtf8(info.className);
-    if (lpClass && lpcchClass && className.size() >= *lpcchClass)
-        return ERROR_MORE_DATA;
-    if (LONG result = copyName(ansiName, lpName, lpcchName))
-        return result;
-    if (lpClass && lpcchClass)
-        copyName(className, lpClass, lpcchClass);
-    setFileTime(lpftLastWriteTime, info.written.fileTime);
-    return ERROR_SUCCESS;
+    return enumKey(Contents(*key), dwIndex, lpName, lpcchName, lpClass, lpcchClass, lpftLastWriteTime);
 }
 
 LONG RegCloseKey(HKEY hKey)

@@ -5,6 +5,9 @@
 // first used); KEY_WOW64_32KEY selects Software\Wow6432Node in a 64-bit machine. Texts of the A
 // functions are UTF-8.
 // Write access is granted only while the file may be written (see machine::RegistryStore).
+// Keys created with REG_OPTION_VOLATILE are kept in this process only and never written to the
+// file; a key below one must be volatile too (ERROR_CHILD_MUST_BE_VOLATILE). Backends that can
+// keep no such keys (hives, a running server) refuse to create one with ERROR_NOT_SUPPORTED.
 
 #include "win/WinTypes.h"
 
@@ -52,6 +55,7 @@ inline constexpr DWORD MAX_KEY_NAME_LENGTH = 255;
 inline constexpr DWORD MAX_VALUE_NAME_LENGTH = 16383;
 
 inline constexpr LONG ERROR_REGISTRY_IO_FAILED = 1016;
+inline constexpr LONG ERROR_CHILD_MUST_BE_VOLATILE = 1021;
 
 struct SECURITY_ATTRIBUTES;
 struct FILETIME;

@@ -27,6 +27,7 @@ inline constexpr DWORD GenericWrite = 0x40000000;
 inline constexpr DWORD GenericRead = 0x80000000;
 } // namespace rights
 
+inline constexpr LONG NotSupported = 50;           // ERROR_NOT_SUPPORTED
 inline constexpr LONG BadPathname = 161;           // ERROR_BAD_PATHNAME
 inline constexpr LONG NoUnicodeTranslation = 1113; // ERROR_NO_UNICODE_TRANSLATION
 

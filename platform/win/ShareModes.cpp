@@ -42,15 +42,41 @@ bool identify(const std::filesystem::path& hostFile, FileId& id)
     return true;
 }
 
+// Whether a new open with access and shareMode may stand beside an open handle.
+bool compatible(const Opened& opened, DWORD access, DWORD shareMode)
+{
+    constexpr DWORD data = GENERIC_READ | GENERIC_WRITE;
+    if (!(access & data) || !(opened.access & data))
+        return true;
+    const auto shares = [](DWORD asked, DWORD granted) {
+        return (!(asked & GENERIC_READ) || (granted & FILE_SHARE_READ))
+            && (!(asked & GENERIC_WRITE) || (granted & FILE_SHARE_WRITE));
+    };
+    return shares(access, opened.shareMode) && shares(opened.access, shareMode);
+}
+
+bool allowedLocked(const FileId& id, DWORD access, DWORD shareMode)
+{
+    for (const auto& [handle, opened] : s_open)
+        if (opened.file.sameFile(id) && !compatible(opened, access, shareMode))
+            return false;
+    return true;
+}
+
 } // namespace
 
-void recordOpen(const void* handle, const std::filesystem::path& hostFile, DWORD access, DWORD shareMode)
+bool openShared(const std::filesystem::path& hostFile, DWORD access, DWORD shareMode,
+                const std::function<const void*()>& open)
 {
-    FileId id;
-    if (!identify(hostFile, id))
-        return;
     std::lock_guard lock(s_mutex);
-    s_open[handle] = {id, access, shareMode};
+    FileId id;
+    if (identify(hostFile, id) && !allowedLocked(id, access, shareMode))
+        return false;
+    const void* handle = open();
+    // A file the open has just made is identified only now.
+    if (handle && identify(hostFile, id))
+        s_open[handle] = {id, access, shareMode};
+    return true;
 }
 
 void forgetOpen(const void* handle)
@@ -59,21 +85,13 @@ void forgetOpen(const void* handle)
     s_open.erase(handle);
 }
 
-bool sharingAllows(const std::filesystem::path& hostFile, DWORD access)
+bool sharingAllows(const std::filesystem::path& hostFile, DWORD access, DWORD shareMode)
 {
     FileId id;
     if (!identify(hostFile, id))
         return true;
     std::lock_guard lock(s_mutex);
-    for (const auto& [handle, opened] : s_open) {
-        if (!opened.file.sameFile(id))
-            continue;
-        if ((access & GENERIC_READ) && !(opened.shareMode & FILE_SHARE_READ))
-            return false;
-        if ((access & GENERIC_WRITE) && !(opened.shareMode & FILE_SHARE_WRITE))
-            return false;
-    }
-    return true;
+    return allowedLocked(id, access, shareMode);
 }
 
 } // namespace win::detail

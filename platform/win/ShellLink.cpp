@@ -87,19 +87,12 @@ void copyOut(const std::string& text, LPWSTR buffer, int cch)
     buffer[n] = u'\0';
 }
 
-HRESULT copyIn(LPCSTR text, std::string& into, bool& dirty)
-{
-    if (!text)
-        return E_INVALIDARG;
-    into = text;
-    dirty = true;
-    return S_OK;
-}
-
 // The texts that a NULL clears.
 HRESULT copyInOrClear(LPCSTR text, std::string& into, bool& dirty)
 {
-    return copyIn(text ? text : "", into, dirty);
+    into = text ? text : "";
+    dirty = true;
+    return S_OK;
 }
 
 // A wide text in UTF-8, the ANSI code page; nullopt for NULL.
@@ -197,7 +190,10 @@ public:
         copyOut(m_link.workingDirectory, pszDir, cch);
         return pszDir && cch > 0 ? S_OK : E_INVALIDARG;
     }
-    HRESULT SetWorkingDirectory(LPCSTR pszDir) override { return copyIn(pszDir, m_link.workingDirectory, m_dirty); }
+    HRESULT SetWorkingDirectory(LPCSTR pszDir) override
+    {
+        return copyInOrClear(pszDir, m_link.workingDirectory, m_dirty);
+    }
     HRESULT GetHotkey(WORD* pwHotkey) override
     {
         if (!pwHotkey)

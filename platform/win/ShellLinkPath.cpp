@@ -2,6 +2,7 @@
 
 #include "machine/PathMapping.h"
 #include "machine/WindowsDirectory.h"
+#include "win/FileApi.h"
 #include "win/Registry.h"
 
 #include <optional>
@@ -11,7 +12,8 @@ namespace win::detail {
 
 namespace {
 
-constexpr const char* kEnvironmentKey = "System\\CurrentControlSet\\Control\\Session Manager\\Environment";
+constexpr const char* kMachineEnvironment = "System\\CurrentControlSet\\Control\\Session Manager\\Environment";
+constexpr const char* kUserEnvironment = "Environment";
 constexpr const char* kDefaultExtensions = ".COM;.EXE;.BAT;.CMD";
 
 std::string cleanName(std::string_view typed)
@@ -38,10 +40,10 @@ std::string cleanName(std::string_view typed)
     return out;
 }
 
-std::optional<std::string> environmentValue(const char* name)
+std::optional<std::string> environmentValue(HKEY root, const char* keyName, const char* name)
 {
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kEnvironmentKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(root, keyName, 0, KEY_READ, &key) != ERROR_SUCCESS)
         return std::nullopt;
     DWORD type = 0;
     DWORD size = 0;
@@ -103,20 +105,40 @@ std::optional<std::string> expandFolder(const std::string& folder, const std::st
     return out;
 }
 
-std::vector<std::string> searchFolders(const machine::MachineRoot& root)
+std::vector<std::string> pathFolders(HKEY root, const char* keyName, const std::string& windows)
 {
-    const std::string windows = machine::windowsDirectory(root);
-    std::vector<std::string> folders{windows + "\\system32", windows};
-    if (std::optional<std::string> path = environmentValue("PATH"))
+    std::vector<std::string> folders;
+    if (std::optional<std::string> path = environmentValue(root, keyName, "PATH"))
         for (const std::string& folder : splitList(*path))
             if (std::optional<std::string> expanded = expandFolder(folder, windows))
                 folders.push_back(*expanded);
     return folders;
 }
 
+// "." and ".." taken out, never above the drive's root, as GetFullPathNameA does; nullopt where
+// the name has no full form (a network name, a current folder outside the drives).
+std::optional<std::string> fullPath(const std::string& name)
+{
+    const DWORD size = GetFullPathNameA(name.c_str(), 0, nullptr, nullptr);
+    if (size == 0)
+        return std::nullopt;
+    std::string full(size, '\0');
+    const DWORD length = GetFullPathNameA(name.c_str(), size, full.data(), nullptr);
+    if (length == 0 || length >= size)
+        return std::nullopt;
+    full.resize(length);
+    return full;
+}
+
+// Names a folder could hold as they stand: no folder, no drive, not "." or "..".
+bool isBareName(const std::string& name)
+{
+    return name.find_first_of("\\:") == std::string::npos && name != "." && name != "..";
+}
+
 std::vector<std::string> extensions()
 {
-    std::optional<std::string> list = environmentValue("PATHEXT");
+    std::optional<std::string> list = environmentValue(HKEY_LOCAL_MACHINE, kMachineEnvironment, "PATHEXT");
     std::vector<std::string> items = splitList(list ? *list : kDefaultExtensions);
     return items.empty() ? splitList(kDefaultExtensions) : items;
 }
@@ -152,23 +174,34 @@ LinkTarget normaliseLinkTarget(std::string_view typed, const machine::MachineRoo
     if (name.empty())
         return {};
     const std::vector<std::string> exts = extensions();
-    std::optional<std::string> full = machine::absoluteWindowsPath(name, root);
-    std::vector<std::string> candidates;
-    if (name.find_first_of("\\:") == std::string::npos)
-        for (const std::string& folder : searchFolders(root))
-            candidates.push_back(folder + "\\" + name);
-    if (full)
-        candidates.push_back(*full);
+    const auto find = [&](const std::string& candidate) -> std::optional<std::string> {
+        const std::optional<std::string> path = fullPath(candidate);
+        return path ? findWithExtensions(*path, root, exts) : std::nullopt;
+    };
+    const auto search = [&](const std::vector<std::string>& folders) -> std::optional<std::string> {
+        for (const std::string& folder : folders)
+            if (std::optional<std::string> found = find(folder + "\\" + name))
+                return found;
+        return std::nullopt;
+    };
 
-    LinkTarget target;
-    for (const std::string& candidate : candidates) {
-        if (std::optional<std::string> found = findWithExtensions(candidate, root, exts)) {
-            target = {*found, true};
-            break;
-        }
+    // The process's PATH is the machine's folders, then the user's; the user's is read only when
+    // the machine's do not have the name.
+    std::optional<std::string> found;
+    if (isBareName(name)) {
+        const std::string windows = machine::windowsDirectory(root);
+        std::vector<std::string> folders{windows + "\\system32", windows};
+        for (std::string& folder : pathFolders(HKEY_LOCAL_MACHINE, kMachineEnvironment, windows))
+            folders.push_back(std::move(folder));
+        found = search(folders);
+        if (!found)
+            found = search(pathFolders(HKEY_CURRENT_USER, kUserEnvironment, windows));
     }
-    if (!target.exists)
-        target.path = full ? *full : name;
+    if (!found)
+        found = find(name);
+    LinkTarget target;
+    target.exists = found.has_value();
+    target.path = found ? *found : fullPath(name).value_or(name);
     upperDrive(target.path);
     return target;
 }

@@ -101,14 +101,15 @@ TEST_F(HiveTest, ReadsKeysAndValuesInTheHivesOrderWithoutRegardToCase)
 TEST_F(HiveTest, ChangesReachTheHiveAndNothingElseIsLeftBesideIt)
 {
     ASSERT_EQ(change([](Hive& hive) {
-                  // A value set under another spelling of a name keeps its place and spelling.
-                  return hive.setValue(RunPath, text(u"backup", "C:\\Tools\\backup2.exe")) && hive.setValue(RunPath, text(u"Neu", "C:\\neu.exe"))
+                  // A value set under another spelling of a name keeps its place and spelling; a
+                  // new one goes where it is asked to.
+                  return hive.setValue(RunPath, text(u"backup", "C:\\Tools\\backup2.exe"), 2) && hive.setValue(RunPath, text(u"Neu", "C:\\neu.exe"), 1)
                       && hive.deleteValue(RunPath, u"notes") && hive.createKey(u"Microsoft\\New\\Deeper") == RegistryFile::CreateResult::Created;
               }),
               HiveStore::Status::Ok);
     auto hive = Hive::open(m_hive, Hive::Mode::Read);
     ASSERT_TRUE(hive);
-    EXPECT_EQ(names(*hive, RunPath), (std::vector<std::u16string>{u"Backup", u"Übersicht", u"Neu"}));
+    EXPECT_EQ(names(*hive, RunPath), (std::vector<std::u16string>{u"Backup", u"Neu", u"Übersicht"}));
     EXPECT_EQ(hive->value(RunPath, u"Backup")->data, registryText("C:\\Tools\\backup2.exe"));
     EXPECT_TRUE(hive->hasKey(u"Microsoft\\New\\Deeper"));
     EXPECT_EQ(entries(m_hive.parent_path()), std::vector<std::string>{"SOFTWARE"});

@@ -16,3 +16,11 @@ target_link_libraries(registry_conformance_test PRIVATE pellomarch_win pellomarc
 pellomarch_add_test(registry_server_test ${CMAKE_CURRENT_LIST_DIR}/registry_server_test.cpp)
 target_include_directories(registry_server_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/machine)
 target_link_libraries(registry_server_test PRIVATE pellomarch_win pellomarch_machine GTest::gtest_main)
+
+pellomarch_add_test(registry_volatile_test ${CMAKE_CURRENT_LIST_DIR}/registry_volatile_test.cpp)
+target_include_directories(registry_volatile_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/machine)
+target_link_libraries(registry_volatile_test PRIVATE pellomarch_win pellomarch_machine GTest::gtest_main)
+add_executable(registry_probe ${CMAKE_CURRENT_LIST_DIR}/registry_probe.cpp)
+target_link_libraries(registry_probe PRIVATE pellomarch_win)
+add_dependencies(registry_volatile_test registry_probe)
+target_compile_definitions(registry_volatile_test PRIVATE PELLOMARCH_REGISTRY_PROBE="$<TARGET_FILE:registry_probe>")

@@ -182,8 +182,9 @@ TEST_F(RegistryConformance, QueryingAValueSizesAndTypes)
         EXPECT_EQ(RegQueryValueExA(key, "Path", nullptr, &both, c.buffer ? reinterpret_cast<BYTE*>(data) : nullptr, &both),
                   c.result);
         EXPECT_EQ(both, 11u);
-        if (c.result == ERROR_SUCCESS && c.buffer)
+        if (c.result == ERROR_SUCCESS && c.buffer) {
             EXPECT_STREQ(data, "C:\\app.exe");
+        }
     }
     RegCloseKey(key);
 }
@@ -289,10 +290,11 @@ TEST_F(RegistryConformance, QueryInfoCountsNamesInCharactersAndDataInStoredBytes
     HKEY key = open();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name ? c.name : "(file)");
-        if (c.name)
+        if (c.name) {
             ASSERT_EQ(RegSetValueExA(key, c.name, 0, c.type, reinterpret_cast<const BYTE*>(c.data.data()),
                                      static_cast<DWORD>(c.data.size())),
                       ERROR_SUCCESS);
+        }
         DWORD maxName = 0, maxData = 0;
         ASSERT_EQ(RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &maxName, &maxData,
                                    nullptr, nullptr),

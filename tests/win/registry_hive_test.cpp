@@ -8,6 +8,7 @@
 #include "machine/MachineRoot.h"
 #include "HiveFixture.h"
 #include "TestFolder.h"
+#include "registry_names.h"
 
 #include <gtest/gtest.h>
 
@@ -33,18 +34,7 @@ protected:
     void TearDown() override { machine::MachineRoot::reset(); }
 
     fs::path software() const { return m_tmp / "win/Windows/System32/config/SOFTWARE"; }
-    std::vector<std::string> valueNames(HKEY key)
-    {
-        std::vector<std::string> names;
-        char name[256];
-        for (DWORD i = 0;; ++i) {
-            DWORD length = sizeof name;
-            if (RegEnumValueA(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-                break;
-            names.emplace_back(name, length);
-        }
-        return names;
-    }
+    std::vector<std::string> valueNames(HKEY key) { return namesOf(key, Names::Values); }
 
     TestFolder m_tmp;
     ScopedEnv m_root{"PELLOMARCH_ROOT", (m_tmp / "win").string()};
@@ -85,15 +75,7 @@ TEST_F(RegistryHive, TheRunKeyOfTheSoftwareHiveIsListedAndChanged)
 
 TEST_F(RegistryHive, TheMachineKeyHoldsTheHivesOnly)
 {
-    char name[64];
-    std::vector<std::string> names;
-    for (DWORD i = 0;; ++i) {
-        DWORD length = sizeof name;
-        if (RegEnumKeyExA(HKEY_LOCAL_MACHINE, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-            break;
-        names.emplace_back(name);
-    }
-    EXPECT_EQ(names, (std::vector<std::string>{"SOFTWARE", "SYSTEM"}));
+    EXPECT_EQ(namesOf(HKEY_LOCAL_MACHINE, Names::Subkeys), (std::vector<std::string>{"SOFTWARE", "SYSTEM"}));
     HKEY key = nullptr;
     EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM", 0, KEY_READ, &key), ERROR_SUCCESS);
     RegCloseKey(key);
@@ -128,6 +110,25 @@ TEST_F(RegistryHive, ClassesAreReadButNeverWritten)
     EXPECT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "Pellomarch.Document\\CLSID", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
               ERROR_ACCESS_DENIED);
     EXPECT_EQ(RegDeleteKeyA(HKEY_CLASSES_ROOT, "txtfile"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(readFile(software()), before);
+}
+
+// A hive keeps only lasting keys: a volatile one written there would outlive the next start of
+// Windows. An existing key opens whatever the option says.
+TEST_F(RegistryHive, NoVolatileKeyIsMadeInAHive)
+{
+    const std::string before = readFile(software());
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Session", 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
+              50); // ERROR_NOT_SUPPORTED
+    DWORD disposition = 0;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, RunPath, 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
+                              &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(disposition, static_cast<DWORD>(REG_OPENED_EXISTING_KEY));
+    EXPECT_EQ(valueNames(key), (std::vector<std::string>{"Notes", "Backup"}));
+    RegCloseKey(key);
     EXPECT_EQ(readFile(software()), before);
 }
 

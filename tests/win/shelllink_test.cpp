@@ -380,14 +380,16 @@ TEST_F(ShellLinkTest, LoadRefusesWhatIsNotALink)
     }
 }
 
-// The machine's environment, as the system keeps it in the registry.
-void setEnvironment(const char* name, const std::string& value)
+constexpr const char* kMachineEnvironment = "System\\CurrentControlSet\\Control\\Session Manager\\Environment";
+
+// The machine's environment (or, under HKEY_CURRENT_USER, the user's), as the system keeps it in
+// the registry.
+void setEnvironment(const char* name, const std::string& value, HKEY root = HKEY_LOCAL_MACHINE,
+                    const char* keyName = kMachineEnvironment, DWORD type = REG_EXPAND_SZ)
 {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager\\Environment", 0,
-                              nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    EXPECT_EQ(RegSetValueExA(key, name, 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+    ASSERT_EQ(RegCreateKeyExA(root, keyName, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExA(key, name, 0, type, reinterpret_cast<const BYTE*>(value.c_str()),
                              static_cast<DWORD>(value.size() + 1)),
               ERROR_SUCCESS);
     RegCloseKey(key);
@@ -401,15 +403,18 @@ std::string pathOf(IShellLinkA* link)
 }
 
 // A target as the command line hands it over: quoted, with doubled or forward slashes, relative,
-// a bare program name, without its extension.
+// with "." and "..", a bare program name, without its extension.
 TEST_F(ShellLinkTest, SetPathKeepsTheFullTargetOfWhatWasTyped)
 {
     const fs::path windows = drive() / "WINDOWS";
     for (const fs::path& file : {drive() / "Tools/agent.exe", drive() / "Tools/order.exe", drive() / "Tools/order.cmd",
                                  windows / "system32/sysonly.exe", windows / "system32/both.exe", windows / "both.exe",
-                                 windows / "winonly.com", drive() / "Extra/pathonly.bat", drive() / "Extra/both.bat"})
+                                 windows / "winonly.com", drive() / "Extra/pathonly.bat", drive() / "Extra/both.bat",
+                                 drive() / "UserBin/useronly.exe", drive() / "UserBin/pathonly.bat",
+                                 drive() / "UserBin/mine.exe", drive() / "Tools/mine.exe"})
         testing_support::writeFile(file, "x");
     setEnvironment("PATH", "%SystemRoot%\\system32;%SYSTEMROOT%;C:\\Extra;%USERPROFILE%\\bin;C:\\Missing");
+    setEnvironment("Path", "C:\\Missing;%windir%\\..\\UserBin", HKEY_CURRENT_USER, "Environment", REG_SZ);
     setEnvironment("PATHEXT", ".CMD;.EXE;.COM;.BAT");
 
     struct Case {
@@ -425,11 +430,18 @@ TEST_F(ShellLinkTest, SetPathKeepsTheFullTargetOfWhatWasTyped)
         {"C:\\Tools\\order", "C:\\Tools\\order.cmd", S_OK}, // in the order of PATHEXT
         {"sysonly", "C:\\WINDOWS\\system32\\sysonly.exe", S_OK},
         {"\"winonly\"", "C:\\WINDOWS\\winonly.com", S_OK},
-        {"pathonly.bat", "C:\\Extra\\pathonly.bat", S_OK},
+        {"pathonly.bat", "C:\\Extra\\pathonly.bat", S_OK}, // also in the user's PATH
         {"both", "C:\\WINDOWS\\system32\\both.exe", S_OK}, // system32 first, the machine's PATH last
+        {"useronly", "C:\\UserBin\\useronly.exe", S_OK},    // the user's PATH after the machine's
+        {"mine", "C:\\UserBin\\mine.exe", S_OK},            // and before the current folder
         {"agent", "C:\\Tools\\agent.exe", S_OK},            // the current folder after the path
         {"agent.exe", "C:\\Tools\\agent.exe", S_OK},
         {"\\Tools\\agent.exe", "C:\\Tools\\agent.exe", S_OK},
+        {"C:\\Tools\\.\\..\\Tools\\agent.exe", "C:\\Tools\\agent.exe", S_OK},
+        {"C:\\..\\..\\Tools\\agent", "C:\\Tools\\agent.exe", S_OK}, // ".." at the root stays there
+        {"..\\Tools\\.\\agent.exe", "C:\\Tools\\agent.exe", S_OK},
+        {".", "C:\\Tools", S_OK},
+        {"c:\\nothing\\..\\missing", "C:\\missing", S_FALSE},
         {"sub\\tool.exe", "C:\\Tools\\sub\\tool.exe", S_FALSE},
         {"missing", "C:\\Tools\\missing", S_FALSE},
         {"c:\\nothing\\\\file", "C:\\nothing\\file", S_FALSE},
@@ -459,7 +471,7 @@ TEST_F(ShellLinkTest, BarePathSearchNeedsNoEnvironmentInTheRegistry)
     EXPECT_EQ(pathOf(object.link), "C:\\WINDOWS\\system32\\sysonly.exe");
 }
 
-TEST_F(ShellLinkTest, NullClearsDescriptionAndArguments)
+TEST_F(ShellLinkTest, NullClearsDescriptionArgumentsAndWorkingDirectory)
 {
     LinkObject object;
     object.link->SetPath("C:\\Tools\\x.exe");
@@ -470,6 +482,7 @@ TEST_F(ShellLinkTest, NullClearsDescriptionAndArguments)
     } cases[] = {
         {"description", &IShellLinkA::SetDescription, &IShellLinkA::GetDescription},
         {"arguments", &IShellLinkA::SetArguments, &IShellLinkA::GetArguments},
+        {"working directory", &IShellLinkA::SetWorkingDirectory, &IShellLinkA::GetWorkingDirectory},
     };
     for (const Case& c : cases) {
         ASSERT_EQ((object.link->*c.set)("something"), S_OK) << c.what;
@@ -479,7 +492,7 @@ TEST_F(ShellLinkTest, NullClearsDescriptionAndArguments)
         EXPECT_STREQ(text, "") << c.what;
     }
     ASSERT_EQ(object.file->Save(u"C:\\Tools\\x.Lnk", FALSE), S_OK);
-    EXPECT_EQ(le32(bytesOf(drive() / "Tools/x.Lnk"), 0x14), 0x82u); // no name, no arguments
+    EXPECT_EQ(le32(bytesOf(drive() / "Tools/x.Lnk"), 0x14), 0x82u); // no name, arguments or folder
 }
 
 // Another handle of this process on the link file, opened with or without sharing.

@@ -1,0 +1,77 @@
+#pragma once
+
+// What the Reg* functions do with a key once its store (the machine's registry file, a backend)
+// has found it and brought it up to date: the reading functions' lookups and buffers, and the
+// checks that come before a change. Each store gives its keys the face of KeyContents, so that
+// these rules have one home. Private to platform/win.
+
+#include "machine/RegistryFile.h"
+#include "win/Registry.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace win_registry {
+
+class KeyContents {
+public:
+    struct Summary {
+        std::u16string className;
+        std::uint64_t written = 0; // FILETIME
+        std::size_t values = 0;
+    };
+
+    virtual Summary summary() const = 0;
+    // The value at `position` in the store's order, or nullopt past the last.
+    virtual std::optional<machine::RegistryValueView> valueAt(std::size_t position) const = 0;
+    virtual std::optional<machine::RegistryValueView> value(std::u16string_view name) const = 0;
+    // The direct subkeys' names in the store's order, or why they cannot be listed.
+    virtual LONG subkeys(std::vector<std::u16string>& names) const = 0;
+    // The subkey at `position` of that list: ERROR_NO_MORE_ITEMS past the last.
+    virtual LONG subkeyAt(std::size_t position, std::u16string& name) const = 0;
+    // A subkey's class and time. With `wanted` false the caller takes neither, so a store that
+    // would have to read the subkey for them need not.
+    virtual LONG subkeySummary(std::u16string_view name, bool wanted, Summary& out) const = 0;
+    // A subkey's class where the store keeps it at hand (for the longest class), else empty.
+    virtual std::u16string subkeyClass(std::u16string_view name) const = 0;
+
+protected:
+    ~KeyContents() = default;
+};
+
+// The value at `position` of a key that holds its values as a list, and the one named `name`.
+std::optional<machine::RegistryValueView> valueIn(const std::vector<machine::RegistryValue>& values, std::size_t position);
+std::optional<machine::RegistryValueView> valueIn(const std::vector<machine::RegistryValue>& values, std::u16string_view name);
+
+LONG queryInfoKey(const KeyContents& key, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD lpcSubKeys,
+                  LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen, LPDWORD lpcValues, LPDWORD lpcbMaxValueNameLen,
+                  LPDWORD lpcbMaxValueLen, LPDWORD lpcbSecurityDescriptor, FILETIME* lpftLastWriteTime);
+// `name` gets the name handed out, for a store that keeps it to find the value again.
+LONG enumValue(const KeyContents& key, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName, LPDWORD lpType,
+               LPBYTE lpData, LPDWORD lpcbData, std::string& name);
+LONG enumKey(const KeyContents& key, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LPSTR lpClass,
+             LPDWORD lpcchClass, FILETIME* lpftLastWriteTime);
+// The value an A function's name names (none for a name that is not exact UTF-8).
+std::optional<machine::RegistryValueView> valueNamed(const KeyContents& key, LPCSTR lpValueName);
+// The value as RegQueryValueExA hands it out; a missing one says a size of 0.
+LONG queryValue(const std::optional<machine::RegistryValueView>& value, LPDWORD lpType, LPBYTE lpData,
+                LPDWORD lpcbData);
+
+// The path that lpSubKey names below `parent` in the view `access` chooses (`wow64View`: the
+// parent lies in the machine key of a 64-bit machine), and whether that is the predefined key
+// `parent` itself is.
+LONG subkeyPlace(const std::u16string& parent, bool parentPredefined, LPCSTR lpSubKey, REGSAM access, bool wow64View,
+                 std::u16string& path, bool& predefined);
+// A value to set through a handle with `access` to the key at `path`, or why it may not be.
+LONG valueToSet(REGSAM access, std::u16string_view path, LPCSTR lpValueName, DWORD dwType, const BYTE* lpData,
+                DWORD cbData, machine::RegistryValue& out);
+// Whether `stored` already has the type and bytes of `value`, so that setting it writes nothing.
+bool holdsAlready(const std::optional<machine::RegistryValueView>& stored, const machine::RegistryValue& value);
+// The name of a value to delete through a handle with `access`, or why none can be.
+LONG valueToDelete(REGSAM access, LPCSTR lpValueName, std::u16string& name);
+
+} // namespace win_registry
