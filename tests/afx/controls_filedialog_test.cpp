@@ -75,12 +75,8 @@ protected:
         dlg.m_ofn.lpstrInitialDir = "c:\\";
         // The box shows while Return is handled, and takes the second step.
         ModalHand hand({Act([&](QWidget* modal) {
-                            auto* dialog = qobject_cast<QFileDialog*>(modal);
+                            QFileDialog* dialog = TypeName(modal, text);
                             ASSERT_NE(dialog, nullptr);
-                            QLineEdit* edit = NameBoxOf(dialog);
-                            ASSERT_NE(edit, nullptr);
-                            edit->setText(text);
-                            QTest::keyClick(edit, Qt::Key_Return);
                             out.stayedOpen = dialog->isVisible();
                             dialog->reject();
                         }),
@@ -326,18 +322,13 @@ TEST_F(FileDialogTest, ATypedWildcardFiltersTheListAndTheDialogStaysOpen)
     QString folder;
     // A box would come unasked: the hand records it and closes it.
     ModalHand hand({Act([&](QWidget* modal) {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        QFileDialog* dialog = TypeName(modal, "Tools\\*.exe");
         ASSERT_NE(dialog, nullptr);
-        QLineEdit* edit = NameBoxOf(dialog);
-        ASSERT_NE(edit, nullptr);
-        edit->setText("Tools\\*.exe");
-        QTest::keyClick(edit, Qt::Key_Return);
         ASSERT_TRUE(dialog->isVisible());
         folder = dialog->directory().absolutePath();
         names = listed(dialog);
         // The filtered list still gives what is chosen from it.
-        edit->setText("Backup.Agent.exe");
-        QTest::keyClick(edit, Qt::Key_Return);
+        TypeName(dialog, "Backup.Agent.exe");
     })});
     ASSERT_EQ(dlg.DoModal(), IDOK);
     EXPECT_TRUE(hand.done());
@@ -356,12 +347,8 @@ TEST_F(FileDialogTest, AFolderTypedOpensThatFolder)
     dlg.m_ofn.lpstrInitialDir = "c:\\";
     QString after;
     ModalHand hand({Act([&](QWidget* modal) {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        QFileDialog* dialog = TypeName(modal, "Tools\\Sub");
         ASSERT_NE(dialog, nullptr);
-        QLineEdit* edit = NameBoxOf(dialog);
-        ASSERT_NE(edit, nullptr);
-        edit->setText("Tools\\Sub");
-        QTest::keyClick(edit, Qt::Key_Return);
         after = dialog->directory().absolutePath();
         dialog->reject();
     })});

@@ -137,13 +137,7 @@ bool ModalHand::Answer(QWidget* modal, const Step& step)
         step.act(modal);
         return true;
     case Step::Type:
-        if (QLineEdit* name = dialog ? NameBoxOf(dialog) : nullptr) {
-            name->setFocus();
-            name->setText(step.text);
-            QTest::keyClick(name, Qt::Key_Return);
-            return true;
-        }
-        return false;
+        return TypeName(modal, step.text) != nullptr;
     case Step::Cancel:
         if (dialog)
             dialog->reject();
@@ -172,6 +166,18 @@ QLineEdit* NameBoxOf(QFileDialog* dialog)
         if (edit->isVisible())
             return edit;
     return nullptr;
+}
+
+QFileDialog* TypeName(QWidget* window, const QString& name)
+{
+    auto* dialog = qobject_cast<QFileDialog*>(window);
+    QLineEdit* edit = dialog ? NameBoxOf(dialog) : nullptr;
+    if (!edit)
+        return nullptr;
+    edit->setFocus();
+    edit->setText(name);
+    QTest::keyClick(edit, Qt::Key_Return);
+    return dialog;
 }
 
 bool AnswerAll(std::vector<Step> steps, const std::function<void()>& run)

@@ -100,6 +100,9 @@ private:
 
 // The file name box of a file dialog (null when it shows none).
 QLineEdit* NameBoxOf(QFileDialog* dialog);
+// Types `name` into the name box of the file dialog `window` and presses Return, as the Type step
+// does; the dialog, or null when `window` is no file dialog with a name box.
+QFileDialog* TypeName(QWidget* window, const QString& name);
 
 // Runs `run` with its modal windows answered by the steps, then the events it left; true when
 // every step answered a window and none came unasked.
