@@ -1,8 +1,5 @@
 #include "MountTable.h"
 
-#include <fstream>
-#include <sstream>
-
 namespace cli {
 
 namespace {
@@ -53,14 +50,6 @@ std::vector<Mount> parseMountTable(std::string_view text)
         out.push_back({ std::string(parts[2]), decoded(parts[3]), decoded(parts[4]), decoded(parts[separator + 1]) });
     }
     return out;
-}
-
-std::string readMountTable()
-{
-    std::ifstream in("/proc/self/mountinfo", std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 } // namespace cli

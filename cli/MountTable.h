@@ -19,7 +19,4 @@ struct Mount {
 // The mounts of a mountinfo text, in its order; lines that do not parse are left out.
 std::vector<Mount> parseMountTable(std::string_view text);
 
-// The text of /proc/self/mountinfo; empty where it cannot be read.
-std::string readMountTable();
-
 } // namespace cli

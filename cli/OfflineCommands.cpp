@@ -122,6 +122,14 @@ bool setFileEnabled(const OfflineRoot& root, Prefix& prefix, const OfflineRefere
                                          : "no entry " + entry.place() + "/" + entry.name;
         return false;
     }
+    if (!enabled) {
+        // A StartUp file may hold a command line with a password, as the journal may: only its
+        // owner reads the folder where it waits.
+        std::error_code made;
+        const std::filesystem::path top = kept.parent_path().parent_path();
+        if (std::filesystem::create_directories(top, made))
+            std::filesystem::permissions(top, std::filesystem::perms::owner_all, made);
+    }
     std::filesystem::path destination = to / file->filename();
     if (!moveFile(*file, destination, error))
         return false;
@@ -175,7 +183,8 @@ bool addLink(const OfflineRoot& root, Prefix& prefix, const OfflineReference& pl
     auto bytes = startupLink(prefix, name, command, error);
     if (!bytes)
         return false;
-    if (!folder && !(folder = root.liveFolder(place, true, error)))
+    std::filesystem::path made;
+    if (!folder && !(folder = root.liveFolder(place, true, error, &made)))
         return false;
     std::filesystem::path file = *folder / machine::windowsNameToHost(name);
     std::string_view content(reinterpret_cast<const char*>(bytes->data()), bytes->size());
@@ -183,7 +192,8 @@ bool addLink(const OfflineRoot& root, Prefix& prefix, const OfflineReference& pl
         error = "cannot write " + file.string() + ": " + std::strerror(failed);
         return false;
     }
-    journalChange(prefix, change_kind::FileAdded, { file.string() });
+    // Undo takes the folders made for the link away with it.
+    journalChange(prefix, change_kind::FileAdded, made.empty() ? std::vector { file.string() } : std::vector { file.string(), made.string() });
     return true;
 }
 

@@ -47,9 +47,10 @@ public:
         machine::HiveStore& store = machine::HiveStore::forFile(file, m_windows.hibernationFile());
         machine::HiveStore::Status status {};
         auto hive = store.load(status);
+        // The store's reason names the file already.
         if (!hive)
-            problems.push_back((user.empty() ? "" : "profile " + user + ": ") + "cannot read " + file.string()
-                               + (store.error().empty() ? "" : ": " + store.error()));
+            problems.push_back((user.empty() ? "" : "profile " + user + ": ")
+                               + (store.error().empty() ? "cannot read " + file.string() : store.error()));
         for (const Location& location : windowsLocations()) {
             if (location.hive != which)
                 continue;

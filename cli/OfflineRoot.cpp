@@ -125,24 +125,18 @@ std::u16string OfflineRoot::disabledKey(const Location& location)
     return key;
 }
 
-std::optional<std::filesystem::path> OfflineRoot::liveFolder(const OfflineReference& place, bool make, std::string& error) const
+std::optional<std::filesystem::path> OfflineRoot::liveFolder(const OfflineReference& place, bool make, std::string& error,
+                                                           std::filesystem::path* made) const
 {
     std::string_view parts = place.location->defaultFolder;
     std::filesystem::path base = m_windows.root();
+    // The hive says whether the place is the machine's or a profile's, and which profile's.
+    std::optional<std::filesystem::path> hive = hiveOf(place, error);
+    if (!hive)
+        return std::nullopt;
     if (parts.starts_with("{profile}/")) {
-        OfflineReference profile { findWindowsLocation("hkcu-run"), place.user, {} };
-        std::optional<std::filesystem::path> hive = hiveOf(profile, error);
-        if (!hive) {
-            if (place.user.empty())
-                error = std::string(place.location->id) + " is a place of each user profile: name one, as in "
-                    + std::string(place.location->id) + "@PROFILE";
-            return std::nullopt;
-        }
         base = hive->parent_path();
         parts.remove_prefix(std::string_view("{profile}/").size());
-    } else if (!place.user.empty()) {
-        error = std::string(place.location->id) + " is a place of the machine, not of a profile (no @" + place.user + ")";
-        return std::nullopt;
     }
     while (!parts.empty()) {
         std::size_t slash = parts.find('/');
@@ -151,11 +145,13 @@ std::optional<std::filesystem::path> OfflineRoot::liveFolder(const OfflineRefere
             base = *found;
         else {
             base /= std::string(part);
-            std::error_code made;
-            if (!make || (!std::filesystem::create_directory(base, made) && made)) {
-                error = "the folder " + base.string() + (make ? " cannot be made: " + made.message() : " does not exist");
+            std::error_code failed;
+            if (!make || (!std::filesystem::create_directory(base, failed) && failed)) {
+                error = "the folder " + base.string() + (make ? " cannot be made: " + failed.message() : " does not exist");
                 return std::nullopt;
             }
+            if (made && made->empty())
+                *made = base;
         }
         parts = slash == std::string_view::npos ? std::string_view() : parts.substr(slash + 1);
     }
@@ -183,6 +179,7 @@ bool OfflineRoot::update(const std::filesystem::path& hive, const std::function<
                          std::string& error) const
 {
     using Status = machine::HiveStore::Status;
+    machine::HiveStore::sayRefusals(false); // the reason goes into the command's message
     machine::HiveStore& store = machine::HiveStore::forFile(hive, m_windows.hibernationFile());
     bool changed = false;
     Status status = store.update([&](machine::Hive& h) { return changed = change(h); });

@@ -44,8 +44,10 @@ public:
     // Where the disabled values of a location are kept in its hive.
     static std::u16string disabledKey(const Location& location);
 
-    // The StartUp folder of a folder place as it is on disk; with `make`, made where missing.
-    std::optional<std::filesystem::path> liveFolder(const OfflineReference& place, bool make, std::string& error) const;
+    // The StartUp folder of a folder place as it is on disk; with `make`, made where missing, the
+    // first folder made in `made`.
+    std::optional<std::filesystem::path> liveFolder(const OfflineReference& place, bool make, std::string& error,
+                                                    std::filesystem::path* made = nullptr) const;
     std::filesystem::path disabledFolder(const OfflineReference& place) const;
 
     std::shared_ptr<const machine::Hive> read(const std::filesystem::path& hive, std::string& error) const;

@@ -147,7 +147,7 @@ std::vector<FoundPrefix> discoverRoots(const fs::path& home, const std::string& 
     std::set<fs::path> seen;
     for (const FoundPrefix& prefix : found)
         seen.insert(prefix.folder);
-    for (FoundPrefix& windows : mountedInstallations(readMountTable()))
+    for (FoundPrefix& windows : mountedInstallations(readText("/proc/self/mountinfo")))
         if (seen.insert(windows.folder).second)
             found.push_back(std::move(windows));
     return found;

@@ -113,15 +113,24 @@ bool unaddValue(Prefix& prefix, const machine::JournalRecord& record, std::strin
     return done || (gone && error.empty());
 }
 
+// A second field names the first folder made for the file: it and the folders below it go too,
+// where they hold nothing else.
 bool unaddFile(const machine::JournalRecord& record, std::string& what, std::string& error)
 {
-    if (!fieldsAre(record, 1, error))
+    if (record.fields.size() != 2 && !fieldsAre(record, 1, error))
         return false;
     what = "removed the added file " + record.fields[0];
-    if (::unlink(record.fields[0].c_str()) == 0 || errno == ENOENT)
-        return true;
-    error = "cannot remove " + record.fields[0] + ": " + std::strerror(errno);
-    return false;
+    if (::unlink(record.fields[0].c_str()) != 0 && errno != ENOENT) {
+        error = "cannot remove " + record.fields[0] + ": " + std::strerror(errno);
+        return false;
+    }
+    if (record.fields.size() == 2) {
+        const std::filesystem::path top = record.fields[1];
+        for (std::filesystem::path folder = std::filesystem::path(record.fields[0]).parent_path();
+             folder.string().starts_with(top.string()) && ::rmdir(folder.c_str()) == 0 && folder != top;)
+            folder = folder.parent_path();
+    }
+    return true;
 }
 
 bool unmoveValue(Prefix& prefix, const machine::JournalRecord& record, std::string& what, std::string& error)

@@ -5,6 +5,7 @@
 #include "machine/HiveWriteCheck.h"
 #include "machine/HostFile.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <map>
@@ -17,9 +18,13 @@ namespace machine {
 
 namespace {
 
+std::atomic<bool> saying{true};
+
 // Each reason once per process: a window that asks again and again says it once.
 void sayOnce(const std::string& reason)
 {
+    if (!saying)
+        return;
     static std::mutex mutex;
     static std::set<std::string> said;
     std::lock_guard lock(mutex);
@@ -52,6 +57,8 @@ HiveStore& HiveStore::forFile(const std::filesystem::path& hive, const std::opti
         slot = std::make_unique<HiveStore>(hive, hibernationFile);
     return *slot;
 }
+
+void HiveStore::sayRefusals(bool say) { saying = say; }
 
 std::optional<HiveStore::Stamp> HiveStore::stampNow() const
 {

@@ -36,6 +36,10 @@ public:
     std::shared_ptr<const Hive> load(Status& status);
     const std::string& error() const { return m_error; }
 
+    // Whether a refusal is said on standard error (once per reason); a program that puts the
+    // reason in a message of its own turns that off.
+    static void sayRefusals(bool say);
+
     // Why no change may be written now; nullopt where changes may be written.
     std::optional<std::string> writeRefusal() const;
     bool writable() const { return !writeRefusal(); }

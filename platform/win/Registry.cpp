@@ -6,7 +6,6 @@
 #include "machine/RegistryTypes.h"
 #include "machine/RemovalJournal.h"
 #include "win/BackendKeys.h"
-#include "win/FileApi.h"
 #include "win/KeyCalls.h"
 #include "win/KeyHandles.h"
 #include "win/RegistryAnsi.h"

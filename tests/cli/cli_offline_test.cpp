@@ -231,7 +231,7 @@ TEST_F(CliOfflineTest, AProfileWhoseHiveCannotBeReadIsNamedAndEveryOtherPlaceLis
         CliResult result = run({ "list", "--csv", "--prefix", root().string() });
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
-        EXPECT_EQ(result.err.rfind("pellomarch-cli: " + root().string() + ": profile bob: cannot read " + hive.string(), 0), 0u)
+        EXPECT_EQ(result.err.rfind("pellomarch-cli: " + root().string() + ": profile bob: " + hive.string() + " is not a registry hive", 0), 0u)
             << result.err;
         std::set<std::string> listed = rowsOf(result);
         for (const std::string row : { "hklm-run,Agent,logon", "common-startup,common.bat,logon", "hkcu-run@alice,Chat,logon",
@@ -360,6 +360,7 @@ TEST_F(CliOfflineTest, AStartUpFileIsDisabledOffTheDriveAndComesBack)
         if (item.is_regular_file())
             kept.push_back(item.path());
     ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(fs::status(state.path / "pellomarch/disabled").permissions(), fs::perms::owner_all);
     EXPECT_EQ(kept[0].filename(), "common.bat");
     EXPECT_EQ(kept[0].parent_path().filename(), "common-startup");
     EXPECT_EQ(readFile(kept[0]), "@echo off\r\n");
@@ -397,6 +398,12 @@ TEST_F(CliOfflineTest, AProfilesStartUpTakesALinkAndLosesItAgain)
     EXPECT_FALSE(fs::exists(startup / "mine.cmd"));
     ASSERT_EQ(change({ "undo" }).exitCode, 0);
     EXPECT_EQ(readFile(startup / "mine.cmd"), "rem\r\n");
+    ASSERT_EQ(change({ "undo" }).exitCode, 0);
+    EXPECT_EQ(files(), before);
+
+    // bob has no StartUp folder yet: the link's folders are made, and go again with it.
+    ASSERT_EQ(change({ "add", "user-startup@bob", "Agent", "C:\\WINDOWS\\agent.exe" }).exitCode, 0);
+    EXPECT_TRUE(fs::exists(root() / "Users/bob/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/StartUp/Agent.lnk"));
     ASSERT_EQ(change({ "undo" }).exitCode, 0);
     EXPECT_EQ(files(), before);
 }
@@ -476,6 +483,7 @@ TEST_F(CliOfflineTest, RefusedChangesSayWhyAndTouchNothing)
             CliResult result = change(command);
             EXPECT_EQ(result.exitCode, 1) << command[0] << " " << (command.size() > 1 ? command[1] : "");
             EXPECT_NE(result.err.find(why), std::string::npos) << result.err;
+            EXPECT_EQ(result.err.find(why), result.err.rfind(why)) << "said once: " << result.err;
             EXPECT_NE(result.err.find("nothing was changed"), std::string::npos) << result.err;
         }
         EXPECT_EQ(files(), before);
