@@ -1,7 +1,8 @@
 // What a user who has no Pellomarch would run on the same Wine prefix: `wine reg query` of the Run
 // key and `wine reg add` of one value (with a persistent wine server, Wine's quickest case), against
 // a process of ours that lists the key with RegEnumValueA (through the running server, and from the
-// file once it has ended) or sets one value with RegSetValueExA.
+// file once it has ended) or sets one value with RegSetValueExA. Each set gives the value new
+// data, as a set of the bytes already there writes nothing.
 // Each sample is one whole process, from spawn to exit.
 
 #include "win/Registry.h"
@@ -50,20 +51,29 @@ int listRunKey()
     return count >= RunValues ? 0 : 3;
 }
 
-int setValue(const char* name)
+// The data of the set numbered `turn`: each differs from the one before.
+std::string peerData(int turn)
+{
+    return "C:\\Tools\\Peer" + std::to_string(turn) + ".exe";
+}
+
+int setValue(const char* name, const char* data)
 {
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, RunKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
         return 1;
-    const char data[] = "C:\\Tools\\Peer.exe";
-    LONG result = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data), sizeof data);
+    LONG result = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data), static_cast<DWORD>(std::strlen(data) + 1));
     RegCloseKey(key);
     return result == ERROR_SUCCESS ? 0 : 2;
 }
 
-void timeProcess(benchmark::State& state, const std::vector<std::string>& args)
+// Times one process per iteration; `argsOf` gives the iteration's command from its number.
+template <class Args>
+void timeProcesses(benchmark::State& state, Args argsOf)
 {
+    int turn = 0;
     for (auto _ : state) {
+        const std::vector<std::string> args = argsOf(turn++);
         auto start = std::chrono::steady_clock::now();
         int status = bench_support::runQuietly(args);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
@@ -74,10 +84,17 @@ void timeProcess(benchmark::State& state, const std::vector<std::string>& args)
     }
 }
 
+void timeProcess(benchmark::State& state, const std::vector<std::string>& args)
+{
+    timeProcesses(state, [&](int) { return args; });
+}
+
 void WineRegQuery(benchmark::State& state) { timeProcess(state, { "wine", "reg", "query", WineRunKey }); }
 void WineRegAdd(benchmark::State& state)
 {
-    timeProcess(state, { "wine", "reg", "add", WineRunKey, "/v", "Peer", "/t", "REG_SZ", "/d", "C:\\Tools\\Peer.exe", "/f" });
+    timeProcesses(state, [](int turn) {
+        return std::vector<std::string>{ "wine", "reg", "add", WineRunKey, "/v", "Peer", "/t", "REG_SZ", "/d", peerData(turn), "/f" };
+    });
 }
 
 // Our registry writes only while no wine server runs for the prefix, as Wine would write over us.
@@ -100,7 +117,8 @@ void OurListProcess(benchmark::State& state)
 void OurSetProcess(benchmark::State& state)
 {
     stopWineServer();
-    timeProcess(state, { g_self, "--set", "Peer" });
+    // Numbered past Wine's sets, so that the first one changes the data too.
+    timeProcesses(state, [](int turn) { return std::vector<std::string>{ g_self, "--set", "Peer", peerData(1000 + turn) }; });
 }
 
 } // namespace
@@ -109,8 +127,8 @@ int main(int argc, char** argv)
 {
     if (argc >= 2 && std::strcmp(argv[1], "--list") == 0)
         return listRunKey();
-    if (argc >= 3 && std::strcmp(argv[1], "--set") == 0)
-        return setValue(argv[2]);
+    if (argc >= 4 && std::strcmp(argv[1], "--set") == 0)
+        return setValue(argv[2], argv[3]);
     g_self = std::filesystem::canonical("/proc/self/exe").string();
 
     char folder[] = "/tmp/pellomarch-peers.XXXXXX";

@@ -14,6 +14,7 @@
 
 #include "machine/MachineRoot.h"
 #include "machine/RegistryFile.h"
+#include "machine/RegistryText.h"
 #include "registry_sample.h"
 
 #include <benchmark/benchmark.h>
@@ -159,6 +160,29 @@ void BM_ListRunKey(benchmark::State& state)
         listRunKey(state);
 }
 
+// What of a listing is the file's own: the same values and conversions straight from a file
+// read once, without handles, so that the rest of BM_ListRunKey is the cost of the calls.
+void BM_ListRunKeyFileAlone(benchmark::State& state)
+{
+    const auto& root = rootWith(static_cast<int>(state.range(0)));
+    auto file = machine::RegistryFile::read(bench_support::readWhole(root / "system.reg"));
+    if (!file) {
+        state.SkipWithError("cannot read the file");
+        return;
+    }
+    const auto key = file->key(u"Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+    std::string name;
+    std::vector<char> data;
+    for (auto _ : state) {
+        for (std::size_t i = 0; auto value = file->valueAt(key, i); ++i) {
+            machine::registry_text::assignUtf8(name, value->name);
+            data.resize(machine::registry_text::utf8SizeOfData(value->data));
+            machine::registry_text::writeUtf8OfData(value->data, data.data());
+            benchmark::DoNotOptimize(data.data());
+        }
+    }
+}
+
 // The file changed before every listing, so that each one reads it again.
 void BM_ListRunKeyChangedFile(benchmark::State& state)
 {
@@ -242,6 +266,7 @@ BENCHMARK(BM_FloorWalk) SIZES;
 BENCHMARK(BM_FloorSearch) SIZES;
 BENCHMARK(BM_FirstOpenChangedFile) SIZES;
 BENCHMARK(BM_ListRunKey) SIZES;
+BENCHMARK(BM_ListRunKeyFileAlone)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ListRunKeyChangedFile) SIZES;
 BENCHMARK(BM_SetValue)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CopyFileDurably)->Arg(0)->Arg(100000)->Unit(benchmark::kMicrosecond);

@@ -86,6 +86,8 @@ def main():
     for n in sizes:
         ratio_row(f"Run key listing, N={n:,}, parse kept (vs read + walk recording every key line)",
                   f"BM_ListRunKey/{n}", f"BM_FloorWalk/{n}", "<= 3x", 3.0)
+    ratio_row("  the same, N=100,000, the file's part alone: values and conversions without handles",
+              "BM_ListRunKeyFileAlone/100000", "BM_FloorWalk/100000", "", None)
     for n in sizes:
         ratio_row(f"Run key listing, N={n:,}, file changed (vs read + walk recording every key line)",
                   f"BM_ListRunKeyChangedFile/{n}", f"BM_FloorWalk/{n}", "", None)

@@ -5,6 +5,7 @@
 #include "machine/RegistryText.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace machine {
@@ -55,6 +56,32 @@ using namespace registry_index;
 namespace {
 
 enum class Match { No, Equal, Below, Unsure };
+
+template <class Word>
+Word load(const char* p)
+{
+    Word word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+// Whether the first n bytes of a and b are equal. The prefixes compared here are a few dozen bytes
+// at most, and a call of memcmp costs more than the comparison: words, the last one overlapping.
+bool samePrefix(const char* a, const char* b, std::size_t n)
+{
+    if (n >= 8) {
+        for (; n > 8; n -= 8, a += 8, b += 8)
+            if (load<std::uint64_t>(a) != load<std::uint64_t>(b))
+                return false;
+        return load<std::uint64_t>(a + n - 8) == load<std::uint64_t>(b + n - 8);
+    }
+    if (n >= 4)
+        return load<std::uint32_t>(a) == load<std::uint32_t>(b) && load<std::uint32_t>(a + n - 4) == load<std::uint32_t>(b + n - 4);
+    for (; n; --n)
+        if (*a++ != *b++)
+            return false;
+    return true;
+}
 
 Match compareFolded(std::u16string_view path, std::u16string_view folded)
 {
@@ -208,7 +235,7 @@ RegistryFile::Found RegistryFile::scan(std::u16string_view folded) const
         Match match;
         if (s.detail && s.detail->header == Detail::State::Good) {
             match = compareFolded(s.detail->folded, folded);
-        } else if (refused && s.end - s.begin > decided && std::memcmp(escaped, refused, decided) == 0) {
+        } else if (refused && s.end - s.begin > decided && samePrefix(escaped, refused, decided)) {
             match = Match::No;
         } else {
             match = matchEscaped(escaped, source + s.end, folded, decided);

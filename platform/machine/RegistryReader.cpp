@@ -214,27 +214,36 @@ namespace registry_reader {
 
 namespace {
 
+// Takes the `[` of a block (bits from `at` on) that begin a line.
 template <class Take>
-const char* scanPlain(const char* p, const char* end, Take take)
+inline void takeBrackets(std::uint64_t bits, const char* at, Take& take)
 {
-    for (; p < end; ++p)
-        if (*p == '[')
-            take(p);
-    return p;
+    for (; bits; bits &= bits - 1)
+        take(at + __builtin_ctzll(bits));
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// Thirty-two bytes at a time where the processor can, sixteen where it cannot, as sections come
-// every few hundred bytes.
+// A section spans a few hundred bytes, so most blocks of 128 hold no `[` at all: a block is tested
+// whole, and only one that holds one is looked at byte by byte.
 template <class Take>
 __attribute__((target("avx2"))) const char* scanWide(const char* p, const char* end, Take take)
 {
     const __m256i bracket = _mm256_set1_epi8('[');
-    for (; end - p >= 32; p += 32) {
-        auto mask = static_cast<unsigned>(
-            _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), bracket)));
-        for (; mask; mask &= mask - 1)
-            take(p + __builtin_ctz(mask));
+    auto at = [&p](int i) { return reinterpret_cast<const __m256i*>(p + 32 * i); };
+    for (; end - p >= 128; p += 128) {
+        const __m256i a = _mm256_cmpeq_epi8(_mm256_loadu_si256(at(0)), bracket);
+        const __m256i b = _mm256_cmpeq_epi8(_mm256_loadu_si256(at(1)), bracket);
+        const __m256i c = _mm256_cmpeq_epi8(_mm256_loadu_si256(at(2)), bracket);
+        const __m256i d = _mm256_cmpeq_epi8(_mm256_loadu_si256(at(3)), bracket);
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d));
+        if (_mm256_testz_si256(any, any))
+            continue;
+        const auto low = std::uint64_t(static_cast<std::uint32_t>(_mm256_movemask_epi8(a)))
+            | std::uint64_t(static_cast<std::uint32_t>(_mm256_movemask_epi8(b))) << 32;
+        const auto high = std::uint64_t(static_cast<std::uint32_t>(_mm256_movemask_epi8(c)))
+            | std::uint64_t(static_cast<std::uint32_t>(_mm256_movemask_epi8(d))) << 32;
+        takeBrackets(low, p, take);
+        takeBrackets(high, p + 64, take);
     }
     return p;
 }
@@ -245,11 +254,17 @@ template <class Take>
 const char* scanSse2(const char* p, const char* end, Take take)
 {
     const __m128i bracket = _mm_set1_epi8('[');
-    for (; end - p >= 16; p += 16) {
-        auto mask = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), bracket)));
-        for (; mask; mask &= mask - 1)
-            take(p + __builtin_ctz(mask));
+    for (; end - p >= 64; p += 64) {
+        __m128i found[4];
+        for (int i = 0; i < 4; ++i)
+            found[i] = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i)), bracket);
+        const __m128i any = _mm_or_si128(_mm_or_si128(found[0], found[1]), _mm_or_si128(found[2], found[3]));
+        if (!_mm_movemask_epi8(any))
+            continue;
+        std::uint64_t bits = 0;
+        for (int i = 0; i < 4; ++i)
+            bits |= std::uint64_t(static_cast<std::uint16_t>(_mm_movemask_epi8(found[i]))) << (16 * i);
+        takeBrackets(bits, p, take);
     }
     return p;
 }
@@ -275,7 +290,9 @@ void SectionStarts::scan(const std::string& bytes, std::size_t from, std::size_t
 #ifdef __SSE2__
     p = scanSse2(p, end, take);
 #endif
-    scanPlain(p, end, take);
+    for (; p < end; ++p)
+        if (*p == '[')
+            take(p);
 }
 
 } // namespace registry_reader

@@ -9,6 +9,9 @@
 #include <clocale>
 #include <cwctype>
 #include <locale.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace machine::registry_text {
 
@@ -72,31 +75,41 @@ bool isValidUtf8(std::string_view text)
     return utf8::isValid(text);
 }
 
-void assignUtf8(std::string& out, std::u16string_view utf16)
-{
-    if (std::any_of(utf16.begin(), utf16.end(), [](char16_t c) { return c >= 0x80; })) {
-        out = utf16ToUtf8(utf16);
-        return;
-    }
-    out.resize(utf16.size());
-    std::copy(utf16.begin(), utf16.end(), out.begin());
-}
-
 namespace {
 
-// How many leading bytes of UTF-16LE data are ASCII characters, four characters at a time.
-std::size_t asciiPrefix(std::span<const std::uint8_t> data)
+// Copies the leading ASCII units of UTF-16 text (`size` units, read through `unit`) to `out` as
+// bytes, or only counts them when out is null; returns their count. Eight units at a time where
+// the processor can.
+template <class Unit>
+std::size_t narrowAscii(const std::uint8_t* units, std::size_t size, char* out, Unit unit)
 {
     std::size_t i = 0;
-    for (; i + 8 <= data.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, data.data() + i, 8);
-        if (word & 0xFF80FF80FF80FF80ull)
+#ifdef __SSE2__
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+    for (; i + 8 <= size; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 2 * i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), _mm_setzero_si128())) != 0xFFFF)
             break;
+        if (out)
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(v, v));
     }
-    while (i + 2 <= data.size() && data[i] < 0x80 && data[i + 1] == 0)
-        i += 2;
+#endif
+    for (; i < size; ++i) {
+        const char16_t c = unit(i);
+        if (c >= 0x80)
+            break;
+        if (out)
+            out[i] = static_cast<char>(c);
+    }
     return i;
+}
+
+// UTF-16LE data: its units are little-endian pairs of bytes.
+std::size_t narrowAsciiData(std::span<const std::uint8_t> data, char* out)
+{
+    return narrowAscii(data.data(), data.size() / 2, out, [&](std::size_t i) {
+        return static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+    });
 }
 
 std::string utf8OfData(std::span<const std::uint8_t> data)
@@ -109,21 +122,29 @@ std::string utf8OfData(std::span<const std::uint8_t> data)
 
 } // namespace
 
+void assignUtf8(std::string& out, std::u16string_view utf16)
+{
+    out.resize(utf16.size());
+    // The vector path reads the units as little-endian pairs, as x86 holds them.
+    const std::size_t ascii = narrowAscii(reinterpret_cast<const std::uint8_t*>(utf16.data()), utf16.size(), out.data(),
+                                          [&](std::size_t i) { return utf16[i]; });
+    if (ascii != utf16.size())
+        out = utf16ToUtf8(utf16);
+}
+
 // Text data is mostly ASCII: that part is measured and copied without a conversion.
 std::size_t utf8SizeOfData(std::span<const std::uint8_t> data)
 {
-    const std::size_t ascii = asciiPrefix(data);
+    const std::size_t ascii = 2 * narrowAsciiData(data, nullptr);
     return ascii / 2 + (ascii + 2 <= data.size() ? utf8OfData(data.subspan(ascii)).size() : 0);
 }
 
 void writeUtf8OfData(std::span<const std::uint8_t> data, char* out)
 {
-    const std::size_t ascii = asciiPrefix(data);
-    for (std::size_t i = 0; i < ascii; i += 2)
-        *out++ = static_cast<char>(data[i]);
+    const std::size_t ascii = 2 * narrowAsciiData(data, out);
     if (ascii + 2 <= data.size()) {
         const std::string rest = utf8OfData(data.subspan(ascii));
-        std::memcpy(out, rest.data(), rest.size());
+        std::memcpy(out + ascii / 2, rest.data(), rest.size());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "machine/RegistryFile.h"
 #include "machine/RegistryFormat.h"
+#include "machine/RegistryReader.h"
 
 #include "Shell.h"
 #include "registry_sample.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using machine::RegistryFile;
@@ -399,6 +401,46 @@ TEST(RegistryFileRead, AReadFileAnswersAsAParsedOneForEveryKeyOfWine)
     EXPECT_GT(values, 1000u);
     EXPECT_TRUE(read->check());
     EXPECT_EQ(read->serialize(), bytes);
+}
+
+// Sections are found a block of bytes at a time, in the pieces the file is read in: a section must
+// be found wherever it begins (every place within a block, at a piece's first byte), and a `[`
+// within a line must not be taken for one.
+TEST(RegistryFileRead, FindsEverySectionWhereverItBeginsInThePiecesItIsReadIn)
+{
+    std::vector<std::size_t> targets = { 65496, 65536, 65576, 131072 };
+    for (std::size_t at = 100; at < 140000; at += 131)
+        targets.push_back(at);
+    std::sort(targets.begin(), targets.end());
+    std::string bytes = Header;
+    std::vector<std::size_t> starts;
+    for (std::size_t target : targets) {
+        // A comment brings each section to its place.
+        if (target < bytes.size() + 2)
+            continue;
+        bytes += ";" + std::string(target - bytes.size() - 2, '[') + "\n";
+        starts.push_back(bytes.size());
+        bytes += "[K" + std::to_string(starts.size()) + "] 1\n\"v\"=\"a[b\"\n";
+    }
+    ASSERT_GT(starts.size(), 1000u);
+    ASSERT_TRUE(std::find(starts.begin(), starts.end(), 65536u) != starts.end());
+
+    for (std::size_t piece : { std::size_t{ 65536 }, std::size_t{ 100 }, bytes.size() }) {
+        SCOPED_TRACE(piece);
+        machine::registry_reader::SectionStarts found;
+        for (std::size_t from = 0; from < bytes.size(); from += piece)
+            found.scan(bytes, from, std::min(bytes.size(), from + piece));
+        ASSERT_EQ(found.starts, starts);
+        auto file = RegistryFile::read(bytes, found.starts);
+        ASSERT_TRUE(file);
+        for (std::size_t k = 1; k <= starts.size(); k += 97) {
+            std::string name = "K" + std::to_string(k);
+            auto value = file->value(std::u16string(name.begin(), name.end()), u"v");
+            ASSERT_TRUE(value) << name;
+            EXPECT_EQ(value->data, text(u"a[b"));
+        }
+        EXPECT_TRUE(file->check());
+    }
 }
 
 TEST(RegistryFile, RunsOfDeletionsKeepTheOthersInOrderAndFindableByName)
