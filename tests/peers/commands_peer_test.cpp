@@ -2,9 +2,9 @@
 // the link that Add made, and in a prefix made by wineboot, Wine runs the programs that Add put in
 // the user's StartUp folder and in the Run key, and no longer runs what Remove took out.
 
+#include "ModalHand.h"
 #include "Shell.h"
 #include "WinePrefix.h"
-#include "commands_hand.h"
 #include "testframe.h"
 #include "testframe_support.h"
 
@@ -30,13 +30,7 @@ namespace {
 // Runs a command of the list with its windows answered; true when every answer was used.
 bool Answered(CPList* pList, void (CPList::*command)(), std::vector<Step> steps)
 {
-    ModalHand hand(std::move(steps));
-    (pList->*command)();
-    pumpEvents();
-    for (const Seen& seen : hand.seen())
-        if (seen.kind == Seen::Unexpected)
-            return false;
-    return hand.allUsed();
+    return AnswerAll(std::move(steps), [&] { (pList->*command)(); });
 }
 
 std::string readFile(const fs::path& path)
@@ -202,6 +196,7 @@ TEST(CommandsPeerTest, TheWindowWorksThroughARunningServer)
     std::string query = inWine("wine reg query " + run);
     EXPECT_EQ(query.find("REG_"), std::string::npos) << query;
 
+    fs::create_directories(prefix / "drive_c/Tools"); // the file dialog takes no file in a missing folder
     ASSERT_TRUE(Answered(pList, &CPList::OnAdd, {Type("C:\\Tools\\added.exe"), Press(QMessageBox::Ok)}));
     query = inWine("wine reg query " + run);
     EXPECT_NE(query.find("added    REG_SZ    C:\\Tools\\added.exe"), std::string::npos) << query;
