@@ -1,8 +1,9 @@
 #include "testframe.h"
 
+#include "EventPump.h"
+
 #include "app/PellomarchDoc.h"
 #include "list/PList.h"
-#include "testframe_support.h"
 #include "tree/PTree.h"
 
 #include <stdexcept>

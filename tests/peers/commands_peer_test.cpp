@@ -2,9 +2,9 @@
 // the link that Add made, and in a prefix made by wineboot, Wine runs the programs that Add put in
 // the user's StartUp folder and in the Run key, and no longer runs what Remove took out.
 
+#include "ModalHand.h"
 #include "Shell.h"
 #include "WinePrefix.h"
-#include "commands_hand.h"
 #include "testframe.h"
 #include "testframe_support.h"
 
@@ -30,13 +30,7 @@ namespace {
 // Runs a command of the list with its windows answered; true when every answer was used.
 bool Answered(CPList* pList, void (CPList::*command)(), std::vector<Step> steps)
 {
-    ModalHand hand(std::move(steps));
-    (pList->*command)();
-    pumpEvents();
-    for (const Seen& seen : hand.seen())
-        if (seen.kind == Seen::Unexpected)
-            return false;
-    return hand.allUsed();
+    return AnswerAll(std::move(steps), [&] { (pList->*command)(); });
 }
 
 std::string readFile(const fs::path& path)

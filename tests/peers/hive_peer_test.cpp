@@ -3,9 +3,10 @@
 // after, and the two exports differ in exactly the values the commands added and removed. Add in
 // Startup puts its link in the machine-wide StartUp folder, through the Win95 Start Menu.
 
+#include "EventPump.h"
 #include "HiveFixture.h"
+#include "ModalHand.h"
 #include "Shell.h"
-#include "commands_hand.h"
 #include "testframe.h"
 #include "testframe_support.h"
 
@@ -97,13 +98,7 @@ Exports exportHive(const fs::path& hive, const fs::path& scratch)
 
 bool Answered(CPList* pList, void (CPList::*command)(), std::vector<Step> steps)
 {
-    ModalHand hand(std::move(steps));
-    (pList->*command)();
-    pumpEvents();
-    for (const Seen& seen : hand.seen())
-        if (seen.kind == Seen::Unexpected)
-            return false;
-    return hand.allUsed();
+    return AnswerAll(std::move(steps), [&] { (pList->*command)(); });
 }
 
 void selectRow(CPList* pList, const char* category, const char* name)
