@@ -131,7 +131,6 @@ TEST_F(FileDialogTest, TakesTypedHostPathsAbsoluteAndRelative)
         {"Tools/new.exe", "C:\\Tools\\new.exe"}, // no checks asked for: a new name is taken as it is
         // What exists takes its case on disk; what does not keeps the case typed.
         {"c:\\TOOLS\\New.EXE", "C:\\Tools\\New.EXE"},
-        {"tools\\NewFolder\\x.exe", "C:\\Tools\\NewFolder\\x.exe"},
     };
     for (const auto& [typed, path] : cases) {
         CFileDialog dlg(TRUE, nullptr, nullptr, 0, nullptr, nullptr);
@@ -269,18 +268,24 @@ TEST_F(FileDialogTest, RefusesWhatItCannotTakeAndSaysWhy)
     struct Case {
         QString typed;
         const char* reason;
+        BOOL open = TRUE;
     };
+    // No flags: the folder of a file is checked all the same.
     const Case cases[] = {
         {"\\\\server\\share\\unc.exe", "cannot be reached"},
         {"//server/share/unc.exe", "cannot be reached"},
         {"Q:\\x.exe", "cannot be reached"},
         {"C:\\nothere\\", "folder does not exist"},
         {"C:\\nothere\\*.exe", "folder does not exist"},
+        {"C:\\nothere\\x.exe", "folder does not exist"},
+        {"tools\\NewFolder\\x.exe", "folder does not exist"},
+        {"C:\\Tools\\tool\\x.exe", "folder does not exist"}, // a file, not a folder
+        {"C:\\nothere\\new.txt", "folder does not exist", FALSE},
         {"C:\\Tools\\a|b.exe", "not valid"},
     };
     for (const Case& c : cases) {
         char own[MAX_PATH] = "untouched";
-        CFileDialog dlg(TRUE, nullptr, nullptr, 0, nullptr, nullptr);
+        CFileDialog dlg(c.open, nullptr, nullptr, 0, nullptr, nullptr);
         dlg.m_ofn.lpstrFile = own;
         const Refusal refused = typeRefused(dlg, c.typed);
         EXPECT_TRUE(refused.stayedOpen) << c.typed.toStdString();

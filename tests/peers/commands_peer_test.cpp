@@ -196,6 +196,7 @@ TEST(CommandsPeerTest, TheWindowWorksThroughARunningServer)
     std::string query = inWine("wine reg query " + run);
     EXPECT_EQ(query.find("REG_"), std::string::npos) << query;
 
+    fs::create_directories(prefix / "drive_c/Tools"); // the file dialog takes no file in a missing folder
     ASSERT_TRUE(Answered(pList, &CPList::OnAdd, {Type("C:\\Tools\\added.exe"), Press(QMessageBox::Ok)}));
     query = inWine("wine reg query " + run);
     EXPECT_NE(query.find("added    REG_SZ    C:\\Tools\\added.exe"), std::string::npos) << query;
