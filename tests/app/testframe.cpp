@@ -55,3 +55,13 @@ TestWindow::~TestWindow()
     DestroyFrame();
     delete m_pDoc;
 }
+
+unsigned SelectNamed(CPList* pList, const char* category, const char* name)
+{
+    pList->ShowCategory(category);
+    CListCtrl& list = pList->GetListCtrl();
+    for (int i = 0; i < list.GetItemCount(); ++i)
+        if (list.GetItemText(i, 0) == name)
+            list.SetItemState(i, LVIS_SELECTED, LVIS_SELECTED);
+    return list.GetSelectedCount();
+}

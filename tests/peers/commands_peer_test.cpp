@@ -40,16 +40,6 @@ std::string readFile(const fs::path& path)
 }
 
 // Selects the one row of a category that shows `name`.
-void selectRow(CPList* pList, const char* category, const char* name)
-{
-    pList->ShowCategory(category);
-    CListCtrl& list = pList->GetListCtrl();
-    for (int i = 0; i < list.GetItemCount(); ++i)
-        if (list.GetItemText(i, 0) == name)
-            list.SetItemState(i, LVIS_SELECTED, LVIS_SELECTED);
-    ASSERT_EQ(list.GetSelectedCount(), 1u) << name;
-}
-
 std::string hostUser()
 {
     const passwd* entry = ::getpwuid(::getuid());
@@ -140,10 +130,10 @@ TEST(CommandsPeerTest, WineRunsWhatAddPutInTheStartupSet)
     // Removed again, neither is run at the boot after.
     fs::remove(tools / "run-marker.txt");
     fs::remove(tools / "link-marker.txt");
-    selectRow(pList, "Startup", "link-mark.Lnk");
+    ASSERT_EQ(SelectNamed(pList, "Startup", "link-mark.Lnk"), 1u) << "link-mark.Lnk";
     ASSERT_TRUE(Answered(pList, &CPList::OnRemove, {Press(QMessageBox::Yes)}));
     EXPECT_FALSE(fs::exists(startUp / "link-mark.Lnk"));
-    selectRow(pList, "Registry", "run-mark");
+    ASSERT_EQ(SelectNamed(pList, "Registry", "run-mark"), 1u) << "run-mark";
     ASSERT_TRUE(Answered(pList, &CPList::OnRemove, {Press(QMessageBox::Yes)}));
     boot = runShell(env + "timeout 120 wineboot; " + env + "timeout 60 wineserver -w");
     EXPECT_FALSE(fs::exists(tools / "run-marker.txt")) << boot.text;
