@@ -218,7 +218,9 @@ std::optional<MachineRoot> open(std::string& error)
             return std::nullopt;
         }
         // A link to nothing stays a link: creating the root would put a folder in its place.
-        if (::lstat(folder.c_str(), &info) == 0) {
+        // Anything else found now is another process's root, renamed into place since the first
+        // look, which create() then takes as it is.
+        if (::lstat(folder.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
             error = describe(folder, "is a link that leads nowhere", ENOENT);
             return std::nullopt;
         }

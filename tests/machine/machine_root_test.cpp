@@ -1,6 +1,7 @@
 #include "machine/MachineRoot.h"
 #include "TestFolder.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -183,6 +184,8 @@ TEST_F(MachineRootTest, UnusableRootGivesNullAndAReason)
     EXPECT_FALSE(std::filesystem::exists(m_tmp / "nowhere"));
 }
 
+// Many processes at once, so that now and then one looks for the folder just as another's root is
+// renamed into place, and must take that root rather than fail.
 TEST_F(MachineRootTest, ConcurrentCreationGivesOneWholeRoot)
 {
     std::filesystem::path folder = m_tmp / "shared/root";
@@ -190,7 +193,7 @@ TEST_F(MachineRootTest, ConcurrentCreationGivesOneWholeRoot)
     int gate[2];
     ASSERT_EQ(::pipe(gate), 0);
     std::vector<pid_t> children;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 32; ++i) {
         pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
@@ -201,6 +204,8 @@ TEST_F(MachineRootTest, ConcurrentCreationGivesOneWholeRoot)
             const MachineRoot* current = MachineRoot::current();
             bool whole = current && std::filesystem::exists(current->systemRegistryFile())
                 && std::filesystem::is_symlink(folder / "dosdevices/z:");
+            if (!whole)
+                std::fprintf(stderr, "child %d: %s\n", i, MachineRoot::error().c_str());
             ::_exit(whole ? 0 : 1);
         }
         children.push_back(pid);
