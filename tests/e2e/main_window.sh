@@ -16,10 +16,12 @@ read -r width height < <(identify -format '%w %h\n' "$shot")
 # the panes' borders), and the list's white follows.
 row=$(convert "$shot" -crop "${width}x1+0+$((height / 2))" -depth 8 txt:- | tail -n +2 |
       awk -F'[,:]' '{ split($0, a, "#"); print $1, substr(a[2], 1, 6) }')
-edge=$(echo "$row" | awk '$1 > 8 && $2 != "FFFFFF" { print $1; exit }')
+# The row goes in as a here-string: awk stops at its first match, and a pipe's writer would then
+# die of SIGPIPE, failing the script (pipefail) now and then.
+edge=$(awk '$1 > 8 && $2 != "FFFFFF" { print $1; exit }' <<<"$row")
 [ -n "$edge" ] || fail "no pane edge in the middle row"
 [ "$edge" -ge 186 ] && [ "$edge" -le 196 ] || fail "tree column ends at $edge, not at 192"
-after=$(echo "$row" | awk -v e="$edge" '$1 > e && $2 == "FFFFFF" { print $1; exit }')
+after=$(awk -v e="$edge" '$1 > e && $2 == "FFFFFF" { print $1; exit }' <<<"$row")
 [ -n "$after" ] && [ "$after" -le $((edge + 12)) ] || fail "no list right of the splitter"
 # The toolbar under the menu: its yellow images (the open folder, the question mark).
 yellow=$(convert "$shot" -crop "320x34+0+18" -depth 8 txt:- | tail -n +2 |

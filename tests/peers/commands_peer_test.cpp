@@ -2,6 +2,7 @@
 // the link that Add made, and in a prefix made by wineboot, Wine runs the programs that Add put in
 // the user's StartUp folder and in the Run key, and no longer runs what Remove took out.
 
+#include "EventPump.h"
 #include "ModalHand.h"
 #include "Shell.h"
 #include "WinePrefix.h"
@@ -27,10 +28,21 @@ using namespace testing_support;
 
 namespace {
 
-// Runs a command of the list with its windows answered; true when every answer was used.
-bool Answered(CPList* pList, void (CPList::*command)(), std::vector<Step> steps)
+// Runs a command of the list with its windows answered; succeeds when every answer was used and
+// no window came unasked, and otherwise tells what showed.
+testing::AssertionResult Answered(CPList* pList, void (CPList::*command)(), std::vector<Step> steps)
 {
-    return AnswerAll(std::move(steps), [&] { (pList->*command)(); });
+    ModalHand hand(std::move(steps));
+    (pList->*command)();
+    pumpEvents();
+    if (hand.done())
+        return testing::AssertionSuccess();
+    testing::AssertionResult failure = testing::AssertionFailure();
+    failure << "windows shown:";
+    for (const Seen& seen : hand.seen())
+        failure << "\n  " << (seen.kind == Seen::Unexpected ? "unexpected " : "") << '"' << seen.title.toStdString()
+                << "\" " << seen.text.toStdString();
+    return failure;
 }
 
 std::string readFile(const fs::path& path)
