@@ -36,9 +36,10 @@ for attempt in 1 2 3; do
     sleep 0.1
   done
   kill -0 "$pid" 2>/dev/null && fail "no window under valgrind"
-  wait "$pid" 2>/dev/null || true
+  status=0
+  wait "$pid" 2>/dev/null || status=$?
   grep -q "could not connect to display" "$out/stderr" \
-    || fail "the program ended before its window came: $(grep -v '^==' "$out/stderr" | tail -n 5)"
+    || fail "the program ended with status $status before its window came: $(tail -n 20 "$out/stderr")"
   echo "attempt $attempt: no connection to $DISPLAY (its server $(kill -0 "${pids[0]}" 2>/dev/null && echo runs || echo is gone))" >&2
 done
 [ -n "$wid" ] || fail "no connection to the display"
