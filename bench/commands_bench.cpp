@@ -3,11 +3,13 @@
 // goes for one row and for K rows, K in steps of ten.
 //
 // The commands run whole, with their file dialog and boxes answered through the widgets as soon
-// as they show; the "store" figures leave the widgets out and time the registry calls the
-// commands make and the list's refill after them.
+// as they show (the tests' hand, looking at every turn of the event loop); the "store" figures
+// leave the widgets out and time the registry calls the commands make and the list's refill after
+// them.
 
 #include "Files.h"
 #include "ListWindow.h"
+#include "ModalHand.h"
 #include "WinePrefix.h"
 
 #include "list/PList.h"
@@ -15,14 +17,8 @@
 #include "machine/RegistryStore.h"
 #include "win/Registry.h"
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QFileDialog>
-#include <QLineEdit>
 #include <QMessageBox>
-#include <QPointer>
-#include <QTest>
-#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -33,50 +29,14 @@
 #include <vector>
 
 using namespace bench_support;
+using namespace testing_support;
 
 namespace {
 
 const char* const kRunKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 const char kProgram[] = "C:\\Tools\\Backup.Agent.exe";
 std::filesystem::path g_prefix;
-
-// Answers every modal window the moment the event loop is idle: the file dialog with the
-// program's path, a box with its OK or Yes button.
-class Answerer {
-public:
-    Answerer()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
-        m_timer.start(0);
-    }
-
-private:
-    void Poll()
-    {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == m_answered || !modal->isVisible())
-            return;
-        m_answered = modal;
-        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-            for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
-                if (edit->isVisible()) {
-                    edit->setText(kProgram);
-                    QTest::keyClick(edit, Qt::Key_Return);
-                    return;
-                }
-            }
-            dialog->reject();
-        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            QAbstractButton* button = box->button(QMessageBox::Yes);
-            if (!button)
-                button = box->button(QMessageBox::Ok);
-            button->click();
-        }
-    }
-
-    QPointer<QWidget> m_answered;
-    QTimer m_timer;
-};
+const char kUnanswered[] = "a window came that was not planned for";
 
 // Sets the value, each time with other data than the last, so that every call is a change.
 bool SetRunValue()
@@ -131,7 +91,7 @@ void BM_CopyFlushRename(benchmark::State& state)
 void BM_AddToRegistry(benchmark::State& state)
 {
     ListWindow window;
-    Answerer answerer;
+    ModalHand hand({Type(kProgram), Press(QMessageBox::Ok)}, ModalHand::Ending::Repeat, 0);
     window.List()->ShowCategory("Registry");
     for (auto _ : state) {
         state.PauseTiming();
@@ -139,7 +99,9 @@ void BM_AddToRegistry(benchmark::State& state)
         state.ResumeTiming();
         window.List()->OnAdd();
     }
-    if (!SelectOnlyRow(window.List(), "Backup.Agent"))
+    if (!hand.done())
+        state.SkipWithError(kUnanswered);
+    else if (!SelectOnlyRow(window.List(), "Backup.Agent"))
         state.SkipWithError("no row added");
 }
 
@@ -147,7 +109,7 @@ void BM_AddToRegistry(benchmark::State& state)
 void BM_RemoveOneRow(benchmark::State& state)
 {
     ListWindow window;
-    Answerer answerer;
+    ModalHand hand({Press(QMessageBox::Yes)}, ModalHand::Ending::Repeat, 0);
     for (auto _ : state) {
         state.PauseTiming();
         bool ready = SetRunValue();
@@ -160,7 +122,9 @@ void BM_RemoveOneRow(benchmark::State& state)
         }
         window.List()->OnRemove();
     }
-    if (SelectOnlyRow(window.List(), "Backup.Agent"))
+    if (!hand.done())
+        state.SkipWithError(kUnanswered);
+    else if (SelectOnlyRow(window.List(), "Backup.Agent"))
         state.SkipWithError("the row was not removed");
 }
 
@@ -168,7 +132,7 @@ void BM_RemoveOneRow(benchmark::State& state)
 void BM_AddFileDialog(benchmark::State& state)
 {
     ListWindow window;
-    Answerer answerer;
+    ModalHand hand({Type(kProgram)}, ModalHand::Ending::Repeat, 0);
     for (auto _ : state) {
         CFileDialog dialog(TRUE, NULL, NULL, 0, NULL, NULL);
         dialog.m_ofn.lpstrInitialDir = "c:\\";

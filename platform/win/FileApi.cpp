@@ -12,6 +12,7 @@
 #include "machine/WindowsName.h"
 #include "win/HandleSet.h"
 #include "win/HostPath.h"
+#include "win/ShareModes.h"
 
 #include <cerrno>
 #include <climits>
@@ -265,6 +266,10 @@ BOOL DeleteFileA(LPCSTR lpFileName)
         return FALSE;
     if (!resolved->exists)
         return static_cast<BOOL>(fail(pathError(*resolved)));
+    // A link goes itself, whoever holds the file it names.
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(resolved->host, ec) && !win::detail::sharingAllows(resolved->host, DELETE))
+        return static_cast<BOOL>(fail(ERROR_SHARING_VIOLATION));
     machine::RemovalJournal::fileRemoving(machine::MachineRoot::current()->folder(), resolved->host);
     if (int error = machine::removeFile(resolved->host))
         return static_cast<BOOL>(fail(win::detail::errorFromErrno(error)));

@@ -44,6 +44,7 @@ BOOL FindClose(HANDLE hFindFile);
 #define FindFirstFile FindFirstFileA
 #define FindNextFile FindNextFileA
 
+// ERROR_SHARING_VIOLATION while a handle of this process has the file open without FILE_SHARE_DELETE.
 BOOL DeleteFileA(LPCSTR lpFileName);
 DWORD GetFileAttributesA(LPCSTR lpFileName);
 DWORD GetShortPathNameA(LPCSTR lpszLongPath, LPSTR lpszShortPath, DWORD cchBuffer);

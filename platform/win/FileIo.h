@@ -7,6 +7,8 @@
 
 inline constexpr DWORD GENERIC_READ = 0x80000000u;
 inline constexpr DWORD GENERIC_WRITE = 0x40000000u;
+// The right to delete or rename a file, which DeleteFileA asks for.
+inline constexpr DWORD DELETE = 0x00010000u;
 
 inline constexpr DWORD FILE_SHARE_READ = 0x1;
 inline constexpr DWORD FILE_SHARE_WRITE = 0x2;

@@ -299,27 +299,16 @@ private:
     const machine::VolatileKeys::Key& m_key;
 };
 
-// The face of the key an up-to-date handle stands for, for one call.
-class Contents {
-public:
-    explicit Contents(const OpenKey& key)
-    {
-        if (key.isVolatile)
-            m_volatile.emplace(key.store->volatileKeys(), *key.store->volatileKeys().find(key.path));
-        else
-            m_file.emplace(key);
+// Calls `use` with the face of the key an up-to-date handle stands for.
+template<typename Use>
+LONG withContents(const OpenKey& key, Use&& use)
+{
+    if (key.isVolatile) {
+        const machine::VolatileKeys& keys = key.store->volatileKeys();
+        return use(VolatileContents(keys, *keys.find(key.path)));
     }
-    operator const KeyContents&() const
-    {
-        if (m_volatile)
-            return *m_volatile;
-        return *m_file;
-    }
-
-private:
-    std::optional<FileContents> m_file;
-    std::optional<VolatileContents> m_volatile;
-};
+    return use(FileContents(key));
+}
 
 // The folder-like parent of `path`: empty for a key at the top.
 std::u16string_view parentPath(std::u16string_view path)
@@ -447,8 +436,10 @@ LONG RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD, LPD
     OpenKey* key = nullptr;
     if (LONG result = reading(hKey, KEY_QUERY_VALUE, root, key))
         return result;
-    return queryInfoKey(Contents(*key), lpClass, lpcchClass, lpcSubKeys, lpcbMaxSubKeyLen, lpcbMaxClassLen, lpcValues,
-                        lpcbMaxValueNameLen, lpcbMaxValueLen, lpcbSecurityDescriptor, lpftLastWriteTime);
+    return withContents(*key, [&](const KeyContents& contents) {
+        return queryInfoKey(contents, lpClass, lpcchClass, lpcSubKeys, lpcbMaxSubKeyLen, lpcbMaxClassLen, lpcValues,
+                            lpcbMaxValueNameLen, lpcbMaxValueLen, lpcbSecurityDescriptor, lpftLastWriteTime);
+    });
 }
 
 LONG RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName, LPDWORD, LPDWORD lpType,
@@ -464,7 +455,9 @@ LONG RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchVal
     if (LONG result = reading(hKey, KEY_QUERY_VALUE, root, key))
         return result;
     key->lastFile = nullptr;
-    if (LONG result = enumValue(Contents(*key), dwIndex, lpValueName, lpcchValueName, lpType, lpData, lpcbData, key->lastName))
+    if (LONG result = withContents(*key, [&](const KeyContents& contents) {
+            return enumValue(contents, dwIndex, lpValueName, lpcchValueName, lpType, lpData, lpcbData, key->lastName);
+        }))
         return result;
     if (key->isVolatile)
         return ERROR_SUCCESS;
@@ -489,7 +482,9 @@ LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpType, LP
     // The name just enumerated is found at its place, without a search.
     if (key->lastFile == &file && key->lastEdits == file.edits() && key->lastName == (lpValueName ? lpValueName : ""))
         return queryValue(file.valueAt(key->key, key->lastPosition), lpType, lpData, lpcbData);
-    return queryValue(valueNamed(Contents(*key), lpValueName), lpType, lpData, lpcbData);
+    return withContents(*key, [&](const KeyContents& contents) {
+        return queryValue(valueNamed(contents, lpValueName), lpType, lpData, lpcbData);
+    });
 }
 
 LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData, DWORD cbData)
@@ -640,7 +635,9 @@ LONG RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LP
     OpenKey* key = nullptr;
     if (LONG result = reading(hKey, KEY_ENUMERATE_SUB_KEYS, root, key))
         return result;
-    return enumKey(Contents(*key), dwIndex, lpName, lpcchName, lpClass, lpcchClass, lpftLastWriteTime);
+    return withContents(*key, [&](const KeyContents& contents) {
+        return enumKey(contents, dwIndex, lpName, lpcchName, lpClass, lpcchClass, lpftLastWriteTime);
+    });
 }
 
 LONG RegCloseKey(HKEY hKey)

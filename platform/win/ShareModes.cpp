@@ -45,12 +45,13 @@ bool identify(const std::filesystem::path& hostFile, FileId& id)
 // Whether a new open with access and shareMode may stand beside an open handle.
 bool compatible(const Opened& opened, DWORD access, DWORD shareMode)
 {
-    constexpr DWORD data = GENERIC_READ | GENERIC_WRITE;
+    constexpr DWORD data = GENERIC_READ | GENERIC_WRITE | DELETE;
     if (!(access & data) || !(opened.access & data))
         return true;
     const auto shares = [](DWORD asked, DWORD granted) {
         return (!(asked & GENERIC_READ) || (granted & FILE_SHARE_READ))
-            && (!(asked & GENERIC_WRITE) || (granted & FILE_SHARE_WRITE));
+            && (!(asked & GENERIC_WRITE) || (granted & FILE_SHARE_WRITE))
+            && (!(asked & DELETE) || (granted & FILE_SHARE_DELETE));
     };
     return shares(access, opened.shareMode) && shares(opened.access, shareMode);
 }

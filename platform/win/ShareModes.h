@@ -3,8 +3,8 @@
 // What the file handles of this process let others do with their files: each open handle's access
 // and share mode, by the host file it has open, so that another opener in the process can be told
 // a sharing violation. Other processes' handles are not known here (the host keeps no share modes).
-// Only data access takes part, as on Windows: a handle opened for neither reading nor writing
-// clashes with nothing, whatever its share mode.
+// Only data access takes part, as on Windows: a handle opened for neither reading, writing nor
+// deleting clashes with nothing, whatever its share mode.
 
 #include "win/FileIo.h"
 
@@ -14,7 +14,7 @@
 namespace win::detail {
 
 // Runs `open` unless the file at hostFile is open in a handle that does not share `access`
-// (GENERIC_READ, GENERIC_WRITE) or that has access `shareMode` does not share; false without
+// (GENERIC_READ, GENERIC_WRITE, DELETE) or that has access `shareMode` does not share; false without
 // running it on such a clash. The handle `open` returns is recorded with the file (nothing for
 // nullptr, or a file that cannot be identified) until forgetOpen. No other opener comes between
 // the check and the record.

@@ -1,8 +1,6 @@
+#include "ModalHand.h"
 #include "controls_support.h"
 
-#include <QAbstractButton>
-#include <QKeyEvent>
-#include <QApplication>
 #include <QMessageBox>
 #include <gtest/gtest.h>
 
@@ -11,54 +9,28 @@
 namespace {
 
 using controls_test::HostWnd;
-using controls_test::ModalHand;
+using namespace testing_support;
 
-// What a box showed, read off the real widget before its button is pressed.
-struct Seen {
-    std::string text;
-    std::string caption;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QList<QMessageBox::StandardButton> buttons;
-    QWidget* owner = nullptr;
-};
-
-// Presses the box's button `press` once it shows, after noting what it shows.
-class BoxHand {
-public:
-    explicit BoxHand(QMessageBox::StandardButton press)
-        : m_hand([this, press](QWidget* modal) {
-              auto* box = qobject_cast<QMessageBox*>(modal);
-              if (!box)
-                  return;
-              seen.text = box->text().toStdString();
-              seen.caption = box->windowTitle().toStdString();
-              seen.icon = box->icon();
-              seen.owner = box->parentWidget();
-              for (QAbstractButton* b : box->buttons())
-                  seen.buttons << box->standardButton(b);
-              if (QAbstractButton* button = box->button(press))
-                  button->click();
-          })
-    {
-    }
-
-    Seen seen;
-
-private:
-    ModalHand m_hand;
-};
+// What the one box the hand answered showed, read off the real widget before its button was pressed.
+Seen onlyBox(const ModalHand& hand)
+{
+    EXPECT_TRUE(hand.done());
+    EXPECT_EQ(hand.seen().size(), 1u);
+    return hand.seen().empty() ? Seen{} : hand.seen()[0];
+}
 
 TEST(MessageBox, ShowsTheExactTextUnderTheApplicationTitleWithoutIcon)
 {
     HostWnd host;
-    BoxHand hand(QMessageBox::No);
+    ModalHand hand({Press(QMessageBox::No)});
     const char* text = "You are about to remove these programs permenantly. Do you wish to continue? <b>&amp;</b>";
     EXPECT_EQ(host.MessageBox(text, nullptr, MB_YESNO), IDNO);
-    EXPECT_EQ(hand.seen.text, text);
-    EXPECT_EQ(hand.seen.caption, "Pellomarch");
-    EXPECT_EQ(hand.seen.icon, QMessageBox::NoIcon);
-    EXPECT_EQ(hand.seen.owner, host.GetWidget());
-    EXPECT_EQ(hand.seen.buttons.size(), 2);
+    const Seen box = onlyBox(hand);
+    EXPECT_EQ(box.text.toStdString(), text);
+    EXPECT_EQ(box.title.toStdString(), "Pellomarch");
+    EXPECT_EQ(box.icon, QMessageBox::NoIcon);
+    EXPECT_EQ(box.owner, host.GetWidget());
+    EXPECT_EQ(box.buttonTexts.size(), 2);
 }
 
 TEST(MessageBox, AnswersWithTheButtonPressed)
@@ -79,10 +51,11 @@ TEST(MessageBox, AnswersWithTheButtonPressed)
     };
     HostWnd host;
     for (const Case& c : cases) {
-        BoxHand hand(c.press);
+        ModalHand hand({Press(c.press)});
         EXPECT_EQ(host.MessageBox("question", "Debug", c.type), c.result) << c.type;
-        EXPECT_EQ(hand.seen.caption, "Debug");
-        EXPECT_EQ(hand.seen.buttons.size(), c.buttonCount) << c.type;
+        const Seen box = onlyBox(hand);
+        EXPECT_EQ(box.title.toStdString(), "Debug");
+        EXPECT_EQ(box.buttonTexts.size(), c.buttonCount) << c.type;
     }
 }
 
@@ -96,31 +69,33 @@ TEST(MessageBox, ShowsTheIconTheTypeAsksFor)
     };
     HostWnd host;
     for (const auto& [type, icon] : cases) {
-        BoxHand hand(QMessageBox::Ok);
+        ModalHand hand({Press(QMessageBox::Ok)});
         host.MessageBox("x", nullptr, MB_OK | type);
-        EXPECT_EQ(hand.seen.icon, icon) << type;
+        EXPECT_EQ(onlyBox(hand).icon, icon) << type;
     }
 }
 
 TEST(AfxMessageBox, AddsTheIconItsButtonsSuggest)
 {
     {
-        BoxHand hand(QMessageBox::Ok);
+        ModalHand hand({Press(QMessageBox::Ok)});
         EXPECT_EQ(AfxMessageBox("OLE initialization failed.  Make sure", MB_OK), IDOK);
-        EXPECT_EQ(hand.seen.icon, QMessageBox::Warning);
-        EXPECT_EQ(hand.seen.caption, "Pellomarch");
-        EXPECT_EQ(hand.seen.text, "OLE initialization failed.  Make sure");
+        const Seen box = onlyBox(hand);
+        EXPECT_EQ(box.icon, QMessageBox::Warning);
+        EXPECT_EQ(box.title.toStdString(), "Pellomarch");
+        EXPECT_EQ(box.text.toStdString(), "OLE initialization failed.  Make sure");
     }
     {
-        BoxHand hand(QMessageBox::Yes);
+        ModalHand hand({Press(QMessageBox::Yes)});
         EXPECT_EQ(AfxMessageBox(controls_test::IDS_PROMPT, MB_YESNO), IDYES);
-        EXPECT_EQ(hand.seen.icon, QMessageBox::Question);
-        EXPECT_EQ(hand.seen.text, controls_test::kPromptText);
+        const Seen box = onlyBox(hand);
+        EXPECT_EQ(box.icon, QMessageBox::Question);
+        EXPECT_EQ(box.text.toStdString(), controls_test::kPromptText);
     }
     {
-        BoxHand hand(QMessageBox::Ok);
+        ModalHand hand({Press(QMessageBox::Ok)});
         AfxMessageBox("mine", MB_OK | MB_ICONASTERISK);
-        EXPECT_EQ(hand.seen.icon, QMessageBox::Information);
+        EXPECT_EQ(onlyBox(hand).icon, QMessageBox::Information);
     }
 }
 
@@ -129,11 +104,9 @@ TEST(MessageBox, ClosedWithEscapeGivesTheCancellingAnswer)
     HostWnd host;
     const std::pair<UINT, int> cases[] = {{MB_OK, IDOK}, {MB_OKCANCEL, IDCANCEL}, {MB_YESNO, IDNO}};
     for (const auto& [type, result] : cases) {
-        ModalHand hand([](QWidget* modal) {
-            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QApplication::sendEvent(modal, &escape);
-        });
+        ModalHand hand({Escape()});
         EXPECT_EQ(host.MessageBox("x", nullptr, type), result) << type;
+        EXPECT_TRUE(hand.done()) << type;
     }
 }
 

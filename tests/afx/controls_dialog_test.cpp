@@ -1,3 +1,4 @@
+#include "ModalHand.h"
 #include "controls_support.h"
 
 #include "afx/dialogs/DialogUnits.h"
@@ -18,7 +19,8 @@ namespace {
 using controls_test::HostWnd;
 using controls_test::IDC_NAME;
 using controls_test::IDD_SAMPLE;
-using controls_test::ModalHand;
+using testing_support::Act;
+using testing_support::ModalHand;
 
 // A dialog with one exchanged member, as a program would write it.
 class SampleDlg : public CDialog {
@@ -51,7 +53,7 @@ TEST(Dialog, IsModalOverItsOwnerAndEndsWithOk)
     SampleDlg dlg(&owner);
     bool modalOverOwner = false;
     std::string caption;
-    ModalHand hand([&](QWidget* modal) {
+    ModalHand hand({Act([&](QWidget* modal) {
         modalOverOwner = qobject_cast<QDialog*>(modal) && modal->parentWidget() == owner.GetWidget()
                          && modal->isModal();
         caption = modal->windowTitle().toStdString();
@@ -64,9 +66,9 @@ TEST(Dialog, IsModalOverItsOwnerAndEndsWithOk)
         EXPECT_TRUE(ok->isDefault());
         EXPECT_EQ(modal->focusWidget(), edit); // the first control with a tab stop
         ok->click();
-    });
+    })});
     EXPECT_EQ(dlg.DoModal(), IDOK);
-    EXPECT_TRUE(hand.answered());
+    EXPECT_TRUE(hand.done());
     EXPECT_TRUE(modalOverOwner);
     EXPECT_EQ(caption, "About Sample");
     EXPECT_EQ(dlg.m_name, "typed");
@@ -83,8 +85,9 @@ TEST(Dialog, EscapeCancelAndTheCloseBoxEndItWithCancel)
     };
     for (std::size_t i = 0; i < endings.size(); ++i) {
         SampleDlg dlg(nullptr);
-        ModalHand hand(endings[i]);
+        ModalHand hand({Act(endings[i])});
         EXPECT_EQ(dlg.DoModal(), IDCANCEL) << i;
+        EXPECT_TRUE(hand.done()) << i;
         EXPECT_EQ(dlg.m_name, "initial") << i;
         EXPECT_EQ(dlg.exchanges.size(), 1u) << i;
     }
@@ -94,12 +97,13 @@ TEST(Dialog, ShowsStaticTextsWithAndWithoutPrefixProcessing)
 {
     std::vector<std::string> labels;
     SampleDlg dlg(nullptr);
-    ModalHand hand([&](QWidget* modal) {
+    ModalHand hand({Act([&](QWidget* modal) {
         for (QLabel* l : modal->findChildren<QLabel*>())
             labels.push_back(l->text().toStdString());
         buttonNamed(modal, "OK")->click();
-    });
+    })});
     dlg.DoModal();
+    EXPECT_TRUE(hand.done());
     EXPECT_EQ(labels, (std::vector<std::string>{"Sample & Co", "Name"}));
 }
 
@@ -109,13 +113,13 @@ TEST(Dialog, LaysItselfOutInDialogUnitsOfItsFont)
     QRect okGeometry;
     QFont font;
     SampleDlg dlg(nullptr);
-    ModalHand hand([&](QWidget* modal) {
+    ModalHand hand({Act([&](QWidget* modal) {
         clientSize = modal->size();
         font = modal->font();
         QPushButton* ok = buttonNamed(modal, "OK");
         okGeometry = ok->geometry();
         ok->click();
-    });
+    })});
     ASSERT_EQ(dlg.DoModal(), IDOK);
     // "MS Sans Serif" 8 points is 11 pixels high at 96 dots per inch, in whatever face stands in.
     EXPECT_EQ(afx::detail::DialogFont("MS Sans Serif", 8, 96).pixelSize(), 11);

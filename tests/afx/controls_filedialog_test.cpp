@@ -1,3 +1,4 @@
+#include "ModalHand.h"
 #include "controls_support.h"
 
 #include "win/FileApi.h"
@@ -12,7 +13,6 @@
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <memory>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -23,8 +23,11 @@
 
 namespace {
 
-using controls_test::ModalHand;
+using namespace testing_support;
 namespace fs = std::filesystem;
+
+// The names a folder of the dialog lists, once its model has read them.
+QStringList listed(QFileDialog* dialog);
 
 // Files on drive C of the tests' machine.
 class FileDialogTest : public ::testing::Test {
@@ -42,37 +45,22 @@ protected:
 
     void TearDown() override { fs::remove_all(m_tools); }
 
-    // Runs an open dialog starting in "c:\" and types `text` into its file name box, then Return.
-    int runTyping(CFileDialog& dlg, const QString& text, QString* shownFolder = nullptr, QStringList* filters = nullptr)
+    // Runs an open dialog starting in "c:\" with its windows answered by the steps (what they
+    // showed goes to m_seen).
+    int run(CFileDialog& dlg, std::vector<Step> steps)
     {
         dlg.m_ofn.lpstrInitialDir = "c:\\";
         dlg.m_ofn.lpstrTitle = "Add Program to Registry";
-        ModalHand hand([&](QWidget* modal) {
-            auto* dialog = qobject_cast<QFileDialog*>(modal);
-            ASSERT_NE(dialog, nullptr);
-            if (shownFolder)
-                *shownFolder = dialog->directory().absolutePath();
-            if (filters)
-                *filters = dialog->nameFilters();
-            EXPECT_EQ(dialog->windowTitle(), "Add Program to Registry");
-            QLineEdit* edit = nullptr;
-            for (QLineEdit* e : dialog->findChildren<QLineEdit*>())
-                if (e->isVisible())
-                    edit = e;
-            ASSERT_NE(edit, nullptr);
-            edit->setFocus();
-            edit->setText(text);
-            if (m_beforeReturn)
-                m_beforeReturn();
-            QTest::keyClick(edit, Qt::Key_Return);
-            // A name that the dialog does not take leaves it open: cancel it then.
-            QTimer::singleShot(200, dialog, [dialog] {
-                if (dialog->isVisible())
-                    dialog->reject();
-            });
-        });
-        return dlg.DoModal();
+        ModalHand hand(std::move(steps));
+        const int result = dlg.DoModal();
+        m_seen = hand.seen();
+        EXPECT_TRUE(hand.done());
+        EXPECT_TRUE(!m_seen.empty() && m_seen[0].title == "Add Program to Registry");
+        return result;
     }
+
+    // Types `text` into the dialog's file name box, then Return.
+    int runTyping(CFileDialog& dlg, const QString& text) { return run(dlg, {Type(text)}); }
 
     // What typing a name the dialog refuses gives: the box's text (answered with OK), whether the
     // dialog was still open after it, and the dialog's result once cancelled.
@@ -85,39 +73,24 @@ protected:
     {
         Refusal out;
         dlg.m_ofn.lpstrInitialDir = "c:\\";
-        ModalHand hand(
-            [&](QWidget* modal) {
-                auto* dialog = static_cast<QFileDialog*>(modal);
-                QLineEdit* edit = nameBox(dialog);
-                ASSERT_NE(edit, nullptr);
-                edit->setText(text);
-                ModalHand box(
-                    [&](QWidget* b) {
-                        out.box = qobject_cast<QMessageBox*>(b)->text();
-                        qobject_cast<QMessageBox*>(b)->button(QMessageBox::Ok)->click();
-                    },
-                    "QMessageBox");
-                QTest::keyClick(edit, Qt::Key_Return);
-                out.stayedOpen = dialog->isVisible();
-                dialog->reject();
-            },
-            "QFileDialog");
+        // The box shows while Return is handled, and takes the second step.
+        ModalHand hand({Act([&](QWidget* modal) {
+                            QFileDialog* dialog = TypeName(modal, text);
+                            ASSERT_NE(dialog, nullptr);
+                            out.stayedOpen = dialog->isVisible();
+                            dialog->reject();
+                        }),
+                        Press(QMessageBox::Ok)});
         out.result = dlg.DoModal();
+        EXPECT_TRUE(hand.done()) << text.toStdString();
+        if (hand.seen().size() > 1 && hand.seen()[1].kind == Seen::Box)
+            out.box = hand.seen()[1].text;
         return out;
-    }
-
-    static QLineEdit* nameBox(QFileDialog* dialog)
-    {
-        QLineEdit* edit = nullptr;
-        for (QLineEdit* e : dialog->findChildren<QLineEdit*>())
-            if (e->isVisible())
-                edit = e;
-        return edit;
     }
 
     std::string m_driveC;
     fs::path m_tools;
-    std::function<void()> m_beforeReturn;
+    std::vector<Seen> m_seen;
 };
 
 TEST_F(FileDialogTest, StartsInTheInitialFolderAndTakesTypedWindowsPaths)
@@ -140,9 +113,8 @@ TEST_F(FileDialogTest, StartsInTheInitialFolderAndTakesTypedWindowsPaths)
     };
     for (const Case& c : cases) {
         CFileDialog dlg(TRUE, nullptr, nullptr, 0, nullptr, nullptr);
-        QString shown;
-        ASSERT_EQ(runTyping(dlg, c.typed, &shown), IDOK) << c.typed.toStdString();
-        EXPECT_EQ(QFileInfo(shown).canonicalFilePath(), QFileInfo(QString::fromStdString(m_driveC)).canonicalFilePath());
+        ASSERT_EQ(runTyping(dlg, c.typed), IDOK) << c.typed.toStdString();
+        EXPECT_EQ(QFileInfo(m_seen[0].folder).canonicalFilePath(), QFileInfo(QString::fromStdString(m_driveC)).canonicalFilePath());
         EXPECT_EQ(dlg.GetPathName(), c.path);
         EXPECT_STREQ(dlg.m_ofn.lpstrFile, c.path);
         EXPECT_EQ(dlg.GetFileName(), c.name);
@@ -159,7 +131,6 @@ TEST_F(FileDialogTest, TakesTypedHostPathsAbsoluteAndRelative)
         {"Tools/new.exe", "C:\\Tools\\new.exe"}, // no checks asked for: a new name is taken as it is
         // What exists takes its case on disk; what does not keeps the case typed.
         {"c:\\TOOLS\\New.EXE", "C:\\Tools\\New.EXE"},
-        {"tools\\NewFolder\\x.exe", "C:\\Tools\\NewFolder\\x.exe"},
     };
     for (const auto& [typed, path] : cases) {
         CFileDialog dlg(TRUE, nullptr, nullptr, 0, nullptr, nullptr);
@@ -172,33 +143,23 @@ TEST_F(FileDialogTest, SavesWithTheDefaultExtensionFiltersAndAskBeforeReplacing)
 {
     CFileDialog dlg(FALSE, "txt", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                     "Text files (*.txt)|*.txt|All files (*.*)|*.*||", nullptr);
-    QStringList filters;
     bool hideDetails = false;
-    m_beforeReturn = [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        hideDetails = dialog && dialog->testOption(QFileDialog::HideNameFilterDetails);
-    };
-    EXPECT_EQ(runTyping(dlg, "Tools\\notes", nullptr, &filters), IDOK);
+    EXPECT_EQ(run(dlg, {Type("Tools\\notes", [&] {
+                  auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+                  hideDetails = dialog && dialog->testOption(QFileDialog::HideNameFilterDetails);
+              })}),
+              IDOK);
     EXPECT_EQ(dlg.GetPathName(), "C:\\Tools\\notes.txt");
     // The descriptions show as written; the patterns Qt filters by follow, hidden, with "*.*"
     // meaning every file as on Windows.
-    EXPECT_EQ(filters, (QStringList{"Text files (*.txt) (*.txt)", "All files (*.*) (*)"}));
+    EXPECT_EQ(m_seen[0].filters, (QStringList{"Text files (*.txt) (*.txt)", "All files (*.*) (*)"}));
     EXPECT_TRUE(hideDetails);
 
     // An existing file is replaced only after Yes.
-    std::string question;
-    std::unique_ptr<ModalHand> yes;
     CFileDialog again(FALSE, nullptr, nullptr, OFN_OVERWRITEPROMPT, nullptr, nullptr);
-    m_beforeReturn = [&] {
-        yes = std::make_unique<ModalHand>(
-            [&](QWidget* box) {
-                question = qobject_cast<QMessageBox*>(box)->text().toStdString();
-                qobject_cast<QMessageBox*>(box)->button(QMessageBox::Yes)->click();
-            },
-            "QMessageBox");
-    };
-    EXPECT_EQ(runTyping(again, "Tools\\tool"), IDOK);
-    EXPECT_NE(question.find("tool"), std::string::npos);
+    EXPECT_EQ(run(again, {Type("Tools\\tool"), Press(QMessageBox::Yes)}), IDOK);
+    ASSERT_EQ(m_seen.size(), 2u);
+    EXPECT_TRUE(m_seen[1].text.contains("tool")) << m_seen[1].text.toStdString();
     EXPECT_EQ(again.GetPathName(), "C:\\Tools\\tool");
 }
 
@@ -206,15 +167,20 @@ TEST_F(FileDialogTest, AFileChosenInTheListAndOpenGiveItsWindowsPath)
 {
     CFileDialog dlg(TRUE, nullptr, nullptr, 0, nullptr, nullptr);
     dlg.m_ofn.lpstrInitialDir = "C:\\Tools";
-    ModalHand hand([&](QWidget* modal) {
+    ModalHand hand({Act([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
+        // Chosen in the list: the file once the dialog's model has read its folder, with the focus
+        // out of the name box, which would keep what it holds.
+        ASSERT_TRUE(listed(dialog).contains("Backup.Agent.exe"));
+        NameBoxOf(dialog)->clearFocus();
         dialog->selectFile(QString::fromStdString((m_tools / "Backup.Agent.exe").string()));
         auto* buttons = dialog->findChild<QDialogButtonBox*>();
         ASSERT_NE(buttons, nullptr);
         buttons->button(QDialogButtonBox::Open)->click();
-    });
+    })});
     ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(hand.done());
     EXPECT_EQ(dlg.GetPathName(), "C:\\Tools\\Backup.Agent.exe");
     EXPECT_STREQ(dlg.m_ofn.lpstrFileTitle, "Backup.Agent.exe");
     EXPECT_EQ(dlg.m_ofn.nFileOffset, 9);
@@ -225,9 +191,10 @@ TEST_F(FileDialogTest, CancelLeavesTheBufferAlone)
 {
     CFileDialog dlg(TRUE, nullptr, nullptr, 0, nullptr, nullptr);
     std::strcpy(dlg.m_ofn.lpstrFile, "");
-    ModalHand hand([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+    ModalHand hand({Escape()});
     dlg.m_ofn.lpstrInitialDir = "c:\\";
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_TRUE(hand.done());
     EXPECT_STREQ(dlg.m_ofn.lpstrFile, "");
 }
 
@@ -301,18 +268,24 @@ TEST_F(FileDialogTest, RefusesWhatItCannotTakeAndSaysWhy)
     struct Case {
         QString typed;
         const char* reason;
+        BOOL open = TRUE;
     };
+    // No flags: the folder of a file is checked all the same.
     const Case cases[] = {
         {"\\\\server\\share\\unc.exe", "cannot be reached"},
         {"//server/share/unc.exe", "cannot be reached"},
         {"Q:\\x.exe", "cannot be reached"},
         {"C:\\nothere\\", "folder does not exist"},
         {"C:\\nothere\\*.exe", "folder does not exist"},
+        {"C:\\nothere\\x.exe", "folder does not exist"},
+        {"tools\\NewFolder\\x.exe", "folder does not exist"},
+        {"C:\\Tools\\tool\\x.exe", "folder does not exist"}, // a file, not a folder
+        {"C:\\nothere\\new.txt", "folder does not exist", FALSE},
         {"C:\\Tools\\a|b.exe", "not valid"},
     };
     for (const Case& c : cases) {
         char own[MAX_PATH] = "untouched";
-        CFileDialog dlg(TRUE, nullptr, nullptr, 0, nullptr, nullptr);
+        CFileDialog dlg(c.open, nullptr, nullptr, 0, nullptr, nullptr);
         dlg.m_ofn.lpstrFile = own;
         const Refusal refused = typeRefused(dlg, c.typed);
         EXPECT_TRUE(refused.stayedOpen) << c.typed.toStdString();
@@ -331,7 +304,6 @@ TEST_F(FileDialogTest, RefusesWhatItCannotTakeAndSaysWhy)
     EXPECT_EQ(missing.box, "Tools\\missing.exe\nFile not found.\nCheck the file name and try again.");
 }
 
-// The names a folder of the dialog lists, once its model has read them.
 QStringList listed(QFileDialog* dialog)
 {
     auto* model = dialog->findChild<QFileSystemModel*>();
@@ -353,24 +325,19 @@ TEST_F(FileDialogTest, ATypedWildcardFiltersTheListAndTheDialogStaysOpen)
     dlg.m_ofn.lpstrInitialDir = "c:\\";
     QStringList names;
     QString folder;
-    bool box = false;
-    ModalHand hand([&](QWidget* modal) {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
+    // A box would come unasked: the hand records it and closes it.
+    ModalHand hand({Act([&](QWidget* modal) {
+        QFileDialog* dialog = TypeName(modal, "Tools\\*.exe");
         ASSERT_NE(dialog, nullptr);
-        QLineEdit* edit = nameBox(dialog);
-        ASSERT_NE(edit, nullptr);
-        ModalHand noBox([&](QWidget* b) { box = true; static_cast<QDialog*>(b)->reject(); }, "QMessageBox");
-        edit->setText("Tools\\*.exe");
-        QTest::keyClick(edit, Qt::Key_Return);
         ASSERT_TRUE(dialog->isVisible());
         folder = dialog->directory().absolutePath();
         names = listed(dialog);
         // The filtered list still gives what is chosen from it.
-        edit->setText("Backup.Agent.exe");
-        QTest::keyClick(edit, Qt::Key_Return);
-    });
+        TypeName(dialog, "Backup.Agent.exe");
+    })});
     ASSERT_EQ(dlg.DoModal(), IDOK);
-    EXPECT_FALSE(box);
+    EXPECT_TRUE(hand.done());
+    EXPECT_EQ(hand.seen().size(), 1u);
     EXPECT_EQ(QFileInfo(folder).canonicalFilePath(), QFileInfo(QString::fromStdString(m_tools.string())).canonicalFilePath());
     EXPECT_TRUE(names.contains("Backup.Agent.exe")) << names.join(",").toStdString();
     EXPECT_FALSE(names.contains("tool")) << names.join(",").toStdString();
@@ -384,20 +351,14 @@ TEST_F(FileDialogTest, AFolderTypedOpensThatFolder)
     CFileDialog dlg(TRUE, nullptr, nullptr, 0, nullptr, nullptr);
     dlg.m_ofn.lpstrInitialDir = "c:\\";
     QString after;
-    ModalHand hand([&](QWidget* modal) {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ModalHand hand({Act([&](QWidget* modal) {
+        QFileDialog* dialog = TypeName(modal, "Tools\\Sub");
         ASSERT_NE(dialog, nullptr);
-        QLineEdit* edit = nullptr;
-        for (QLineEdit* e : dialog->findChildren<QLineEdit*>())
-            if (e->isVisible())
-                edit = e;
-        ASSERT_NE(edit, nullptr);
-        edit->setText("Tools\\Sub");
-        QTest::keyClick(edit, Qt::Key_Return);
         after = dialog->directory().absolutePath();
         dialog->reject();
-    });
+    })});
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_TRUE(hand.done());
     EXPECT_EQ(QFileInfo(after).canonicalFilePath(), QFileInfo(QString::fromStdString((m_tools / "Sub").string())).canonicalFilePath());
 }
 

@@ -1,3 +1,4 @@
+#include "EventPump.h"
 #include "controls_support.h"
 
 #include <QAbstractItemModel>
@@ -312,11 +313,11 @@ TEST_F(ListViewTest, DrawsTheSelectionOnlyWhileFocused)
         return false;
     };
     m_widget->setFocus();
-    controls_test::Settle();
+    testing_support::pumpEvents();
     ASSERT_TRUE(m_widget->hasFocus());
     EXPECT_TRUE(paintsHighlight());
     m_widget->clearFocus();
-    controls_test::Settle();
+    testing_support::pumpEvents();
     EXPECT_FALSE(paintsHighlight());
 }
 
@@ -327,7 +328,7 @@ TEST_F(ListViewTest, ControlCharactersKeepEveryRowOneLineHigh)
     ASSERT_TRUE(m_host.ShowActive());
     Entry plain{"abcd", "C:\\plain"};
     ASSERT_EQ(add(0, plain), 0);
-    controls_test::Settle();
+    testing_support::pumpEvents();
     const int plainHeight = m_widget->visualRect(m_widget->model()->index(0, 0)).height();
     ASSERT_GT(plainHeight, 0);
 
@@ -338,7 +339,7 @@ TEST_F(ListViewTest, ControlCharactersKeepEveryRowOneLineHigh)
     ASSERT_EQ(add(1, plain), 1);
     ASSERT_EQ(add(2, tabbed), 2);
     m_widget->doItemsLayout();
-    controls_test::Settle();
+    testing_support::pumpEvents();
     for (int row = 0; row < 3; ++row)
         for (int column = 0; column < 2; ++column)
             EXPECT_EQ(m_widget->visualRect(m_widget->model()->index(row, column)).height(), plainHeight) << row;

@@ -1,25 +1,8 @@
 #include "controls_support.h"
 
-#include <QApplication>
 #include <QTest>
 
 namespace controls_test {
-
-ModalHand::ModalHand(std::function<void(QWidget*)> answer, const char* className)
-    : m_answer(std::move(answer))
-    , m_className(className)
-{
-    QObject::connect(&m_timer, &QTimer::timeout, [this] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (m_answered || !modal || !modal->isVisible() || (m_className && !modal->inherits(m_className)))
-            return;
-        m_answered = true;
-        m_answer(modal);
-    });
-    m_timer.start(10);
-}
-
-ModalHand::~ModalHand() = default;
 
 HostWnd::HostWnd()
 {
@@ -38,12 +21,6 @@ bool HostWnd::ShowActive()
     w->show();
     w->activateWindow();
     return QTest::qWaitForWindowActive(w);
-}
-
-void Settle()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
 }
 
 } // namespace controls_test

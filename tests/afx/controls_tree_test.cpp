@@ -1,3 +1,4 @@
+#include "EventPump.h"
 #include "controls_support.h"
 
 #include <QApplication>
@@ -75,7 +76,7 @@ protected:
     {
         ASSERT_TRUE(m_host.ShowActive());
         m_widget->setFocus(Qt::TabFocusReason);
-        controls_test::Settle();
+        testing_support::pumpEvents();
     }
 
     // An item's handle is its Qt item.
@@ -250,7 +251,7 @@ TEST_F(TreeViewTest, DrawsTheSelectionWithoutFocusInTheInactiveColour)
     EXPECT_TRUE(near(selectionColour(), QColor(200, 0, 0))) << selectionColour().name().toStdString();
     EXPECT_EQ(colourAt(false), base);
     other->setFocus();
-    controls_test::Settle();
+    testing_support::pumpEvents();
     ASSERT_FALSE(m_widget->hasFocus());
     EXPECT_TRUE(near(selectionColour(), QColor(0, 160, 0))) << selectionColour().name().toStdString();
     EXPECT_EQ(colourAt(false), base);

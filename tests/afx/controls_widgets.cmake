@@ -9,4 +9,4 @@ pellomarch_add_test(afx_controls_widget_tests
   ${CMAKE_CURRENT_LIST_DIR}/controls_tree_test.cpp)
 target_include_directories(afx_controls_widget_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(afx_controls_widget_tests PRIVATE pellomarch_afx pellomarch_afx_internals pellomarch_resdata pellomarch_machine
-                      Qt6::Widgets Qt6::Test)
+                      pellomarch_test_widgets Qt6::Widgets Qt6::Test)

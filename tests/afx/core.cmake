@@ -9,7 +9,8 @@ pellomarch_add_test(afx_core_tests
   ${CMAKE_CURRENT_LIST_DIR}/core_routing_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/core_support.cpp)
 target_include_directories(afx_core_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(afx_core_tests PRIVATE afx_core_test_res pellomarch_afx pellomarch_afx_internals Qt6::Widgets Qt6::Test Qt6::PrintSupport)
+target_link_libraries(afx_core_tests PRIVATE afx_core_test_res pellomarch_afx pellomarch_afx_internals pellomarch_test_widgets
+                      Qt6::Widgets Qt6::Test Qt6::PrintSupport)
 
 # The sample program: one run in a real window under Xvfb, looked at in a screenshot.
 add_executable(afx_core_sample ${CMAKE_CURRENT_LIST_DIR}/sample/SampleApp.cpp)

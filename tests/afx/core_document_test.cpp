@@ -1,5 +1,6 @@
 // Documents and their files, the recent-file list across a restart, and the profile file.
 
+#include "ModalHand.h"
 #include "core_support.h"
 
 #include "sample/resource.h"
@@ -10,12 +11,12 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QApplication>
 #include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QPrintDialog>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -26,8 +27,16 @@
 #include <iterator>
 
 using namespace coretest;
+using namespace testing_support;
 
 namespace {
+
+// The text of the one box the hand answered; empty when none showed or more than one.
+std::string boxText(const ModalHand& hand)
+{
+    EXPECT_TRUE(hand.done());
+    return hand.seen().size() == 1 ? hand.seen()[0].text.toStdString() : std::string();
+}
 
 std::filesystem::path windowsDir()
 {
@@ -90,17 +99,20 @@ TEST(Document, CtrlSAsksForANameOnceAndThenSavesUnderIt)
     Started s;
     s.frame->GetWidget()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(s.frame->GetWidget()));
-    std::string offered;
-    AnswerNextFileDialog("C:\\asked.smp", &offered);
+    ModalHand hand({Type("C:\\asked.smp")});
     QTest::keyClick(s.pane(0)->GetWidget(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(hand.seen().size(), 1u);
+    const std::string offered = hand.seen()[0].name.toStdString();
     EXPECT_EQ(offered.rfind("Untitled", 0), 0u) << offered;
     EXPECT_EQ(s.doc->GetPathName(), "C:\\asked.smp");
     EXPECT_EQ(readHost(Root() / "drive_c" / "asked.smp").substr(0, 5), "PELLO");
 
-    // The second Ctrl+S writes the same file without a dialog (one would stay unanswered).
+    // The second Ctrl+S writes the same file without a dialog (one would come unasked).
     s.doc->m_payload = "second";
     QTest::keyClick(s.pane(0)->GetWidget(), Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(readHost(Root() / "drive_c" / "asked.smp").substr(6, 6), "second");
+    EXPECT_TRUE(hand.done());
+    EXPECT_EQ(hand.seen().size(), 1u);
 }
 
 TEST(Document, AFailedSaveIsReportedAndLeavesTheOldFile)
@@ -108,10 +120,9 @@ TEST(Document, AFailedSaveIsReportedAndLeavesTheOldFile)
     Started s;
     ASSERT_TRUE(s.doc->DoSave("C:\\keep.smp"));
     const std::string before = readHost(Root() / "drive_c" / "keep.smp");
-    std::string text;
-    AnswerNextBox("OK", &text);
+    ModalHand box({Press(QMessageBox::Ok)});
     EXPECT_FALSE(s.doc->DoSave("C:\\no\\such\\folder\\x.smp"));
-    EXPECT_EQ(text, "Failed to save document.");
+    EXPECT_EQ(boxText(box), "Failed to save document.");
     EXPECT_EQ(s.doc->GetPathName(), "C:\\keep.smp");
     EXPECT_EQ(readHost(Root() / "drive_c" / "keep.smp"), before);
 }
@@ -123,10 +134,9 @@ TEST(Document, AFailedRenameFailsKeepsTheNameAndTheModifiedMarkAndLeavesNoTempor
     s.doc->SetModifiedFlag(TRUE);
     std::filesystem::create_directories(Root() / "drive_c" / "taken.smp" / "inside");
     const std::vector<std::string> before = namesIn(Root() / "drive_c");
-    std::string text;
-    AnswerNextBox("OK", &text);
+    ModalHand box({Press(QMessageBox::Ok)});
     EXPECT_FALSE(s.doc->DoSave("C:\\taken.smp")); // a folder is in the way of the rename
-    EXPECT_EQ(text, "Failed to save document.");
+    EXPECT_EQ(boxText(box), "Failed to save document.");
     EXPECT_EQ(s.doc->GetPathName(), "C:\\keep.smp");
     EXPECT_TRUE(s.doc->IsModified());
     EXPECT_EQ(namesIn(Root() / "drive_c"), before);
@@ -174,12 +184,11 @@ TEST(Document, AFifoOrADeviceDoesNotOpenAndNothingWaits)
     ASSERT_EQ(::mkfifo((Root() / "drive_c" / "fifo.smp").c_str(), 0644), 0);
     std::filesystem::create_symlink("/dev/zero", Root() / "drive_c" / "zero.smp");
     for (const char* name : {"C:\\fifo.smp", "C:\\zero.smp"}) {
-        std::string text;
-        AnswerNextBox("OK", &text);
+        ModalHand box({Press(QMessageBox::Ok)});
         ::alarm(30); // a hang ends the test run instead of blocking it
         EXPECT_FALSE(s.doc->OnOpenDocument(name)) << name;
         ::alarm(0);
-        EXPECT_EQ(text, "Failed to open document.") << name;
+        EXPECT_EQ(boxText(box), "Failed to open document.") << name;
     }
 }
 
@@ -187,10 +196,9 @@ TEST(Document, ATruncatedFileFailsToOpenAndSaysSo)
 {
     Started s;
     std::ofstream(Root() / "drive_c" / "short.smp", std::ios::binary) << "PEL";
-    std::string text;
-    AnswerNextBox("OK", &text);
+    ModalHand box({Press(QMessageBox::Ok)});
     EXPECT_FALSE(s.doc->OnOpenDocument("C:\\short.smp"));
-    EXPECT_EQ(text, "Failed to open document.");
+    EXPECT_EQ(boxText(box), "Failed to open document.");
 }
 
 TEST(RecentFiles, SurviveARestartNewestFirst)
@@ -233,10 +241,9 @@ TEST(RecentFiles, MenuShowsTheListAndDropsAFileThatCannotBeOpened)
     Log().clear();
     s.frame->SendMessage(WM_COMMAND, ID_FILE_MRU_FILE2);
     EXPECT_EQ(s.doc->m_loaded, "PELLO|payload|16909060");
-    std::string text;
-    AnswerNextBox("OK", &text);
+    ModalHand box({Press(QMessageBox::Ok)});
     s.frame->SendMessage(WM_COMMAND, ID_FILE_MRU_FILE2);
-    EXPECT_EQ(text, "Failed to open document.");
+    EXPECT_EQ(boxText(box), "Failed to open document.");
     ASSERT_EQ(s.app.m_pRecentFileList->GetCount(), 1);
     EXPECT_EQ((*s.app.m_pRecentFileList)[0], "C:\\one.smp");
     s.frame->OnIdleUpdateCmdUI();
@@ -276,10 +283,9 @@ TEST(RecentFiles, ADroppedEntryDoesNotComeBackAfterARestart)
         s.app.LoadStdProfileSettings(4);
         ASSERT_TRUE(s.doc->DoSave("C:\\kept.smp"));
         s.app.AddToRecentFileList("C:\\gone.smp");
-        std::string text;
-        AnswerNextBox("OK", &text);
+        ModalHand box({Press(QMessageBox::Ok)});
         s.frame->SendMessage(WM_COMMAND, ID_FILE_MRU_FILE1);
-        EXPECT_EQ(text, "Failed to open document.");
+        EXPECT_EQ(boxText(box), "Failed to open document.");
         ASSERT_EQ(s.app.m_pRecentFileList->GetCount(), 1);
     }
     Started again("DROPPED.INI");
@@ -343,8 +349,8 @@ TEST(Application, PrintSetupShowsTheToolkitsPrinterDialogAcceptedWithOK)
     Started s;
     QString title;
     QStringList accepting;
-    QTimer::singleShot(50, qApp, [&] {
-        if (auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+    ModalHand hand({Act([&](QWidget* modal) {
+        if (auto* dialog = qobject_cast<QPrintDialog*>(modal)) {
             title = dialog->windowTitle();
             for (QDialogButtonBox* box : dialog->findChildren<QDialogButtonBox*>())
                 for (QAbstractButton* b : box->buttons())
@@ -352,8 +358,9 @@ TEST(Application, PrintSetupShowsTheToolkitsPrinterDialogAcceptedWithOK)
                         accepting << b->text();
             dialog->reject();
         }
-    });
+    })});
     s.frame->SendMessage(WM_COMMAND, ID_FILE_PRINT_SETUP);
+    EXPECT_TRUE(hand.done());
     EXPECT_EQ(title, QStringLiteral("Print Setup"));
     EXPECT_EQ(accepting, QStringList{"OK"});
 }

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 
 using namespace coretest;
 
@@ -47,6 +49,25 @@ struct CommandLineCase {
 
 class CommandLine : public ::testing::TestWithParam<CommandLineCase> {};
 
+// A case's name spells its arguments: a leading '/' or '-' as Slash or Dash, other characters no
+// name may hold as '_', the arguments joined by '_' ("Slashp_a_smp" for "/p a.smp").
+std::string CaseName(const ::testing::TestParamInfo<CommandLineCase>& info)
+{
+    std::string name;
+    for (const char* arg : info.param.args) {
+        if (!name.empty())
+            name += '_';
+        std::string_view rest = arg;
+        if (rest.starts_with('/') || rest.starts_with('-')) {
+            name += rest[0] == '/' ? "Slash" : "Dash";
+            rest.remove_prefix(1);
+        }
+        for (char c : rest)
+            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    }
+    return name.empty() ? "NoArguments" : name;
+}
+
 TEST_P(CommandLine, ParsesSwitchesAndFiles)
 {
     const CommandLineCase& c = GetParam();
@@ -80,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{{"/dde"}, CCommandLineInfo::FileDDE, false, false, "", ""},
         CommandLineCase{{"/Unregister"}, CCommandLineInfo::AppUnregister, false, false, "", ""},
         CommandLineCase{{"-Unregserver"}, CCommandLineInfo::AppUnregister, false, false, "", ""},
-        CommandLineCase{{"a.smp", "b.smp"}, CCommandLineInfo::FileOpen, false, false, "a.smp", ""}));
+        CommandLineCase{{"a.smp", "b.smp"}, CCommandLineInfo::FileOpen, false, false, "a.smp", ""}),
+    CaseName);
 
 // On this platform a file name may begin with '/': an argument naming an existing host path is a
 // file (given as its Windows path); the switches stay switches whatever the host holds.

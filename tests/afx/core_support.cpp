@@ -4,12 +4,7 @@
 #include "win/FileApi.h"
 
 #include <QApplication>
-#include <QFileDialog>
-#include <QTest>
 #include <QLineEdit>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QTimer>
 
 namespace coretest {
 
@@ -31,58 +26,6 @@ std::filesystem::path Root()
     char windows[MAX_PATH] = {};
     GetWindowsDirectoryA(windows, MAX_PATH);
     return std::filesystem::path(qgetenv("PELLOMARCH_ROOT").toStdString());
-}
-
-void AnswerNextBox(const char* buttonText, std::string* text)
-{
-    const std::string wanted = buttonText;
-    auto* timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, wanted, text] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        for (QAbstractButton* b : box->buttons()) {
-            if (b->text().remove('&') == QString::fromStdString(wanted)) {
-                if (text)
-                    *text = box->text().toStdString();
-                timer->stop();
-                timer->deleteLater();
-                b->click();
-                return;
-            }
-        }
-    });
-    timer->start(10);
-}
-
-void AnswerNextFileDialog(const std::string& name, std::string* offered)
-{
-    auto* timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, name, offered] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        QLineEdit* edit = nullptr;
-        for (QLineEdit* e : dialog->findChildren<QLineEdit*>())
-            if (e->isVisible())
-                edit = e;
-        if (!edit) {
-            dialog->reject();
-            return;
-        }
-        if (offered)
-            *offered = edit->text().toStdString();
-        edit->setFocus();
-        edit->setText(QString::fromStdString(name));
-        QTest::keyClick(edit, Qt::Key_Return);
-        QTimer::singleShot(300, dialog, [dialog] {
-            if (dialog->isVisible())
-                dialog->reject();
-        });
-    });
-    timer->start(10);
 }
 
 IMPLEMENT_DYNCREATE(TestDoc, CDocument)

@@ -26,11 +26,6 @@ std::vector<std::string>& Log();
 // The machine's root folder of this test process.
 std::filesystem::path Root();
 
-// Presses the button with the given text of the next modal box; its text goes to *text.
-void AnswerNextBox(const char* buttonText, std::string* text = nullptr);
-// Types name into the next file dialog's name box and presses Return; the offered name goes to *offered.
-void AnswerNextFileDialog(const std::string& name, std::string* offered = nullptr);
-
 class TestDoc : public CDocument {
     DECLARE_DYNCREATE(TestDoc)
 public:

@@ -3,16 +3,16 @@
 // that refuses to be written needs a user other than root): first the platform's box naming the
 // folder and the reason, then the program's own box, then the start ends without a window.
 
+#include "ModalHand.h"
+
 #include "app/Pellomarch.h"
 #include "machine/MachineRoot.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -25,32 +25,16 @@
 
 extern QTemporaryDir* g_testDir;
 
+using namespace testing_support;
+
 namespace {
 
-struct Box {
-    QString caption;
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    qsizetype buttons = 0;
-};
-
-// Every modal box shown while run runs, answered through its one button.
-std::vector<Box> AnswerBoxes(const std::function<void()>& run)
+// Every modal box shown while run runs (the two of a failed start), answered with its OK.
+std::vector<Seen> AnswerBoxes(const std::function<void()>& run)
 {
-    std::vector<Box> boxes;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || box->property("answered").toBool())
-            return;
-        box->setProperty("answered", true);
-        boxes.push_back({box->windowTitle(), box->text(), box->icon(), box->buttons().size()});
-        if (!box->buttons().isEmpty())
-            box->buttons().first()->click();
-    });
-    timer.start(20);
+    ModalHand hand({Press(QMessageBox::Ok), Press(QMessageBox::Ok)});
     run();
-    return boxes;
+    return hand.seen();
 }
 
 enum class User {
@@ -129,7 +113,7 @@ const RootKind kKinds[] = {
         std::exit(2);
     }
     BOOL started = TRUE;
-    const std::vector<Box> boxes = AnswerBoxes([&] { started = theApp.InitInstance(); });
+    const std::vector<Seen> boxes = AnswerBoxes([&] { started = theApp.InitInstance(); });
     BecomeRootAgain();
 
     const QString reason = folder.isEmpty()
@@ -137,18 +121,19 @@ const RootKind kKinds[] = {
         : QStringLiteral("The machine folder %1 %2").arg(folder, QString::fromLatin1(kind.reason));
     bool good = !started && AfxGetMainWnd() == nullptr && boxes.size() == 2;
     if (good) {
-        const Box& platform = boxes[0];
-        good = platform.caption.endsWith(" - System Error") && platform.icon == QMessageBox::Critical
-            && platform.buttons == 1
+        const Seen& platform = boxes[0];
+        good = platform.kind == Seen::Box && platform.title.endsWith(" - System Error")
+            && platform.icon == QMessageBox::Critical && platform.buttonTexts.size() == 1
             && platform.text == "The Windows machine that this program works on cannot be used.\n\n" + reason;
-        const Box& program = boxes[1];
-        good = good && program.caption == "Pellomarch" && program.icon == QMessageBox::Warning && program.buttons == 1
+        const Seen& program = boxes[1];
+        good = good && program.kind == Seen::Box && program.title == "Pellomarch" && program.icon == QMessageBox::Warning
+            && program.buttonTexts.size() == 1
             && program.text == "OLE initialization failed.  Make sure that the OLE libraries are the correct version.";
     }
     std::fprintf(stderr, "expected reason: %s\nstarted: %d, %zu boxes\n", qPrintable(reason), started, boxes.size());
-    for (const Box& box : boxes)
-        std::fprintf(stderr, "box [%s] icon %d, %lld buttons: %s\n", qPrintable(box.caption), box.icon,
-                     static_cast<long long>(box.buttons), qPrintable(box.text));
+    for (const Seen& box : boxes)
+        std::fprintf(stderr, "box [%s] kind %d icon %d, %lld buttons: %s\n", qPrintable(box.title), box.kind, box.icon,
+                     static_cast<long long>(box.buttonTexts.size()), qPrintable(box.text));
     std::fflush(stderr);
     std::exit(good ? 0 : 1);
 }

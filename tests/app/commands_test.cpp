@@ -2,7 +2,8 @@
 // and the boxes are answered through their widgets, and what the commands did is read back from
 // the machine's registry file and startup folder.
 
-#include "commands_hand.h"
+#include "EventPump.h"
+#include "ModalHand.h"
 #include "testframe.h"
 #include "testframe_support.h"
 

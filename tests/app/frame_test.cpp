@@ -1,6 +1,8 @@
 // The main frame as the start-up builds it: panes, bars, command routing and the update pass,
 // headless.
 
+#include "ModalHand.h"
+
 #include "app/MainFrm.h"
 #include "app/Pellomarch.h"
 #include "app/PellomarchDoc.h"
@@ -24,12 +26,10 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QScrollBar>
-#include <QTimer>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -124,24 +124,11 @@ protected:
     // answer; returns whether one opened.
     static bool RunAnswering(UINT id, const std::function<void(QWidget*)>& answer)
     {
-        bool opened = false;
-        QList<QPointer<QWidget>> answered;
-        QTimer timer;
-        timer.setInterval(20);
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            // Once per window, and not again while an answer is still being typed.
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || answered.contains(modal))
-                return;
-            answered.append(modal);
-            opened = true;
-            answer(modal);
-        });
-        timer.start();
+        testing_support::ModalHand hand({testing_support::Act(answer)});
         frame()->SendMessage(WM_COMMAND, id, 0);
-        timer.stop();
         UpdatePass();
-        return opened;
+        EXPECT_TRUE(hand.seen().empty() || hand.done()) << "a second window, or one the answer left open";
+        return !hand.seen().empty();
     }
 };
 
@@ -289,20 +276,11 @@ TEST_F(Frame, KeysOfCommandsNobodyHandlesDoNothing)
         focus->installEventFilter(&spy);
         for (const Key& key : keys) {
             SCOPED_TRACE(key.name);
-            bool opened = false;
-            QTimer poll;
-            QObject::connect(&poll, &QTimer::timeout, [&] {
-                if (QWidget* modal = QApplication::activeModalWidget()) {
-                    opened = true;
-                    QTest::keyClick(modal, Qt::Key_Escape);
-                }
-            });
-            poll.start(20);
+            testing_support::ModalHand none; // a window would come unasked: it is closed
             spy.presses = 0;
             QTest::keyClick(focus, key.key, key.modifiers);
             QTest::qWait(60);
-            poll.stop();
-            EXPECT_FALSE(opened);
+            EXPECT_TRUE(none.seen().empty());
             EXPECT_EQ(spy.presses, 0) << "the key reached the focused control";
         }
         focus->removeEventFilter(&spy);
@@ -314,21 +292,12 @@ TEST_F(Frame, CtrlAInTheTreeOpensTheListsAddDialog)
     QWidget* focus = FocusTree();
     ASSERT_NE(focus, nullptr);
 
-    bool opened = false;
-    QTimer::singleShot(0, [&] {
-        QTimer* poll = new QTimer;
-        QObject::connect(poll, &QTimer::timeout, [&, poll] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                opened = qobject_cast<QFileDialog*>(modal) != nullptr || modal->inherits("QDialog");
-                QTest::keyClick(modal, Qt::Key_Escape);
-                poll->deleteLater();
-            }
-        });
-        poll->start(20);
-    });
+    testing_support::ModalHand hand({testing_support::Escape()});
     QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
     QTest::qWait(200);
-    EXPECT_TRUE(opened);
+    EXPECT_TRUE(hand.done());
+    ASSERT_EQ(hand.seen().size(), 1u);
+    EXPECT_EQ(hand.seen()[0].kind, testing_support::Seen::FileDialog);
     EXPECT_EQ(list()->m_category, CString("Registry"));
 }
 

@@ -3,6 +3,7 @@
 // binary's own operator new, which asks the library's new-handler as the standard one does.
 
 #include "FailingNew.h"
+#include "ModalHand.h"
 #include "testframe.h"
 #include "testframe_support.h"
 
@@ -52,7 +53,7 @@ TEST_F(ListMemoryTest, AddEntryRefusesTheRowWhenItsRecordCannotBeMade)
         {"the path", longPath.size() + 1},
     };
     for (const Case& c : cases) {
-        BoxAnswerer boxes;
+        ModalHand boxes;
         failAllocation(c.size, 1);
         EXPECT_FALSE(pList->AddEntry(0, longName.c_str(), longPath.c_str())) << c.what;
         EXPECT_FALSE(allocationFailurePending()) << c.what << ": the failure was not reached";
@@ -120,7 +121,7 @@ TEST_F(ListMemoryTest, TheRunKeyListingGoesOnAndTheFolderListingStops)
     for (const Case& c : cases) {
         int ordinal = recordOrdinal(c.category, c.failing);
         ASSERT_GT(ordinal, 0) << c.category << ' ' << c.failing;
-        BoxAnswerer boxes;
+        ModalHand boxes;
         failAllocation(sizeof(ProgramEntry), ordinal);
         pList->ShowCategory(c.category);
         EXPECT_FALSE(allocationFailurePending()) << c.category << ' ' << c.failing << ": the failure was not reached";

@@ -1,6 +1,8 @@
 // The program list: the refresh by category, the Run-key and startup-folder listings, the cell
 // texts and the records behind the rows, driven through the real panes.
 
+#include "EventPump.h"
+#include "ModalHand.h"
 #include "Shell.h"
 #include "WinePrefix.h"
 #include "testframe.h"
@@ -170,7 +172,7 @@ TEST_F(ListTest, CategoryTextsAreComparedExactly)
     TestWindow window;
     CPList* pList = window.List();
     for (const Case& c : cases) {
-        BoxAnswerer boxes;
+        ModalHand boxes;
         pList->ShowCategory(c.category);
         EXPECT_EQ(Rows(pList), c.rows) << '"' << c.category << '"';
         EXPECT_STREQ(pList->m_category, c.category);
@@ -224,7 +226,7 @@ TEST_F(ListTest, RunKeyRowsFollowTheValuesInTheirOrder)
 
     TestWindow window;
     CPList* pList = window.List();
-    BoxAnswerer boxes;
+    ModalHand boxes({Press(QMessageBox::Ok)});
     pList->ShowCategory("Registry");
 
     const std::vector<Row> expected = {
@@ -241,14 +243,14 @@ TEST_F(ListTest, RunKeyRowsFollowTheValuesInTheirOrder)
     EXPECT_EQ(Rows(pList), expected);
     ASSERT_EQ(boxes.seen().size(), 1u);
     EXPECT_EQ(boxes.seen()[0].text, "");
-    EXPECT_EQ(boxes.seen()[0].caption, "Debug");
-    EXPECT_EQ(boxes.seen()[0].buttons, QStringList{"OK"});
+    EXPECT_EQ(boxes.seen()[0].title, "Debug");
+    EXPECT_EQ(boxes.seen()[0].buttonTexts, QStringList{"OK"});
 }
 
 TEST_F(ListTest, AKeyWithoutValuesGivesNoRowsAndNoBox)
 {
     TestWindow window;
-    BoxAnswerer boxes;
+    ModalHand boxes;
     window.List()->ShowCategory("Registry");
     EXPECT_EQ(window.List()->GetListCtrl().GetItemCount(), 0);
     EXPECT_TRUE(boxes.seen().empty());
@@ -259,7 +261,7 @@ TEST_F(ListTest, AFailedCountListsNothingRatherThanTheEarlierListingsCount)
     SetRunText("One", "C:\\one.exe");
     SetRunText("Two", "C:\\two.exe");
     TestWindow window;
-    BoxAnswerer boxes;
+    ModalHand boxes;
     window.List()->ShowCategory("Registry");
     ASSERT_EQ(window.List()->GetListCtrl().GetItemCount(), 2);
 
@@ -281,13 +283,13 @@ TEST_F(ListTest, AMissingKeyIsReportedOnceAndLeavesTheListEmpty)
     ASSERT_EQ(RegDeleteKeyA(hKey, "Run"), ERROR_SUCCESS);
     RegCloseKey(hKey);
 
-    BoxAnswerer boxes;
+    ModalHand boxes({Press(QMessageBox::Ok)});
     pList->ShowCategory("Registry");
     EXPECT_EQ(pList->GetListCtrl().GetItemCount(), 0);
     ASSERT_EQ(boxes.seen().size(), 1u);
     EXPECT_EQ(boxes.seen()[0].text, "Error opening the registry");
-    EXPECT_EQ(boxes.seen()[0].caption, "Pellomarch");
-    EXPECT_EQ(boxes.seen()[0].buttons, QStringList{"OK"});
+    EXPECT_EQ(boxes.seen()[0].title, "Pellomarch");
+    EXPECT_EQ(boxes.seen()[0].buttonTexts, QStringList{"OK"});
 }
 
 TEST_F(ListTest, ValuesThatVanishAfterTheCountGiveEmptyRowsAndADebugBoxEach)
@@ -307,7 +309,7 @@ TEST_F(ListTest, ValuesThatVanishAfterTheCountGiveEmptyRowsAndADebugBoxEach)
         EXPECT_EQ(RegDeleteValueA(hKey, "Third"), ERROR_SUCCESS);
         RegCloseKey(hKey);
     };
-    BoxAnswerer boxes;
+    ModalHand boxes({Press(QMessageBox::Ok), Press(QMessageBox::Ok)});
     pList->ShowCategory("Registry");
     EXPECT_FALSE(g_afterQueryInfo);
 
@@ -315,9 +317,9 @@ TEST_F(ListTest, ValuesThatVanishAfterTheCountGiveEmptyRowsAndADebugBoxEach)
     const std::vector<Row> expected = {{"", "C:\\default.exe"}, {"", ""}, {"", ""}};
     EXPECT_EQ(Rows(pList), expected);
     ASSERT_EQ(boxes.seen().size(), 2u);
-    for (const SeenBox& box : boxes.seen()) {
+    for (const Seen& box : boxes.seen()) {
         EXPECT_EQ(box.text, "");
-        EXPECT_EQ(box.caption, "Debug");
+        EXPECT_EQ(box.title, "Debug");
     }
 }
 
@@ -346,7 +348,7 @@ TEST_F(ListTest, StartupRowsAreTheFilesOfTheFolderInTheirOrder)
     FindClose(hFind);
     ASSERT_EQ(expected.size(), 4u);
 
-    BoxAnswerer boxes;
+    ModalHand boxes;
     pList->ShowCategory("Startup");
     EXPECT_EQ(Rows(pList), expected);
     EXPECT_TRUE(boxes.seen().empty());
@@ -372,7 +374,7 @@ TEST_F(ListTest, AnEmptyOrMissingStartupFolderGivesNoRowsAndNoBox)
         if (!exists)
             std::filesystem::remove_all(folder.parent_path());
         pList->ShowCategory("Temp");
-        BoxAnswerer boxes;
+        ModalHand boxes;
         pList->ShowCategory("Startup");
         EXPECT_EQ(pList->GetListCtrl().GetItemCount(), 0) << exists;
         EXPECT_TRUE(boxes.seen().empty()) << exists;
@@ -417,7 +419,7 @@ TEST_F(ListTest, AWindowsDirectoryThatCannotBeHadOrIsTooLongGivesNoStartupFolder
             CPList* pList = window.List();
             ASSERT_NE(pList->m_startupDir, nullptr) << c.what;
             EXPECT_EQ(std::string(pList->m_startupDir), c.startupDir) << c.what;
-            BoxAnswerer boxes;
+            ModalHand boxes;
             pList->ShowCategory("Startup");
             EXPECT_EQ(pList->GetListCtrl().GetItemCount(), 0) << c.what;
             EXPECT_TRUE(boxes.seen().empty()) << c.what;
@@ -575,7 +577,7 @@ TEST(ListWineTest, ListsTheRunKeyOfARealWinePrefix)
         TestWindow window;
         CPList* pList = window.List();
         EXPECT_STREQ(pList->m_startupDir, "C:\\windows\\startm~1\\programs\\startup\\");
-        BoxAnswerer boxes;
+        ModalHand boxes;
         pList->ShowCategory("Registry");
         const std::vector<Row> expected = {{"Peer", "C:\\windows\\notepad.exe"}};
         EXPECT_EQ(Rows(pList), expected);

@@ -1,8 +1,9 @@
 #include "testframe.h"
 
+#include "EventPump.h"
+
 #include "app/PellomarchDoc.h"
 #include "list/PList.h"
-#include "testframe_support.h"
 #include "tree/PTree.h"
 
 #include <stdexcept>
@@ -53,4 +54,14 @@ TestWindow::~TestWindow()
 {
     DestroyFrame();
     delete m_pDoc;
+}
+
+unsigned SelectNamed(CPList* pList, const char* category, const char* name)
+{
+    pList->ShowCategory(category);
+    CListCtrl& list = pList->GetListCtrl();
+    for (int i = 0; i < list.GetItemCount(); ++i)
+        if (list.GetItemText(i, 0) == name)
+            list.SetItemState(i, LVIS_SELECTED, LVIS_SELECTED);
+    return list.GetSelectedCount();
 }

@@ -42,3 +42,6 @@ private:
     CPellomarchDoc* m_pDoc = nullptr;
     CTestFrame* m_pFrame = nullptr;
 };
+
+// Shows `category` and selects the rows named `name` (the first column); the count selected.
+unsigned SelectNamed(CPList* pList, const char* category, const char* name);

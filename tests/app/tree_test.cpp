@@ -1,6 +1,7 @@
 // The category tree: its items, the probe for placeholders, and the announcement of every
 // selection change to the other views of the document.
 
+#include "EventPump.h"
 #include "testframe.h"
 #include "testframe_support.h"
 

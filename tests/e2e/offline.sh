@@ -30,6 +30,15 @@ exported() { hivexregedit --export "$software" '\' | awk '/^\[/ { key = $0; next
 reg_sz() { printf '%s\0' "$1" | iconv -f UTF-8 -t UTF-16LE | od -An -tx1 -v | tr -s ' \n' '\n' | grep . | paste -sd, -; }
 run_value() { echo "[\\Microsoft\\Windows\\CurrentVersion\\Run] \"$1\"=hex(1):$(reg_sz "$2")"; }
 
+# Waits up to 10 s for the command in $@ to succeed: the program writes and lists anew after its
+# boxes close.
+eventually() {
+  for _ in $(seq 100); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
 # Rows of the list that show text, counted from the top: the list's rows are 14 pixels high below
 # its header, as in the window's own tests.
 text_in_row() {
@@ -41,6 +50,8 @@ rows_shown() {
   while [ "$shown" -lt 20 ] && [ "$(text_in_row "$shown" "$1")" -gt 10 ]; do shown=$((shown + 1)); done
   echo "$shown"
 }
+# Whether a screenshot taken now, kept in $2, shows $1 rows: the window lists anew after a change.
+shows_rows() { import -window root "$2" && [ "$(rows_shown "$2")" -eq "$1" ]; }
 
 inventory >"$tmp/files-before"
 exported >"$tmp/values-before"
@@ -48,20 +59,11 @@ grep -qxF "$(run_value Agent 'C:\Tools\agent.exe /quiet')" "$tmp/values-before" 
 
 "$exe" 2>"$tmp/stderr" & pids+=($!)
 wid=$(await_window '^Pellomarch$')
-sleep 2
-import -window root "$shot"
+# The Registry category lists both Run values.
+eventually shows_rows 2 "$shot" || fail "the list shows $(rows_shown "$shot") rows, not the two Run values"
 [ "$(visible '^Pellomarch$' | wc -l)" -eq 1 ] || fail "a box stands beside the window after start-up"
 inventory | diff "$tmp/files-before" - >&2 || fail "start-up changed the installation"
-# The Registry category lists both Run values.
-[ "$(rows_shown "$shot")" -eq 2 ] || fail "the list shows $(rows_shown "$shot") rows, not the two Run values"
 
-eventually() {
-  for _ in $(seq 100); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 await_count() {
   for _ in $(seq 300); do
     [ "$(visible "$1" | wc -l)" -eq "$2" ] && return 0
@@ -79,6 +81,8 @@ answer_box() {
 }
 # The values that differ from those before, "-" before those gone and "+" before those added.
 changes() { exported | diff "$tmp/values-before" - | sed -n 's/^< /- /p; s/^> /+ /p'; }
+# Whether the changes are those given, in any order; read anew at each call, for `eventually`.
+changes_are() { [ "$(changes | sort)" = "$(printf '%s\n' "$@" | sort)" ]; }
 
 xdotool windowfocus --sync "$wid"
 xdotool key Home # "Registry"
@@ -91,9 +95,8 @@ xdotool key Return
 await_count '^Add Program to Registry$' 0
 answer_box
 added="+ $(run_value Backup.Agent 'C:\Tools\Backup.Agent.exe')"
-eventually test "$(changes)" = "$added" || fail "Add changed other than one Run value: $(changes)"
-import -window root "${shot%.png}-added.png"
-[ "$(rows_shown "${shot%.png}-added.png")" -eq 3 ] || fail "the list does not show the added value"
+eventually changes_are "$added" || fail "Add changed other than one Run value: $(changes)"
+eventually shows_rows 3 "${shot%.png}-added.png" || fail "the list does not show the added value"
 
 # Remove the first row, the first Run value.
 xdotool windowfocus --sync "$wid"
@@ -102,11 +105,10 @@ sleep 0.5
 xdotool key ctrl+r
 answer_box
 removed="- $(run_value Agent 'C:\Tools\agent.exe /quiet')"
-eventually test "$(changes | sort)" = "$(printf '%s\n' "$added" "$removed" | sort)" ||
+eventually changes_are "$added" "$removed" ||
   fail "Remove changed other than the first Run value: $(changes)"
 [ -z "$(find "$root" -newer "$tmp/files-before" ! -path "$software" ! -path "$(dirname "$software")")" ] ||
   fail "more than the hive changed on the Windows drive: $(find "$root" -newer "$tmp/files-before")"
-import -window root "${shot%.png}-removed.png"
-[ "$(rows_shown "${shot%.png}-removed.png")" -eq 2 ] || fail "the list still shows the removed value"
+eventually shows_rows 2 "${shot%.png}-removed.png" || fail "the list still shows the removed value"
 [ -s "$tmp/stderr" ] && sed 's/^/  program: /' "$tmp/stderr"
 echo "offline window checks passed"

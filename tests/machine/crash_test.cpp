@@ -3,24 +3,24 @@
 // way, the rest of the file is as Wine wrote it, and the next writer gets the lock at once.
 
 #include "machine/RegistryStore.h"
+#include "RandomKills.h"
 #include "Shell.h"
 #include "TestFolder.h"
 #include "registry_sample.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fcntl.h>
-#include <random>
-#include <signal.h>
+#include <memory>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using machine::RegistryFile;
 using machine::RegistryStore;
 using machine::RegistryTime;
 using machine::RegistryValue;
+using testing_support::KilledWriter;
+using testing_support::RandomKills;
 using testing_support::readFile;
 using testing_support::TestFolder;
 
@@ -74,21 +74,11 @@ std::pair<std::string, std::string> aroundRunKey(const std::string& bytes)
     return { bytes.substr(0, begin), end == std::string::npos ? std::string() : bytes.substr(end) };
 }
 
-constexpr std::uint32_t Begins = 0xFFFFFFFF;
-
-// The child: makes change after change, telling the parent when one begins and when it is whole.
-[[noreturn]] void writeForever(const std::filesystem::path& file, int report)
+// The child's writer: a store of its own, so that its lock dies with it.
+testing_support::Change writer(const std::filesystem::path& file)
 {
-    RegistryStore store(file);
-    for (;;) {
-        std::uint32_t done = 0;
-        if (::write(report, &Begins, sizeof Begins) != sizeof Begins)
-            ::_exit(4);
-        if (nextChange(store, &done) != RegistryStore::Status::Ok)
-            ::_exit(3);
-        if (::write(report, &done, sizeof done) != sizeof done)
-            ::_exit(4);
-    }
+    auto store = std::make_shared<RegistryStore>(file);
+    return [store](std::uint32_t* done) { return nextChange(*store, done) == RegistryStore::Status::Ok; };
 }
 
 } // namespace
@@ -104,52 +94,24 @@ TEST(CrashConsistency, WriterKilledAtRandomLeavesTheStateBeforeOrAfterItsChange)
     ASSERT_FALSE(original.first.empty());
     ASSERT_FALSE(original.second.empty());
 
-    // Kill within about one and a half changes' time: the writer is inside a change nearly always.
     RegistryStore parentStore(file);
-    auto started = std::chrono::steady_clock::now();
-    ASSERT_EQ(nextChange(parentStore), RegistryStore::Status::Ok);
-    auto changeTime = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
-    std::mt19937 random(20261222);
-    std::uniform_int_distribution<long> delay(0, 3 * changeTime.count() / 2 + 1000);
+    RandomKills killer([&] { return nextChange(parentStore) == RegistryStore::Status::Ok; });
+    ASSERT_TRUE(killer.timedChangeMade());
 
     std::uint32_t confirmed = 1;
-    int killedWithinChange = 0;
     constexpr int Kills = 200;
     for (int kill = 0; kill < Kills; ++kill) {
         SCOPED_TRACE("kill " + std::to_string(kill));
-        int pipeEnds[2];
-        ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
-        pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(pipeEnds[0]);
-            writeForever(file, pipeEnds[1]);
-        }
-        ::close(pipeEnds[1]);
-        ::usleep(static_cast<useconds_t>(delay(random)));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself with " << WEXITSTATUS(status);
-        std::uint32_t reported = 0, last = confirmed;
-        bool withinChange = false;
-        while (::read(pipeEnds[0], &reported, sizeof reported) == sizeof reported) {
-            withinChange = reported == Begins;
-            if (!withinChange)
-                last = reported;
-        }
-        ::close(pipeEnds[0]);
-        killedWithinChange += withinChange;
+        const KilledWriter killed = killer.killWriter([&] { return writer(file); }, confirmed);
+        ASSERT_EQ(killed.error, "");
 
         std::string bytes = readFile(file);
         std::string error;
         auto parsed = RegistryFile::parse(bytes, &error);
         ASSERT_TRUE(parsed) << error;
         std::uint32_t counter = counterOf(*parsed);
-        if (withinChange)
-            ASSERT_TRUE(counter == last || counter == last + 1) << "counter " << counter << ", last change whole " << last;
-        else
-            ASSERT_EQ(counter, last) << "killed between changes";
+        ASSERT_TRUE(killed.leaves(counter)) << "counter " << counter << ", last change whole " << killed.lastWhole
+                                            << (killed.withinChange ? "" : ", killed between changes");
         auto values = parsed->values(RunKey);
         ASSERT_EQ(values.size(), counter + 1u);
         for (std::uint32_t n = 1; n <= counter; ++n)
@@ -171,8 +133,8 @@ TEST(CrashConsistency, WriterKilledAtRandomLeavesTheStateBeforeOrAfterItsChange)
             ASSERT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 2) << "a temporary file stayed";
         }
     }
-    RecordProperty("KilledWithinChange", killedWithinChange);
-    RecordProperty("ChangeMicroseconds", static_cast<int>(changeTime.count()));
+    RecordProperty("KilledWithinChange", killer.killedWithinChange());
+    RecordProperty("ChangeMicroseconds", static_cast<int>(killer.changeTime().count()));
     // Not a timing check: without kills inside changes the test would show nothing.
-    EXPECT_GT(killedWithinChange, Kills / 4);
+    EXPECT_GT(killer.killedWithinChange(), Kills / 4);
 }

@@ -5,16 +5,12 @@
 #include "machine/Hive.h"
 #include "machine/HiveStore.h"
 #include "HiveFixture.h"
+#include "RandomKills.h"
 #include "TestFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <fcntl.h>
-#include <random>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <memory>
 
 using namespace machine;
 using namespace testing_support;
@@ -54,20 +50,11 @@ HiveStore::Status nextChange(HiveStore& store, std::uint32_t* done = nullptr)
     });
 }
 
-constexpr std::uint32_t Begins = 0xFFFFFFFF;
-
-[[noreturn]] void writeForever(const fs::path& file, int report)
+// The child's writer: a store of its own, so that its lock dies with it.
+Change writer(const fs::path& file)
 {
-    HiveStore store(file, std::nullopt);
-    for (;;) {
-        std::uint32_t done = 0;
-        if (::write(report, &Begins, sizeof Begins) != sizeof Begins)
-            ::_exit(4);
-        if (nextChange(store, &done) != HiveStore::Status::Ok)
-            ::_exit(3);
-        if (::write(report, &done, sizeof done) != sizeof done)
-            ::_exit(4);
-    }
+    auto store = std::make_shared<HiveStore>(file, std::nullopt);
+    return [store](std::uint32_t* done) { return nextChange(*store, done) == HiveStore::Status::Ok; };
 }
 
 std::size_t entriesIn(const fs::path& folder)
@@ -90,48 +77,21 @@ TEST(HiveCrashTest, WriterKilledAtRandomLeavesTheStateBeforeOrAfterItsChange)
     ASSERT_TRUE(fillHive(hive, bulk));
 
     HiveStore parentStore(hive, std::nullopt);
-    auto started = std::chrono::steady_clock::now();
-    ASSERT_EQ(nextChange(parentStore), HiveStore::Status::Ok);
-    auto changeTime = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
-    std::mt19937 random(20261222);
-    std::uniform_int_distribution<long> delay(0, 3 * changeTime.count() / 2 + 1000);
+    RandomKills killer([&] { return nextChange(parentStore) == HiveStore::Status::Ok; });
+    ASSERT_TRUE(killer.timedChangeMade());
 
     std::uint32_t confirmed = 1;
-    int killedWithinChange = 0;
     constexpr int Kills = 120;
     for (int kill = 0; kill < Kills; ++kill) {
         SCOPED_TRACE("kill " + std::to_string(kill));
-        int pipeEnds[2];
-        ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
-        pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(pipeEnds[0]);
-            writeForever(hive, pipeEnds[1]);
-        }
-        ::close(pipeEnds[1]);
-        ::usleep(static_cast<useconds_t>(delay(random)));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself with " << WEXITSTATUS(status);
-        std::uint32_t reported = 0, last = confirmed;
-        bool withinChange = false;
-        while (::read(pipeEnds[0], &reported, sizeof reported) == sizeof reported) {
-            withinChange = reported == Begins;
-            if (!withinChange)
-                last = reported;
-        }
-        ::close(pipeEnds[0]);
-        killedWithinChange += withinChange;
+        const KilledWriter killed = killer.killWriter([&] { return writer(hive); }, confirmed);
+        ASSERT_EQ(killed.error, "");
 
         std::unique_ptr<Hive> opened = Hive::open(hive, Hive::Mode::Read);
         ASSERT_TRUE(opened) << "hivex does not open the hive";
         std::uint32_t counter = counterOf(*opened);
-        if (withinChange)
-            ASSERT_TRUE(counter == last || counter == last + 1) << "counter " << counter << ", last change whole " << last;
-        else
-            ASSERT_EQ(counter, last) << "killed between changes";
+        ASSERT_TRUE(killed.leaves(counter)) << "counter " << counter << ", last change whole " << killed.lastWhole
+                                            << (killed.withinChange ? "" : ", killed between changes");
         const auto& values = opened->values(RunPath);
         ASSERT_EQ(values.size(), counter + 1u);
         for (std::uint32_t n = 1; n <= counter; ++n)
@@ -150,8 +110,8 @@ TEST(HiveCrashTest, WriterKilledAtRandomLeavesTheStateBeforeOrAfterItsChange)
             ASSERT_EQ(entriesIn(hive.parent_path()), 1u) << "a temporary file stayed";
         }
     }
-    RecordProperty("KilledWithinChange", killedWithinChange);
-    RecordProperty("ChangeMicroseconds", static_cast<int>(changeTime.count()));
+    RecordProperty("KilledWithinChange", killer.killedWithinChange());
+    RecordProperty("ChangeMicroseconds", static_cast<int>(killer.changeTime().count()));
     // Not a timing check: without kills inside changes the test would show nothing.
-    EXPECT_GT(killedWithinChange, Kills / 4);
+    EXPECT_GT(killer.killedWithinChange(), Kills / 4);
 }

@@ -3,7 +3,8 @@
 // A system.reg as `wineboot -i` writes it, made once per build folder and shared by the tests that
 // need a real one (a few seconds the first time).
 
-#include <cstdlib>
+#include "WinePrefix.h"
+
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -26,9 +27,7 @@ inline std::filesystem::path wineSampleRegistry()
     if (!fs::exists(file)) {
         fs::path prefix = folder / "prefix";
         fs::remove_all(prefix);
-        std::string env = "WINEPREFIX='" + prefix.string() + "' WINEDLLOVERRIDES='mscoree,mshtml=' WINEDEBUG=-all ";
-        std::string command = env + "wineboot -i >/dev/null 2>&1; " + env + "wineserver -w";
-        if (std::system(command.c_str()) != 0 || !fs::exists(prefix / "system.reg")) {
+        if (!makeWinePrefix(prefix, ServerEnd::Awaited)) {
             ::close(lock);
             throw std::runtime_error("wineboot -i did not make a prefix");
         }

@@ -2,9 +2,9 @@
 // the link that Add made, and in a prefix made by wineboot, Wine runs the programs that Add put in
 // the user's StartUp folder and in the Run key, and no longer runs what Remove took out.
 
+#include "ModalHand.h"
 #include "Shell.h"
 #include "WinePrefix.h"
-#include "commands_hand.h"
 #include "testframe.h"
 #include "testframe_support.h"
 
@@ -30,13 +30,7 @@ namespace {
 // Runs a command of the list with its windows answered; true when every answer was used.
 bool Answered(CPList* pList, void (CPList::*command)(), std::vector<Step> steps)
 {
-    ModalHand hand(std::move(steps));
-    (pList->*command)();
-    pumpEvents();
-    for (const Seen& seen : hand.seen())
-        if (seen.kind == Seen::Unexpected)
-            return false;
-    return hand.allUsed();
+    return AnswerAll(std::move(steps), [&] { (pList->*command)(); });
 }
 
 std::string readFile(const fs::path& path)
@@ -46,16 +40,6 @@ std::string readFile(const fs::path& path)
 }
 
 // Selects the one row of a category that shows `name`.
-void selectRow(CPList* pList, const char* category, const char* name)
-{
-    pList->ShowCategory(category);
-    CListCtrl& list = pList->GetListCtrl();
-    for (int i = 0; i < list.GetItemCount(); ++i)
-        if (list.GetItemText(i, 0) == name)
-            list.SetItemState(i, LVIS_SELECTED, LVIS_SELECTED);
-    ASSERT_EQ(list.GetSelectedCount(), 1u) << name;
-}
-
 std::string hostUser()
 {
     const passwd* entry = ::getpwuid(::getuid());
@@ -146,10 +130,10 @@ TEST(CommandsPeerTest, WineRunsWhatAddPutInTheStartupSet)
     // Removed again, neither is run at the boot after.
     fs::remove(tools / "run-marker.txt");
     fs::remove(tools / "link-marker.txt");
-    selectRow(pList, "Startup", "link-mark.Lnk");
+    ASSERT_EQ(SelectNamed(pList, "Startup", "link-mark.Lnk"), 1u) << "link-mark.Lnk";
     ASSERT_TRUE(Answered(pList, &CPList::OnRemove, {Press(QMessageBox::Yes)}));
     EXPECT_FALSE(fs::exists(startUp / "link-mark.Lnk"));
-    selectRow(pList, "Registry", "run-mark");
+    ASSERT_EQ(SelectNamed(pList, "Registry", "run-mark"), 1u) << "run-mark";
     ASSERT_TRUE(Answered(pList, &CPList::OnRemove, {Press(QMessageBox::Yes)}));
     boot = runShell(env + "timeout 120 wineboot; " + env + "timeout 60 wineserver -w");
     EXPECT_FALSE(fs::exists(tools / "run-marker.txt")) << boot.text;
@@ -202,6 +186,7 @@ TEST(CommandsPeerTest, TheWindowWorksThroughARunningServer)
     std::string query = inWine("wine reg query " + run);
     EXPECT_EQ(query.find("REG_"), std::string::npos) << query;
 
+    fs::create_directories(prefix / "drive_c/Tools"); // the file dialog takes no file in a missing folder
     ASSERT_TRUE(Answered(pList, &CPList::OnAdd, {Type("C:\\Tools\\added.exe"), Press(QMessageBox::Ok)}));
     query = inWine("wine reg query " + run);
     EXPECT_NE(query.find("added    REG_SZ    C:\\Tools\\added.exe"), std::string::npos) << query;

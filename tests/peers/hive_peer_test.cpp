@@ -3,9 +3,10 @@
 // after, and the two exports differ in exactly the values the commands added and removed. Add in
 // Startup puts its link in the machine-wide StartUp folder, through the Win95 Start Menu.
 
+#include "EventPump.h"
 #include "HiveFixture.h"
+#include "ModalHand.h"
 #include "Shell.h"
-#include "commands_hand.h"
 #include "testframe.h"
 #include "testframe_support.h"
 
@@ -97,23 +98,7 @@ Exports exportHive(const fs::path& hive, const fs::path& scratch)
 
 bool Answered(CPList* pList, void (CPList::*command)(), std::vector<Step> steps)
 {
-    ModalHand hand(std::move(steps));
-    (pList->*command)();
-    pumpEvents();
-    for (const Seen& seen : hand.seen())
-        if (seen.kind == Seen::Unexpected)
-            return false;
-    return hand.allUsed();
-}
-
-void selectRow(CPList* pList, const char* category, const char* name)
-{
-    pList->ShowCategory(category);
-    CListCtrl& list = pList->GetListCtrl();
-    for (int i = 0; i < list.GetItemCount(); ++i)
-        if (list.GetItemText(i, 0) == name)
-            list.SetItemState(i, LVIS_SELECTED, LVIS_SELECTED);
-    ASSERT_EQ(list.GetSelectedCount(), 1u) << name;
+    return AnswerAll(std::move(steps), [&] { (pList->*command)(); });
 }
 
 class HivePeerTest : public testing::Test {
@@ -153,7 +138,7 @@ TEST_F(HivePeerTest, ExportsDifferInExactlyWhatAddAndRemoveChanged)
     CPList* pList = window.List();
     pList->ShowCategory("Registry");
     ASSERT_TRUE(Answered(pList, &CPList::OnAdd, {Type("C:\\Tools\\mark.exe"), Press(QMessageBox::Ok)}));
-    selectRow(pList, "Registry", "Notes");
+    ASSERT_EQ(SelectNamed(pList, "Registry", "Notes"), 1u) << "Notes";
     ASSERT_TRUE(Answered(pList, &CPList::OnRemove, {Press(QMessageBox::Yes)}));
     const Exports after = exportHive(software(), m_folder.path());
 
@@ -208,7 +193,7 @@ TEST_F(HivePeerTest, StartupLinksGoToTheMachineWideStartUpFolder)
         ShellOutput info = runShell("lnkinfo " + shellQuoted(link));
         EXPECT_NE(info.text.find("Local path\t\t\t: C:\\Tools\\mark.exe\n"), std::string::npos) << info.text;
     }
-    selectRow(pList, "Startup", "mark.Lnk");
+    ASSERT_EQ(SelectNamed(pList, "Startup", "mark.Lnk"), 1u) << "mark.Lnk";
     ASSERT_TRUE(Answered(pList, &CPList::OnRemove, {Press(QMessageBox::Yes)}));
     EXPECT_FALSE(fs::exists(link));
     EXPECT_EQ(bytesOf(software()), hive);

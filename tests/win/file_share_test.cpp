@@ -1,6 +1,8 @@
 // Two handles of this process on one file: the second open is refused where its access is not
-// shared by the first handle, or where it does not share the access the first handle has.
+// shared by the first handle, or where it does not share the access the first handle has; a
+// delete asks for the sharing of deletion.
 
+#include "win/FileApi.h"
 #include "win/FileIo.h"
 
 #include "machine/MachineRoot.h"
@@ -90,6 +92,38 @@ TEST_F(FileShareTest, AFileMadeByOneHandleIsHeldByIt)
     EXPECT_NE(other, INVALID_HANDLE_VALUE);
     CloseHandle(other);
     EXPECT_TRUE(CloseHandle(made));
+}
+
+TEST_F(FileShareTest, DeletingWantsEveryHandleToShareDeletion)
+{
+    struct Case {
+        DWORD access, share;
+        bool deleted;
+    } cases[] = {
+        {R, SR | SW, false},
+        {R | W, SR | SW | FILE_SHARE_DELETE, true},
+        {0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.access << "/" << c.share);
+        writeFile(file(), "kept");
+        HANDLE open = CreateFileA("C:\\Tools\\data.txt", c.access, c.share, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(open, INVALID_HANDLE_VALUE);
+        SetLastError(0);
+        EXPECT_EQ(DeleteFileA("c:\\tools\\DATA.txt"), c.deleted ? TRUE : FALSE);
+        EXPECT_EQ(fs::exists(file()), !c.deleted);
+        EXPECT_EQ(GetLastError(), c.deleted ? 0u : static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+        EXPECT_TRUE(CloseHandle(open));
+        // Once the handle is closed the file goes.
+        EXPECT_EQ(DeleteFileA("C:\\Tools\\data.txt"), c.deleted ? FALSE : TRUE);
+    }
+    // A link to a held file goes itself.
+    writeFile(file(), "kept");
+    fs::create_symlink(file(), file().parent_path() / "link.txt");
+    HANDLE held = CreateFileA("C:\\Tools\\data.txt", R, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_TRUE(DeleteFileA("C:\\Tools\\link.txt"));
+    EXPECT_FALSE(fs::is_symlink(file().parent_path() / "link.txt"));
+    CloseHandle(held);
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include "win/Registry.h"
 
 #include "machine/MachineRoot.h"
-#include "TestFolder.h"
+#include "registry_machine.h"
 
 #include <gtest/gtest.h>
 
@@ -13,29 +13,21 @@
 #include <string>
 
 using testing_support::readFile;
-using testing_support::ScopedEnv;
-using testing_support::TestFolder;
-using testing_support::writeFile;
 
 namespace {
 
 const char AppKey[] = "Software\\Vendor\\App";
 
-const std::string Initial = "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n#arch=win64\n\n"
-                            "[Software\\\\Classes\\\\CLSID] 1700000000\n#time=1da000000000000\n\n"
+const std::string Initial = testing_support::MachineHeader
+                            + "[Software\\\\Classes\\\\CLSID] 1700000000\n#time=1da000000000000\n\n"
                             "[Software\\\\Vendor\\\\App] 1700000000\n#time=1da000000000000\n#class=\"Widget\"\n"
                             "\"Path\"=\"C:\\\\app.exe\"\n"
                             "\"NoNul\"=hex(1):61,00,62,00\n"
                             "\"M\\xfcller\"=dword:00000001\n";
 
-class RegistryConformance : public ::testing::Test {
+class RegistryConformance : public testing_support::RegistryMachine {
 protected:
-    void SetUp() override
-    {
-        writeFile(m_folder / "system.reg", Initial);
-        machine::MachineRoot::reset();
-    }
-    void TearDown() override { machine::MachineRoot::reset(); }
+    RegistryConformance() : RegistryMachine(Initial) {}
 
     HKEY open(const char* path = AppKey, REGSAM access = KEY_ALL_ACCESS)
     {
@@ -43,9 +35,6 @@ protected:
         EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, access, &key), ERROR_SUCCESS);
         return key;
     }
-
-    TestFolder m_folder;
-    ScopedEnv m_root{ "PELLOMARCH_ROOT", m_folder.path().string() };
 };
 
 } // namespace

@@ -3,9 +3,8 @@
 
 #include "win/Registry.h"
 
-#include "machine/MachineRoot.h"
 #include "machine/RegistryStore.h"
-#include "TestFolder.h"
+#include "registry_machine.h"
 #include "registry_names.h"
 
 #include <gtest/gtest.h>
@@ -17,32 +16,21 @@
 
 using testing_support::Names;
 using testing_support::namesOf;
-using testing_support::readFile;
-using testing_support::ScopedEnv;
-using testing_support::TestFolder;
-using testing_support::writeFile;
 
 namespace {
 
 const char AppKey[] = "Software\\Vendor\\App";
 const char SessionKey[] = "Software\\Vendor\\App\\Session";
 
-const std::string Initial = "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n#arch=win64\n\n"
-                            "[Software\\\\Vendor\\\\App] 1700000000\n#time=1da000000000000\n"
+const std::string Initial = testing_support::MachineHeader
+                            + "[Software\\\\Vendor\\\\App] 1700000000\n#time=1da000000000000\n"
                             "\"Path\"=\"C:\\\\app.exe\"\n\n"
                             "[Software\\\\Vendor\\\\App\\\\Plugins] 1700000000\n#time=1da000000000000\n\n"
                             "[Software\\\\Vendor\\\\Solo] 1700000000\n#time=1da000000000000\n";
 
-class RegistryVolatile : public ::testing::Test {
+class RegistryVolatile : public testing_support::RegistryMachine {
 protected:
-    void SetUp() override
-    {
-        writeFile(m_folder / "system.reg", Initial);
-        machine::MachineRoot::reset();
-    }
-    void TearDown() override { machine::MachineRoot::reset(); }
-
-    std::string file() const { return readFile(m_folder / "system.reg"); }
+    RegistryVolatile() : RegistryMachine(Initial) {}
 
     // Creates below `parent` with `options`; the handle is closed unless the caller takes it.
     static LONG create(HKEY parent, const char* path, DWORD options, DWORD* disposition = nullptr, HKEY* out = nullptr)
@@ -93,9 +81,6 @@ protected:
         ::pclose(pipe);
         return out;
     }
-
-    TestFolder m_folder;
-    ScopedEnv m_root{ "PELLOMARCH_ROOT", m_folder.path().string() };
 };
 
 } // namespace

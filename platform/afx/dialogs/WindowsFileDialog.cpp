@@ -126,7 +126,9 @@ void WindowsFileDialog::accept()
         selectFile(QString());
         return;
     }
-    if (isSeparator(typed.back())) {
+    // Whatever the caller asks: a file can be neither opened nor made in a folder that is not
+    // there, and the Windows dialog checks the folder part by default.
+    if (isSeparator(typed.back()) || !QFileInfo(info.absolutePath()).isDir()) {
         refuse(typed, "The folder does not exist.", "Check the path and try again.");
         return;
     }
