@@ -10,6 +10,7 @@
 #include <climits>
 #include <fcntl.h>
 #include <map>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,6 +44,16 @@ private:
     int m_fd;
 };
 
+// Makes `text` `size` bytes long; where the library allows, the new bytes are left as they are.
+void growUninitialised(std::string& text, std::size_t size)
+{
+#if defined(__cpp_lib_string_resize_and_overwrite)
+    text.resize_and_overwrite(size, [](char*, std::size_t n) { return n; });
+#else
+    text.resize(size);
+#endif
+}
+
 // Reads the whole file a piece at a time, each piece scanned for where sections begin while it is
 // still in the cache.
 bool readAll(int fd, std::string& out, off_t sizeHint, registry_reader::SectionStarts& sections)
@@ -54,7 +65,8 @@ bool readAll(int fd, std::string& out, off_t sizeHint, registry_reader::SectionS
     sections.starts.reserve(static_cast<std::size_t>(std::max<off_t>(sizeHint, 0)) / 128);
     std::size_t used = 0;
     for (;;) {
-        out.resize(used + Piece);
+        // The piece is read into room that is not zeroed first: the read overwrites it.
+        growUninitialised(out, used + Piece);
         ssize_t n = ::read(fd, out.data() + used, Piece);
         if (n < 0 && errno == EINTR)
             continue;
@@ -221,7 +233,8 @@ RegistryStore::Status RegistryStore::flush()
     return m_pending.empty() ? Status::Ok : commit(nullptr);
 }
 
-RegistryStore::Status RegistryStore::defer(const std::function<bool(RegistryFile&)>& change, bool& applied)
+RegistryStore::Status RegistryStore::defer(const std::function<bool(RegistryFile&)>& change, bool& applied,
+                                           std::optional<JournalRecord> record)
 {
     applied = false;
     Status status;
@@ -236,8 +249,11 @@ RegistryStore::Status RegistryStore::defer(const std::function<bool(RegistryFile
     if (m_current == m_disk)
         m_current = std::make_shared<RegistryFile>(*m_disk);
     applied = change(*m_current);
-    if (applied)
+    if (applied) {
         m_pending.push_back(change);
+        if (record)
+            m_records.push_back(std::move(*record));
+    }
     return Status::Ok;
 }
 
@@ -252,6 +268,7 @@ RegistryStore::Status RegistryStore::commit(const std::function<bool(RegistryFil
         {
             if (status != Status::Ok && !store.m_pending.empty()) {
                 store.m_pending.clear();
+                store.m_records.clear();
                 store.m_current = store.m_disk;
             }
         }
@@ -280,6 +297,11 @@ RegistryStore::Status RegistryStore::commit(const std::function<bool(RegistryFil
         changed = true;
     if (!changed)
         return status = Status::Ok;
+    // The journal holds a removal before the file does: after a crash it may keep a record of one
+    // that was not written, never a removal without its record. A journal that cannot be written
+    // does not stop the change.
+    RemovalJournal().append(m_records);
+    m_records.clear();
     Stamp written;
     status = write(*next, written);
     m_pending.clear();

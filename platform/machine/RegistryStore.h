@@ -13,11 +13,13 @@
 // and no write includes them.
 
 #include "machine/RegistryFile.h"
+#include "machine/RemovalJournal.h"
 #include "machine/VolatileKeys.h"
 
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 #include <sys/stat.h>
@@ -63,7 +65,10 @@ public:
     // Applies `change` to this process's model now and writes it at the next flush() or update(),
     // applied again then to the file as it is on disk. `applied` tells whether it changed anything
     // (a change that does not is not kept). Refused at once where the file could not be written.
-    Status defer(const std::function<bool(RegistryFile&)>& change, bool& applied);
+    // A change that removes something may bring its journal `record`, kept while the change is
+    // and appended (one flush for all of them) before the file that carries the change is written.
+    Status defer(const std::function<bool(RegistryFile&)>& change, bool& applied,
+                 std::optional<JournalRecord> record = std::nullopt);
     // Writes the deferred changes, if any; when that fails they are dropped.
     Status flush();
     bool hasDeferred() const { return !m_pending.empty(); }
@@ -89,6 +94,7 @@ private:
     std::shared_ptr<RegistryFile> m_disk;    // as read from the disk, or as last written
     std::shared_ptr<RegistryFile> m_current; // m_disk with the deferred changes
     std::vector<std::function<bool(RegistryFile&)>> m_pending;
+    std::vector<JournalRecord> m_records; // of m_pending
     Stamp m_stamp;
     std::string m_error;
     VolatileKeys m_volatile;
