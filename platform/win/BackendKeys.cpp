@@ -179,7 +179,8 @@ LONG createKey(HKEY hKey, LPCSTR lpSubKey, DWORD dwOptions, REGSAM samDesired, P
         // A hive or a server reached through its tools can only be given keys that persist.
         if (dwOptions & REG_OPTION_VOLATILE)
             return NotSupported;
-        if (!(parent->access & KEY_CREATE_SUB_KEY) || !key.backend->writable(key.path))
+        // As on Windows, the parent handle's rights do not govern making a key below it.
+        if (!key.backend->writable(key.path))
             return ERROR_ACCESS_DENIED;
         bool created = false;
         if (LONG result = changed(key.backend->createKey(key.path, created)))

@@ -96,6 +96,45 @@ TEST_F(RegistryHive, TheMachineKeyHoldsTheHivesOnly)
     EXPECT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE"), ERROR_ACCESS_DENIED);
 }
 
+// As on Windows, the rights of the parent's handle do not govern making a key below it; what the
+// hive itself refuses stays refused.
+TEST_F(RegistryHive, AKeyIsMadeBelowAParentOpenedWithFewRights)
+{
+    struct Case {
+        HKEY root;
+        const char* parent;
+        REGSAM rights;
+        const char* child;
+        bool dirty; // the hive is found inconsistent first
+        LONG result;
+        DWORD disposition;
+    } cases[] = {
+        {HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft", KEY_NOTIFY, "Child", false, ERROR_SUCCESS, REG_CREATED_NEW_KEY},
+        {HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft", KEY_QUERY_VALUE, "Child", false, ERROR_SUCCESS, REG_OPENED_EXISTING_KEY},
+        {HKEY_LOCAL_MACHINE, "SOFTWARE", KEY_QUERY_VALUE, "Microsoft\\Deeper", false, ERROR_SUCCESS, REG_CREATED_NEW_KEY},
+        {HKEY_CLASSES_ROOT, "txtfile", KEY_NOTIFY, "Child", false, ERROR_ACCESS_DENIED, 0},
+        {HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft", KEY_NOTIFY, "Later", true, ERROR_ACCESS_DENIED, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.parent) + " " + std::to_string(c.rights) + " " + c.child);
+        if (c.dirty)
+            markDirty(software());
+        HKEY parent = nullptr, child = nullptr;
+        ASSERT_EQ(RegOpenKeyExA(c.root, c.parent, 0, c.rights, &parent), ERROR_SUCCESS);
+        DWORD disposition = 0;
+        EXPECT_EQ(RegCreateKeyExA(parent, c.child, 0, nullptr, 0, KEY_NOTIFY, nullptr, &child, &disposition), c.result);
+        EXPECT_EQ(disposition, c.disposition);
+        RegCloseKey(child);
+        RegCloseKey(parent);
+    }
+    auto hive = machine::Hive::open(software(), machine::Hive::Mode::Read);
+    ASSERT_TRUE(hive);
+    EXPECT_TRUE(hive->hasKey(u"Microsoft\\Child"));
+    EXPECT_TRUE(hive->hasKey(u"Microsoft\\Deeper"));
+    EXPECT_FALSE(hive->hasKey(u"Microsoft\\Later"));
+    EXPECT_FALSE(hive->hasKey(u"Classes\\txtfile\\Child"));
+}
+
 TEST_F(RegistryHive, ClassesAreReadButNeverWritten)
 {
     const std::string before = readFile(software());
