@@ -130,11 +130,6 @@ bool canWrite(const std::filesystem::path& path, int extraMode)
 
 } // namespace
 
-RegistryStore::Stamp RegistryStore::stampOf(const struct stat& st)
-{
-    return Stamp{ st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec };
-}
-
 RegistryStore::RegistryStore(std::filesystem::path file)
     : m_file(std::move(file))
 {
@@ -166,7 +161,7 @@ std::shared_ptr<const RegistryFile> RegistryStore::load(Status& status)
 {
     struct stat st{};
     if (m_current && ::stat(m_file.c_str(), &st) == 0) {
-        if (stampOf(st) == m_stamp) {
+        if (FileStamp::of(st) == m_stamp) {
             status = Status::Ok;
             return m_current;
         }
@@ -182,7 +177,7 @@ std::shared_ptr<const RegistryFile> RegistryStore::load(Status& status)
         m_error = m_file.string() + " is not a file";
         return nullptr;
     }
-    Stamp stamp = stampOf(st);
+    Stamp stamp = FileStamp::of(st);
     if (m_current && stamp == m_stamp) {
         status = Status::Ok;
         return m_current;
@@ -329,7 +324,7 @@ RegistryStore::Status RegistryStore::write(const RegistryFile& file, Stamp& writ
     struct stat st{};
     if (::stat(m_file.c_str(), &st) != 0)
         return Status::WriteFailed;
-    written = stampOf(st);
+    written = FileStamp::of(st);
     return Status::Ok;
 }
 

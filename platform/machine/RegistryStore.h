@@ -12,6 +12,7 @@
 // The file's volatile keys live beside it in this process (volatileKeys()): no load replaces them
 // and no write includes them.
 
+#include "machine/FileStamp.h"
 #include "machine/RegistryFile.h"
 #include "machine/RemovalJournal.h"
 #include "machine/VolatileKeys.h"
@@ -77,15 +78,7 @@ public:
     const VolatileKeys& volatileKeys() const { return m_volatile; }
 
 private:
-    struct Stamp {
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = -1;
-        long long modifiedSeconds = 0, modifiedNanoseconds = 0;
-        long long changedSeconds = 0, changedNanoseconds = 0;
-        bool operator==(const Stamp&) const = default;
-    };
-    static Stamp stampOf(const struct stat& st);
+    using Stamp = FileStamp;
     Status commit(const std::function<bool(RegistryFile&)>* change);
     Status write(const RegistryFile& file, Stamp& written);
     void removeLeftovers() const;
