@@ -1,4 +1,5 @@
 #include "Adding.h"
+#include "ChosenRoot.h"
 #include "Commands.h"
 #include "Journal.h"
 #include "Lookup.h"
@@ -128,31 +129,26 @@ std::optional<std::vector<std::uint8_t>> startupLink(const Prefix& prefix, const
 int runAdd(const Invocation& invocation)
 {
     const std::string& place = invocation.arguments[0];
-    const Location* location = findLocation(place);
-    std::optional<OfflineReference> offline = parseOfflineReference(place, false);
-    if (!location && !offline)
-        return usageFailure("unknown location '" + place + "' (see pellomarch-cli list --help)");
     const std::string& name = invocation.arguments[1];
+    const std::string& target = invocation.arguments[2];
     if (name.empty())
         return usageFailure("the name is empty");
-    std::string error;
-    auto folder = chosenPrefix(invocation, error);
-    if (!folder)
-        return fail(error);
-    Prefix prefix(*folder);
-    if (const auto& windows = prefix.root().windowsInstallation()) {
-        if (!offline)
-            return usageFailure("unknown location '" + place + "' of a Windows installation (see pellomarch-cli list --help)");
-        offline->name = name;
-        return offlineAdd(prefix, OfflineRoot(*windows), *offline, invocation.arguments[2], error) ? Done : fail(error);
-    }
-    if (!location)
-        return usageFailure("unknown location '" + place + "' of a Wine prefix (see pellomarch-cli list --help)");
-    if (!prefix.hive(Hive::Machine, error))
-        return fail(error);
-    bool added = location->isFolder() ? addLink(prefix, *location, name, invocation.arguments[2], error)
-                                      : addValue(prefix, *location, name, invocation.arguments[2], error);
-    return added ? Done : fail(error);
+    RootChanges changes;
+    if (const Location* location = findLocation(place))
+        changes.inWinePrefix = [&, location](Prefix& prefix, std::string& error) {
+            if (!prefix.hive(Hive::Machine, error))
+                return false;
+            return location->isFolder() ? addLink(prefix, *location, name, target, error)
+                                        : addValue(prefix, *location, name, target, error);
+        };
+    if (auto offline = parseOfflineReference(place, false))
+        changes.inWindows = [&, offline](Prefix& prefix, const OfflineRoot& root, std::string& error) mutable {
+            offline->name = name;
+            return offlineAdd(prefix, root, *offline, target, error);
+        };
+    return changeChosenRoot(invocation, changes, [&](std::string_view kind) {
+        return "unknown location '" + place + "'" + std::string(kind) + " (see pellomarch-cli list --help)";
+    });
 }
 
 } // namespace cli

@@ -1,3 +1,4 @@
+#include "ChosenRoot.h"
 #include "Commands.h"
 #include "DisabledStore.h"
 #include "OfflineCommands.h"
@@ -9,23 +10,16 @@ namespace cli {
 int runSetEnabled(const Invocation& invocation, bool enabled)
 {
     const std::string& text = invocation.arguments[0];
-    std::optional<EntryReference> entry = parseReference(text);
-    std::optional<OfflineReference> offline = parseOfflineReference(text);
-    if (!entry && !offline)
-        return usageFailure("'" + text + "' is no LOCATION/NAME (see pellomarch-cli list)");
-    std::string error;
-    auto folder = chosenPrefix(invocation, error);
-    if (!folder)
-        return fail(error);
-    Prefix prefix(*folder);
-    if (const auto& windows = prefix.root().windowsInstallation()) {
-        if (!offline)
-            return usageFailure("'" + text + "' is no LOCATION/NAME of a Windows installation (see pellomarch-cli list)");
-        return offlineSetEnabled(prefix, OfflineRoot(*windows), *offline, enabled, error) ? Done : fail(error);
-    }
-    if (!entry)
-        return usageFailure("'" + text + "' is no LOCATION/NAME of a Wine prefix (see pellomarch-cli list)");
-    return setEnabled(prefix, *entry, enabled, error) ? Done : fail(error);
+    RootChanges changes;
+    if (auto entry = parseReference(text))
+        changes.inWinePrefix = [&, entry](Prefix& prefix, std::string& error) {
+            return setEnabled(prefix, *entry, enabled, error);
+        };
+    if (auto offline = parseOfflineReference(text))
+        changes.inWindows = [&, offline](Prefix& prefix, const OfflineRoot& root, std::string& error) {
+            return offlineSetEnabled(prefix, root, *offline, enabled, error);
+        };
+    return changeChosenRoot(invocation, changes, entryNamedNothing(text));
 }
 
 } // namespace cli

@@ -1,5 +1,6 @@
 #include "Journal.h"
 
+#include "machine/FileRemoval.h"
 #include "machine/RemovalJournal.h"
 
 #include <cerrno>
@@ -18,6 +19,16 @@ void journalChange(const Prefix& prefix, const char* kind, std::vector<std::stri
     if (!journal.append(record))
         std::cerr << "pellomarch-cli: warning: the change is made, but the journal " << journal.file().string()
                   << " could not be written (" << std::strerror(errno) << "): undo will not know it\n";
+}
+
+bool removeJournalledFile(const Prefix& prefix, const std::filesystem::path& file, std::string& error)
+{
+    machine::RemovalJournal::fileRemoving(prefix.folder(), file);
+    if (int failed = machine::removeFile(file)) {
+        error = "cannot remove " + file.string() + ": " + std::strerror(failed);
+        return false;
+    }
+    return true;
 }
 
 std::string hiveFileName(Hive hive) { return hive == Hive::Machine ? "system.reg" : "user.reg"; }

@@ -6,6 +6,7 @@
 #include "Prefix.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,9 @@ namespace cli {
 // Appends a record for the prefix; a journal that cannot be written leaves the change done and
 // says on standard error that undo will not know it.
 void journalChange(const Prefix& prefix, const char* kind, std::vector<std::string> fields);
+
+// Removes a file of the prefix once the journal keeps its bytes for undo, as DeleteFileA does.
+bool removeJournalledFile(const Prefix& prefix, const std::filesystem::path& file, std::string& error);
 
 std::string hiveFileName(Hive hive);
 std::optional<Hive> hiveOfFileName(std::string_view name);

@@ -6,7 +6,6 @@
 #include "Lookup.h"
 #include "RegistryData.h"
 
-#include "machine/FileRemoval.h"
 #include "machine/FileReplace.h"
 #include "machine/PathMapping.h"
 #include "machine/RegistryText.h"
@@ -248,12 +247,7 @@ bool removeFile(const OfflineRoot& root, Prefix& prefix, const OfflineReference&
         error = "no entry " + entry.place() + "/" + entry.name;
         return false;
     }
-    machine::RemovalJournal::fileRemoving(prefix.folder(), *file);
-    if (int failed = machine::removeFile(*file)) {
-        error = "cannot remove " + file->string() + ": " + std::strerror(failed);
-        return false;
-    }
-    return true;
+    return removeJournalledFile(prefix, *file, error);
 }
 
 bool fieldsAre(const machine::JournalRecord& record, std::size_t count, std::string& error)
@@ -262,6 +256,15 @@ bool fieldsAre(const machine::JournalRecord& record, std::size_t count, std::str
         return true;
     error = "the journal's record " + record.id + " is damaged";
     return false;
+}
+
+// The hive a record of `count` fields names first, or nullopt with the reason.
+std::optional<std::filesystem::path> hiveOfRecord(const OfflineRoot& root, const machine::JournalRecord& record, std::size_t count,
+                                                  std::string& error)
+{
+    if (!fieldsAre(record, count, error))
+        return std::nullopt;
+    return root.hiveOfJournalName(record.fields[0], error);
 }
 
 bool restoreValue(const OfflineRoot& root, const machine::JournalRecord& record, std::string& what, std::string& error)
@@ -297,9 +300,7 @@ bool restoreValue(const OfflineRoot& root, const machine::JournalRecord& record,
 
 bool unaddValue(const OfflineRoot& root, const machine::JournalRecord& record, std::string& what, std::string& error)
 {
-    if (!fieldsAre(record, 4, error))
-        return false;
-    auto hive = root.hiveOfJournalName(record.fields[0], error);
+    auto hive = hiveOfRecord(root, record, 4, error);
     if (!hive)
         return false;
     const std::u16string key = text::toUtf16(record.fields[1]), name = text::toUtf16(record.fields[2]);
@@ -318,9 +319,7 @@ bool unaddValue(const OfflineRoot& root, const machine::JournalRecord& record, s
 
 bool unmoveValue(const OfflineRoot& root, const machine::JournalRecord& record, std::string& what, std::string& error)
 {
-    if (!fieldsAre(record, 5, error))
-        return false;
-    auto hive = root.hiveOfJournalName(record.fields[0], error);
+    auto hive = hiveOfRecord(root, record, 5, error);
     if (!hive)
         return false;
     what = "moved the value " + record.fields[3] + " back to " + record.fields[1];

@@ -1,13 +1,13 @@
+#include "ChosenRoot.h"
 #include "Commands.h"
 #include "Entry.h"
+#include "Journal.h"
 #include "Lookup.h"
 #include "OfflineCommands.h"
 #include "Prefix.h"
 
-#include "machine/FileRemoval.h"
 #include "machine/RemovalJournal.h"
 
-#include <cstring>
 
 namespace cli {
 
@@ -51,12 +51,7 @@ bool removeFile(Prefix& prefix, const EntryReference& entry, std::string& error)
         error = "no entry " + std::string(location.id) + "/" + entry.name;
         return false;
     }
-    machine::RemovalJournal::fileRemoving(prefix.folder(), *file);
-    if (int failed = machine::removeFile(*file)) {
-        error = "cannot remove " + file->string() + ": " + std::strerror(failed);
-        return false;
-    }
-    return true;
+    return removeJournalledFile(prefix, *file, error);
 }
 
 } // namespace
@@ -64,24 +59,16 @@ bool removeFile(Prefix& prefix, const EntryReference& entry, std::string& error)
 int runRemove(const Invocation& invocation)
 {
     const std::string& text = invocation.arguments[0];
-    std::optional<EntryReference> entry = parseReference(text);
-    std::optional<OfflineReference> offline = parseOfflineReference(text);
-    if (!entry && !offline)
-        return usageFailure("'" + text + "' is no LOCATION/NAME (see pellomarch-cli list)");
-    std::string error;
-    auto folder = chosenPrefix(invocation, error);
-    if (!folder)
-        return fail(error);
-    Prefix prefix(*folder);
-    if (const auto& windows = prefix.root().windowsInstallation()) {
-        if (!offline)
-            return usageFailure("'" + text + "' is no LOCATION/NAME of a Windows installation (see pellomarch-cli list)");
-        return offlineRemove(prefix, OfflineRoot(*windows), *offline, error) ? Done : fail(error);
-    }
-    if (!entry)
-        return usageFailure("'" + text + "' is no LOCATION/NAME of a Wine prefix (see pellomarch-cli list)");
-    bool removed = entry->location->isFolder() ? removeFile(prefix, *entry, error) : removeValue(prefix, *entry, error);
-    return removed ? Done : fail(error);
+    RootChanges changes;
+    if (auto entry = parseReference(text))
+        changes.inWinePrefix = [entry](Prefix& prefix, std::string& error) {
+            return entry->location->isFolder() ? removeFile(prefix, *entry, error) : removeValue(prefix, *entry, error);
+        };
+    if (auto offline = parseOfflineReference(text))
+        changes.inWindows = [offline](Prefix& prefix, const OfflineRoot& root, std::string& error) {
+            return offlineRemove(prefix, root, *offline, error);
+        };
+    return changeChosenRoot(invocation, changes, entryNamedNothing(text));
 }
 
 } // namespace cli

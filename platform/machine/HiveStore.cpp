@@ -65,7 +65,7 @@ std::optional<HiveStore::Stamp> HiveStore::stampNow() const
     struct stat st {};
     if (::stat(m_file.c_str(), &st) != 0)
         return std::nullopt;
-    return Stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+    return FileStamp::of(st);
 }
 
 std::shared_ptr<const Hive> HiveStore::load(Status& status)

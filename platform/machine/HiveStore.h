@@ -8,6 +8,7 @@
 // inconsistent (see HiveWriteCheck), nothing is written, and the reason is said once on standard
 // error.
 
+#include "machine/FileStamp.h"
 #include "machine/Hive.h"
 #include "machine/RegistryStore.h"
 
@@ -49,14 +50,7 @@ public:
     Status update(const std::function<bool(Hive&)>& change);
 
 private:
-    struct Stamp {
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = -1;
-        long long modifiedSeconds = 0, modifiedNanoseconds = 0;
-        long long changedSeconds = 0, changedNanoseconds = 0;
-        bool operator==(const Stamp&) const = default;
-    };
+    using Stamp = FileStamp;
     std::optional<Stamp> stampNow() const;
     bool refused() const;
     Status write(Hive& hive);

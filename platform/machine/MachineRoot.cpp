@@ -280,6 +280,8 @@ bool MachineRoot::ensureUserRegistry() const
 
 bool MachineRoot::is64Bit() const
 {
+    if (m_windows)
+        return m_windows->is64Bit();
     FILE* file = std::fopen(systemRegistryFile().c_str(), "re");
     if (!file)
         return false;

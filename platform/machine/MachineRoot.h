@@ -32,8 +32,9 @@ public:
     // Makes an empty user.reg where there is none yet (a root of our own has none until the user's
     // keys are first used), whole or not at all. False, errno set, when it cannot.
     bool ensureUserRegistry() const;
-    // Whether the machine is a 64-bit Windows (system.reg says #arch=win64), which keeps the keys
-    // of 32-bit programs apart under Software\Wow6432Node.
+    // Whether the machine is a 64-bit Windows, which keeps the keys of 32-bit programs apart under
+    // Software\Wow6432Node: as its installation says (see WindowsInstallation), else where
+    // system.reg says #arch=win64. The file is read at each call: ask only where the view matters.
     bool is64Bit() const;
 
 private:

@@ -74,6 +74,14 @@ const RegistryFile::Body* RegistryFile::bodyOf(const Key& key) const
         key.m_body = b;
         key.m_bodyEdits = m_edits;
     }
+    return b;
+}
+
+// Positions count live values only. Deleted ones are taken out when a position is next asked
+// for, not at every lookup, so that a run of deletions by name costs each one step.
+const RegistryFile::Body* RegistryFile::compactedBodyOf(const Key& key) const
+{
+    const Body* b = bodyOf(key);
     // Compaction keeps the values and their order; it only takes the deleted ones out.
     if (b && b->live != b->values.size())
         const_cast<Body*>(b)->compact();
@@ -100,7 +108,7 @@ std::size_t RegistryFile::valueCount(const Key& key) const
 
 std::optional<RegistryValueView> RegistryFile::valueAt(const Key& key, std::size_t position) const
 {
-    const Body* b = bodyOf(key);
+    const Body* b = compactedBodyOf(key);
     if (!b || position >= b->values.size())
         return std::nullopt;
     return b->view(b->values[position]);
@@ -172,7 +180,7 @@ std::vector<std::string> RegistryFile::valueTexts(std::u16string_view path) cons
 {
     std::vector<std::string> texts;
     Key k = key(path);
-    const Body* b = bodyOf(k);
+    const Body* b = compactedBodyOf(k);
     if (!b)
         return texts;
     texts.resize(b->values.size());

@@ -164,6 +164,7 @@ private:
     const Detail* header(const Section& section) const;
     const Body* body(const Section& section) const;
     const Body* bodyOf(const Key& key) const;
+    const Body* compactedBodyOf(const Key& key) const;
     bool checkSection(const Section& section, std::string* error) const;
 
     Detail& editableSection(std::size_t position);

@@ -10,6 +10,7 @@
 #include <climits>
 #include <fcntl.h>
 #include <map>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,6 +44,16 @@ private:
     int m_fd;
 };
 
+// Makes `text` `size` bytes long; where the library allows, the new bytes are left as they are.
+void growUninitialised(std::string& text, std::size_t size)
+{
+#if defined(__cpp_lib_string_resize_and_overwrite)
+    text.resize_and_overwrite(size, [](char*, std::size_t n) { return n; });
+#else
+    text.resize(size);
+#endif
+}
+
 // Reads the whole file a piece at a time, each piece scanned for where sections begin while it is
 // still in the cache.
 bool readAll(int fd, std::string& out, off_t sizeHint, registry_reader::SectionStarts& sections)
@@ -54,7 +65,8 @@ bool readAll(int fd, std::string& out, off_t sizeHint, registry_reader::SectionS
     sections.starts.reserve(static_cast<std::size_t>(std::max<off_t>(sizeHint, 0)) / 128);
     std::size_t used = 0;
     for (;;) {
-        out.resize(used + Piece);
+        // The piece is read into room that is not zeroed first: the read overwrites it.
+        growUninitialised(out, used + Piece);
         ssize_t n = ::read(fd, out.data() + used, Piece);
         if (n < 0 && errno == EINTR)
             continue;
@@ -118,11 +130,6 @@ bool canWrite(const std::filesystem::path& path, int extraMode)
 
 } // namespace
 
-RegistryStore::Stamp RegistryStore::stampOf(const struct stat& st)
-{
-    return Stamp{ st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec };
-}
-
 RegistryStore::RegistryStore(std::filesystem::path file)
     : m_file(std::move(file))
 {
@@ -154,7 +161,7 @@ std::shared_ptr<const RegistryFile> RegistryStore::load(Status& status)
 {
     struct stat st{};
     if (m_current && ::stat(m_file.c_str(), &st) == 0) {
-        if (stampOf(st) == m_stamp) {
+        if (FileStamp::of(st) == m_stamp) {
             status = Status::Ok;
             return m_current;
         }
@@ -170,7 +177,7 @@ std::shared_ptr<const RegistryFile> RegistryStore::load(Status& status)
         m_error = m_file.string() + " is not a file";
         return nullptr;
     }
-    Stamp stamp = stampOf(st);
+    Stamp stamp = FileStamp::of(st);
     if (m_current && stamp == m_stamp) {
         status = Status::Ok;
         return m_current;
@@ -221,7 +228,8 @@ RegistryStore::Status RegistryStore::flush()
     return m_pending.empty() ? Status::Ok : commit(nullptr);
 }
 
-RegistryStore::Status RegistryStore::defer(const std::function<bool(RegistryFile&)>& change, bool& applied)
+RegistryStore::Status RegistryStore::defer(const std::function<bool(RegistryFile&)>& change, bool& applied,
+                                           std::optional<JournalRecord> record)
 {
     applied = false;
     Status status;
@@ -236,8 +244,11 @@ RegistryStore::Status RegistryStore::defer(const std::function<bool(RegistryFile
     if (m_current == m_disk)
         m_current = std::make_shared<RegistryFile>(*m_disk);
     applied = change(*m_current);
-    if (applied)
+    if (applied) {
         m_pending.push_back(change);
+        if (record)
+            m_records.push_back(std::move(*record));
+    }
     return Status::Ok;
 }
 
@@ -252,6 +263,7 @@ RegistryStore::Status RegistryStore::commit(const std::function<bool(RegistryFil
         {
             if (status != Status::Ok && !store.m_pending.empty()) {
                 store.m_pending.clear();
+                store.m_records.clear();
                 store.m_current = store.m_disk;
             }
         }
@@ -280,6 +292,11 @@ RegistryStore::Status RegistryStore::commit(const std::function<bool(RegistryFil
         changed = true;
     if (!changed)
         return status = Status::Ok;
+    // The journal holds a removal before the file does: after a crash it may keep a record of one
+    // that was not written, never a removal without its record. A journal that cannot be written
+    // does not stop the change.
+    RemovalJournal().append(m_records);
+    m_records.clear();
     Stamp written;
     status = write(*next, written);
     m_pending.clear();
@@ -307,7 +324,7 @@ RegistryStore::Status RegistryStore::write(const RegistryFile& file, Stamp& writ
     struct stat st{};
     if (::stat(m_file.c_str(), &st) != 0)
         return Status::WriteFailed;
-    written = stampOf(st);
+    written = FileStamp::of(st);
     return Status::Ok;
 }
 

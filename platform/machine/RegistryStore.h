@@ -12,12 +12,15 @@
 // The file's volatile keys live beside it in this process (volatileKeys()): no load replaces them
 // and no write includes them.
 
+#include "machine/FileStamp.h"
 #include "machine/RegistryFile.h"
+#include "machine/RemovalJournal.h"
 #include "machine/VolatileKeys.h"
 
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 #include <sys/stat.h>
@@ -63,7 +66,10 @@ public:
     // Applies `change` to this process's model now and writes it at the next flush() or update(),
     // applied again then to the file as it is on disk. `applied` tells whether it changed anything
     // (a change that does not is not kept). Refused at once where the file could not be written.
-    Status defer(const std::function<bool(RegistryFile&)>& change, bool& applied);
+    // A change that removes something may bring its journal `record`, kept while the change is
+    // and appended (one flush for all of them) before the file that carries the change is written.
+    Status defer(const std::function<bool(RegistryFile&)>& change, bool& applied,
+                 std::optional<JournalRecord> record = std::nullopt);
     // Writes the deferred changes, if any; when that fails they are dropped.
     Status flush();
     bool hasDeferred() const { return !m_pending.empty(); }
@@ -72,15 +78,7 @@ public:
     const VolatileKeys& volatileKeys() const { return m_volatile; }
 
 private:
-    struct Stamp {
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = -1;
-        long long modifiedSeconds = 0, modifiedNanoseconds = 0;
-        long long changedSeconds = 0, changedNanoseconds = 0;
-        bool operator==(const Stamp&) const = default;
-    };
-    static Stamp stampOf(const struct stat& st);
+    using Stamp = FileStamp;
     Status commit(const std::function<bool(RegistryFile&)>* change);
     Status write(const RegistryFile& file, Stamp& written);
     void removeLeftovers() const;
@@ -89,6 +87,7 @@ private:
     std::shared_ptr<RegistryFile> m_disk;    // as read from the disk, or as last written
     std::shared_ptr<RegistryFile> m_current; // m_disk with the deferred changes
     std::vector<std::function<bool(RegistryFile&)>> m_pending;
+    std::vector<JournalRecord> m_records; // of m_pending
     Stamp m_stamp;
     std::string m_error;
     VolatileKeys m_volatile;

@@ -262,11 +262,25 @@ RemovalJournal::RemovalJournal(std::filesystem::path file)
 
 bool RemovalJournal::append(JournalRecord& record) const
 {
-    record.id = newId();
-    record.time = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-    record.root = canonicalRoot(record.root);
-    std::string line = lineOf(record);
-    if (line.size() > MaxSize / 2) {
+    std::vector<JournalRecord> records(1, std::move(record));
+    bool appended = append(records);
+    record = std::move(records.front());
+    return appended;
+}
+
+bool RemovalJournal::append(std::vector<JournalRecord>& records) const
+{
+    if (records.empty())
+        return true;
+    const auto time = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    std::string lines;
+    for (JournalRecord& record : records) {
+        record.id = newId();
+        record.time = time;
+        record.root = canonicalRoot(record.root);
+        lines += lineOf(record);
+    }
+    if (lines.size() > MaxSize / 2) {
         errno = EFBIG;
         return false;
     }
@@ -280,19 +294,19 @@ bool RemovalJournal::append(JournalRecord& record) const
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0)
         return false;
     bool created = st.st_size == 0;
-    if (static_cast<std::size_t>(st.st_size) + line.size() > MaxSize) {
-        if (!compact(m_file, MaxSize / 2 - line.size()))
+    if (static_cast<std::size_t>(st.st_size) + lines.size() > MaxSize) {
+        if (!compact(m_file, MaxSize / 2 - lines.size()))
             return false;
         fd.reset(::open(m_file.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW));
         if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0)
             return false;
     }
-    // A crash in the middle of an append leaves a line without its end; end it, so that this
-    // record is not taken for the rest of that one.
+    // A crash in the middle of an append leaves a line without its end; end it, so that these
+    // records are not taken for the rest of that one.
     char last = '\n';
     if (st.st_size > 0 && ::pread(fd.get(), &last, 1, st.st_size - 1) == 1 && last != '\n')
-        line.insert(line.begin(), '\n');
-    if (!writeAll(fd.get(), line) || ::fdatasync(fd.get()) != 0)
+        lines.insert(lines.begin(), '\n');
+    if (!writeAll(fd.get(), lines) || ::fdatasync(fd.get()) != 0)
         return false;
     if (created)
         syncFolder(m_file.parent_path());
@@ -324,16 +338,23 @@ std::vector<JournalRecord> RemovalJournal::records(const std::filesystem::path& 
 void RemovalJournal::valueRemoving(const std::filesystem::path& registryFile, const RegistryFile* file,
                                    std::u16string_view key, std::u16string_view name)
 {
+    if (std::optional<JournalRecord> record = valueRecord(registryFile, file, key, name))
+        RemovalJournal().append(*record);
+}
+
+std::optional<JournalRecord> RemovalJournal::valueRecord(const std::filesystem::path& registryFile, const RegistryFile* file,
+                                                         std::u16string_view key, std::u16string_view name)
+{
     std::optional<RegistryValue> value = file ? file->value(key, name) : std::nullopt;
     if (!value)
-        return;
+        return std::nullopt;
     JournalRecord record;
     record.root = registryFile.parent_path();
     record.kind = journal_kind::ValueRemoved;
     record.fields = { registryFile.filename().string(), text::toUtf8(key), text::toUtf8(value->name),
                       std::to_string(value->type) };
-    record.data = value->data;
-    RemovalJournal().append(record);
+    record.data = std::move(value->data);
+    return record;
 }
 
 void RemovalJournal::hiveValueRemoving(const std::filesystem::path& root, const std::filesystem::path& hive,

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,8 @@ public:
 
     // Appends the record, flushed to disk before it returns; false (errno set) when it cannot.
     bool append(JournalRecord& record) const;
+    // Appends the records with one write and one flush.
+    bool append(std::vector<JournalRecord>& records) const;
     // The whole records of one machine, oldest first. A torn last line, as a crash in the middle of
     // an append leaves, is no record.
     std::vector<JournalRecord> records(const std::filesystem::path& root) const;
@@ -59,6 +62,10 @@ public:
     // stops the removal.
     static void valueRemoving(const std::filesystem::path& registryFile, const RegistryFile* file,
                               std::u16string_view key, std::u16string_view name);
+    // The record valueRemoving() appends, for a caller that appends it later itself; none where
+    // `file` holds no such value.
+    static std::optional<JournalRecord> valueRecord(const std::filesystem::path& registryFile, const RegistryFile* file,
+                                                    std::u16string_view key, std::u16string_view name);
     // The same for a hive of a Windows installation at `root`: `value` stood at `position` in `key`.
     static void hiveValueRemoving(const std::filesystem::path& root, const std::filesystem::path& hive,
                                   std::u16string_view key, const RegistryValue& value, std::size_t position);

@@ -130,6 +130,8 @@ std::optional<WindowsInstallation> WindowsInstallation::at(const std::filesystem
     installation.m_software = std::move(*software);
     if (std::optional<std::filesystem::path> system = below(installation.m_config, {"SYSTEM"}); system && isRegularFile(*system))
         installation.m_system = std::move(system);
+    std::optional<std::filesystem::path> wow64 = below(installation.m_windows, {"SysWOW64"});
+    installation.m_is64Bit = wow64 && isFolder(*wow64);
     return installation;
 }
 

@@ -28,6 +28,9 @@ public:
     const std::filesystem::path& softwareHive() const { return m_software; }
     // The SYSTEM hive, where the config folder has one.
     const std::optional<std::filesystem::path>& systemHive() const { return m_system; }
+    // Whether it is a 64-bit Windows: one whose Windows folder holds SysWOW64, where 32-bit programs
+    // run, and whose SOFTWARE keeps their keys apart under Wow6432Node.
+    bool is64Bit() const { return m_is64Bit; }
     // The root's hiberfil.sys, where there is one.
     std::optional<std::filesystem::path> hibernationFile() const;
 
@@ -40,6 +43,7 @@ public:
 private:
     std::filesystem::path m_root, m_windows, m_config, m_software;
     std::optional<std::filesystem::path> m_system;
+    bool m_is64Bit = false;
 };
 
 // The entry of `folder` whose name equals `name` without regard to (ASCII) case: `name` itself

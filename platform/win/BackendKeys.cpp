@@ -20,7 +20,7 @@ struct Handle {
     std::u16string path;
     REGSAM access = 0;
     bool predefined = false; // a backend's root, which exists even where it reads as missing
-    bool hasWow64View = false; // below the machine key of a 64-bit machine
+    bool inMachineKey = false; // HKEY_LOCAL_MACHINE or below, where a 64-bit machine has a 32-bit view
     BackendKey key;
     std::uint64_t generation = 0; // of the changes made in this process, when `key` was read
 };
@@ -61,8 +61,7 @@ LONG resolve(HKEY key, Handle& root, Handle*& out)
         root.path = served->path;
         root.access = KEY_ALL_ACCESS;
         root.predefined = true;
-        const machine::MachineRoot* machine = machine::MachineRoot::current();
-        root.hasWow64View = key == HKEY_LOCAL_MACHINE && machine && machine->is64Bit();
+        root.inMachineKey = key == HKEY_LOCAL_MACHINE;
         root.generation = g_generation - 1; // not read yet
         out = &root;
         return ERROR_SUCCESS;
@@ -88,14 +87,25 @@ LONG changed(LONG result)
     return result;
 }
 
+// Whether `access` asks below `key` for the 32-bit view of a 64-bit machine. The machine's kind is
+// asked only then: telling it may cost a look at a file.
+bool wantsWow64View(const Handle& key, REGSAM access)
+{
+    if (!key.inMachineKey || !(access & KEY_WOW64_32KEY))
+        return false;
+    const machine::MachineRoot* machine = machine::MachineRoot::current();
+    return machine && machine->is64Bit();
+}
+
 // `access` chooses the registry view.
 LONG locate(HKEY hKey, LPCSTR lpSubKey, REGSAM access, Handle& root, Handle*& parent, Handle& key)
 {
     if (LONG result = resolve(hKey, root, parent))
         return result;
     key.backend = parent->backend;
-    key.hasWow64View = parent->hasWow64View;
-    return subkeyPlace(parent->path, parent->predefined, lpSubKey, access, key.hasWow64View, key.path, key.predefined);
+    key.inMachineKey = parent->inMachineKey;
+    return subkeyPlace(parent->path, parent->predefined, lpSubKey, access, wantsWow64View(*parent, access), key.path,
+                       key.predefined);
 }
 
 LONG grantFor(REGSAM desired, Handle& key)
@@ -179,7 +189,8 @@ LONG createKey(HKEY hKey, LPCSTR lpSubKey, DWORD dwOptions, REGSAM samDesired, P
         // A hive or a server reached through its tools can only be given keys that persist.
         if (dwOptions & REG_OPTION_VOLATILE)
             return NotSupported;
-        if (!(parent->access & KEY_CREATE_SUB_KEY) || !key.backend->writable(key.path))
+        // As on Windows, the parent handle's rights do not govern making a key below it.
+        if (!key.backend->writable(key.path))
             return ERROR_ACCESS_DENIED;
         bool created = false;
         if (LONG result = changed(key.backend->createKey(key.path, created)))

@@ -74,7 +74,12 @@ LONG queryInfoKey(const KeyContents& key, LPSTR lpClass, LPDWORD lpcchClass, LPD
 LONG enumValue(const KeyContents& key, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName, LPDWORD lpType,
                LPBYTE lpData, LPDWORD lpcbData, std::string& name)
 {
-    auto value = key.valueAt(dwIndex);
+    return enumValue(key.valueAt(dwIndex), lpValueName, lpcchValueName, lpType, lpData, lpcbData, name);
+}
+
+LONG enumValue(const std::optional<RegistryValueView>& value, LPSTR lpValueName, LPDWORD lpcchValueName, LPDWORD lpType,
+               LPBYTE lpData, LPDWORD lpcbData, std::string& name)
+{
     if (!value)
         return ERROR_NO_MORE_ITEMS;
     if (!nameToAnsi(value->name, name)) {

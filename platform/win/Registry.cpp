@@ -11,6 +11,7 @@
 #include "win/RegistryAnsi.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -37,11 +38,15 @@ struct OpenKey {
 
     std::shared_ptr<const RegistryFile> file;
     RegistryFile::Key key;
-    // The value last enumerated, so that the query of the name just handed out finds it at once.
+    // The value last enumerated, so that the queries of the name just handed out (its size, then
+    // its data) find it at once and measure its text once.
     std::string lastName;
-    std::size_t lastPosition = 0;
+    RegistryValueView lastValue;
+    std::size_t lastAnsiSize = Unmeasured;
     const RegistryFile* lastFile = nullptr;
     std::uint64_t lastEdits = 0;
+
+    static constexpr std::size_t Unmeasured = static_cast<std::size_t>(-1);
 };
 
 KeyHandles<OpenKey>& openKeys()
@@ -168,10 +173,19 @@ LONG locateSubkey(HKEY hKey, LPCSTR lpSubKey, REGSAM access, OpenKey& parent, Op
     return ERROR_SUCCESS;
 }
 
-// The key hKey stands for, up to date for a call that reads through the `right` it needs.
-LONG reading(HKEY hKey, REGSAM right, OpenKey& root, OpenKey*& key)
+// A handle of this table: its mark tells it from a backend's, so no backend is asked about it.
+OpenKey* ownHandle(HKEY key)
 {
-    if (LONG result = resolve(hKey, root, key))
+    return isPredefined(key) ? nullptr : openKeys().find(key);
+}
+
+// The key hKey stands for, up to date for a call that reads through the `right` it needs.
+// `own` is ownHandle(hKey), where the caller has it.
+LONG reading(HKEY hKey, REGSAM right, OpenKey& root, OpenKey*& key, OpenKey* own = nullptr)
+{
+    if (own)
+        key = own;
+    else if (LONG result = resolve(hKey, root, key))
         return result;
     if (!(key->access & right))
         return ERROR_ACCESS_DENIED;
@@ -448,22 +462,25 @@ LONG RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchVal
     hKey = canonicalKey(hKey);
     if (!lpValueName || !lpcchValueName)
         return ERROR_INVALID_PARAMETER;
-    if (backend_keys::holds(hKey))
+    OpenKey* own = ownHandle(hKey);
+    if (!own && backend_keys::holds(hKey))
         return backend_keys::enumValue(hKey, dwIndex, lpValueName, lpcchValueName, lpType, lpData, lpcbData);
     OpenKey root;
     OpenKey* key = nullptr;
-    if (LONG result = reading(hKey, KEY_QUERY_VALUE, root, key))
+    if (LONG result = reading(hKey, KEY_QUERY_VALUE, root, key, own))
         return result;
     key->lastFile = nullptr;
-    if (LONG result = withContents(*key, [&](const KeyContents& contents) {
-            return enumValue(contents, dwIndex, lpValueName, lpcchValueName, lpType, lpData, lpcbData, key->lastName);
-        }))
-        return result;
     if (key->isVolatile)
-        return ERROR_SUCCESS;
+        return withContents(*key, [&](const KeyContents& contents) {
+            return enumValue(contents, dwIndex, lpValueName, lpcchValueName, lpType, lpData, lpcbData, key->lastName);
+        });
+    std::optional<RegistryValueView> value = key->file->valueAt(key->key, dwIndex);
+    if (LONG result = enumValue(value, lpValueName, lpcchValueName, lpType, lpData, lpcbData, key->lastName))
+        return result;
+    key->lastValue = *value;
+    key->lastAnsiSize = OpenKey::Unmeasured;
     key->lastFile = key->file.get();
     key->lastEdits = key->file->edits();
-    key->lastPosition = dwIndex;
     return ERROR_SUCCESS;
 }
 
@@ -472,16 +489,22 @@ LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpType, LP
     hKey = canonicalKey(hKey);
     if (lpData && !lpcbData)
         return ERROR_INVALID_PARAMETER;
-    if (backend_keys::holds(hKey))
+    OpenKey* own = ownHandle(hKey);
+    if (!own && backend_keys::holds(hKey))
         return backend_keys::queryValue(hKey, lpValueName, lpType, lpData, lpcbData);
     OpenKey root;
     OpenKey* key = nullptr;
-    if (LONG result = reading(hKey, KEY_QUERY_VALUE, root, key))
+    if (LONG result = reading(hKey, KEY_QUERY_VALUE, root, key, own))
         return result;
     const RegistryFile& file = *key->file;
-    // The name just enumerated is found at its place, without a search.
-    if (key->lastFile == &file && key->lastEdits == file.edits() && key->lastName == (lpValueName ? lpValueName : ""))
-        return queryValue(file.valueAt(key->key, key->lastPosition), lpType, lpData, lpcbData);
+    // The name just enumerated is answered from the handle, without a search.
+    if (key->lastFile == &file && key->lastEdits == file.edits()
+        && std::strcmp(key->lastName.c_str(), lpValueName ? lpValueName : "") == 0) {
+        const RegistryValueView& value = key->lastValue;
+        if (lpcbData && key->lastAnsiSize == OpenKey::Unmeasured)
+            key->lastAnsiSize = ansiSize(value.type, value.data);
+        return copyValue(value.type, value.data, key->lastAnsiSize, lpType, lpData, lpcbData);
+    }
     return withContents(*key, [&](const KeyContents& contents) {
         return queryValue(valueNamed(contents, lpValueName), lpType, lpData, lpcbData);
     });
@@ -558,13 +581,12 @@ LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName)
     // malformed file, no write access) refuses the deletion now.
     const std::u16string path = key->path;
     const bool predefined = key->predefined;
-    machine::RemovalJournal::valueRemoving(key->store->file(), key->store->currentFile(), path, name);
     bool applied = false;
     auto status = key->store->defer(
         [path, predefined, name](RegistryFile& f) {
             return (predefined || f.hasKey(path)) && f.deleteValue(path, name, RegistryTime::now());
         },
-        applied);
+        applied, machine::RemovalJournal::valueRecord(key->store->file(), key->store->currentFile(), path, name));
     if (status != RegistryStore::Status::Ok)
         return codeOf(status);
     if (!applied) {

@@ -86,6 +86,13 @@ bool nameFromAnsi(LPCSTR name, std::u16string& out)
 
 bool nameToAnsi(std::u16string_view name, std::string& out)
 {
+    // Most names are ASCII: those take one pass.
+    out.resize(name.size());
+    std::size_t ascii = 0;
+    for (; ascii < name.size() && name[ascii] - 1u < 0x7Fu; ++ascii)
+        out[ascii] = static_cast<char>(name[ascii]);
+    if (ascii == name.size())
+        return true;
     for (std::size_t i = 0; i < name.size(); ++i) {
         char16_t c = name[i];
         if (c == 0)
@@ -141,12 +148,13 @@ LONG copyName(const std::string& name, LPSTR buffer, LPDWORD length)
     return ERROR_SUCCESS;
 }
 
-LONG copyData(std::uint32_t type, std::span<const std::uint8_t> data, LPBYTE buffer, LPDWORD size)
+namespace {
+
+LONG copyData(std::uint32_t type, std::span<const std::uint8_t> data, std::size_t needed, LPBYTE buffer, LPDWORD size)
 {
     if (!size)
         return buffer ? ERROR_INVALID_PARAMETER : ERROR_SUCCESS;
     DWORD available = *size;
-    std::size_t needed = ansiSize(type, data);
     *size = static_cast<DWORD>(needed);
     if (!buffer)
         return ERROR_SUCCESS;
@@ -162,27 +170,44 @@ LONG copyData(std::uint32_t type, std::span<const std::uint8_t> data, LPBYTE buf
     return ERROR_SUCCESS;
 }
 
-namespace {
-
 // Writes the type and the data's size (or the data) once the buffer's size is read.
-LONG typeAndData(std::uint32_t type, std::span<const std::uint8_t> data, LPDWORD typeOut, LPBYTE buffer, LPDWORD size,
-                 DWORD available)
+LONG typeAndData(std::uint32_t type, std::span<const std::uint8_t> data, std::size_t needed, LPDWORD typeOut, LPBYTE buffer,
+                 LPDWORD size, DWORD available)
 {
     if (typeOut)
         *typeOut = type;
     if (!size)
         return ERROR_SUCCESS;
     *size = available;
-    return copyData(type, data, buffer, size);
+    return copyData(type, data, needed, buffer, size);
+}
+
+LONG typeAndData(std::uint32_t type, std::span<const std::uint8_t> data, LPDWORD typeOut, LPBYTE buffer, LPDWORD size,
+                 DWORD available)
+{
+    return typeAndData(type, data, size ? ansiSize(type, data) : 0, typeOut, buffer, size, available);
 }
 
 } // namespace
+
+LONG copyData(std::uint32_t type, std::span<const std::uint8_t> data, LPBYTE buffer, LPDWORD size)
+{
+    return copyData(type, data, size ? ansiSize(type, data) : 0, buffer, size);
+}
 
 LONG copyValue(std::uint32_t type, std::span<const std::uint8_t> data, LPDWORD typeOut, LPBYTE buffer, LPDWORD size)
 {
     if (buffer && !size)
         return ERROR_INVALID_PARAMETER;
     return typeAndData(type, data, typeOut, buffer, size, size ? *size : 0);
+}
+
+LONG copyValue(std::uint32_t type, std::span<const std::uint8_t> data, std::size_t ansiSize, LPDWORD typeOut, LPBYTE buffer,
+               LPDWORD size)
+{
+    if (buffer && !size)
+        return ERROR_INVALID_PARAMETER;
+    return typeAndData(type, data, ansiSize, typeOut, buffer, size, size ? *size : 0);
 }
 
 LONG copyEnumValue(const std::string& name, std::uint32_t type, std::span<const std::uint8_t> data, LPSTR nameBuffer,

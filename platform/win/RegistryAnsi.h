@@ -72,6 +72,9 @@ LONG copyData(std::uint32_t type, std::span<const std::uint8_t> data, LPBYTE buf
 // A value's type and data as RegQueryValueExA hands them out. The type and size may be one
 // variable: the buffer's size is read before the type is written.
 LONG copyValue(std::uint32_t type, std::span<const std::uint8_t> data, LPDWORD typeOut, LPBYTE buffer, LPDWORD size);
+// The same where the data's ansiSize() is known already.
+LONG copyValue(std::uint32_t type, std::span<const std::uint8_t> data, std::size_t ansiSize, LPDWORD typeOut, LPBYTE buffer,
+               LPDWORD size);
 // A value as RegEnumValueA hands it out: the data's fit is settled before the name is written, so a
 // short data buffer leaves the name and its count alone; a short name buffer still says the type
 // and the data's size.

@@ -89,13 +89,17 @@ for line in open(sys.argv[2]).read().splitlines()[1:]:
 assert want and drawn == want, (len(drawn), len(want))
 PY
 
-  # The manual page: compressed, and man reads it without a warning.
-  local page="$p/share/man/man1/pellomarch.1.gz"
-  gzip -t "$page" || fail "pellomarch.1.gz is not gzip"
-  said=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
-  [ -z "$said" ] || fail "man warns: $said"
-  zcat "$page" | head -n 1 | grep -q "\"Pellomarch $version\"" || fail "the manual page's version is not $version"
-  LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q 'pellomarch - ' || fail "no NAME line"
+  # The manual pages: compressed, and man reads each without a warning at 80 columns.
+  local name page
+  for name in pellomarch pellomarch-cli; do
+    page="$p/share/man/man1/$name.1.gz"
+    gzip -t "$page" || fail "$name.1.gz is not gzip"
+    said=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
+    [ -z "$said" ] || fail "man warns on $name.1: $said"
+    LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q "^ *$name - " || fail "$name.1 has no NAME line"
+  done
+  zcat "$p/share/man/man1/pellomarch.1.gz" | head -n 1 | grep -q "\"Pellomarch $version\"" ||
+    fail "the manual page's version is not $version"
 
   # The help file, where the program looks for it, and the package's documents.
   cmp -s "$p/share/pellomarch/pellomarch.HLP" "$src/app/help/pellomarch-help.html" || fail "help file"

@@ -24,3 +24,8 @@ add_executable(registry_probe ${CMAKE_CURRENT_LIST_DIR}/registry_probe.cpp)
 target_link_libraries(registry_probe PRIVATE pellomarch_win)
 add_dependencies(registry_volatile_test registry_probe)
 target_compile_definitions(registry_volatile_test PRIVATE PELLOMARCH_REGISTRY_PROBE="$<TARGET_FILE:registry_probe>")
+
+# fdatasync and rename wrapped, so the test sees the journal flushed before the file is replaced.
+pellomarch_add_test(registry_journal_test ${CMAKE_CURRENT_LIST_DIR}/registry_journal_test.cpp)
+target_link_libraries(registry_journal_test PRIVATE pellomarch_win pellomarch_machine GTest::gtest_main)
+target_link_options(registry_journal_test PRIVATE -Wl,--wrap=fdatasync -Wl,--wrap=rename)

@@ -96,6 +96,99 @@ TEST_F(RegistryHive, TheMachineKeyHoldsTheHivesOnly)
     EXPECT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE"), ERROR_ACCESS_DENIED);
 }
 
+// As on Windows, the rights of the parent's handle do not govern making a key below it; what the
+// hive itself refuses stays refused.
+TEST_F(RegistryHive, AKeyIsMadeBelowAParentOpenedWithFewRights)
+{
+    struct Case {
+        HKEY root;
+        const char* parent;
+        REGSAM rights;
+        const char* child;
+        bool dirty; // the hive is found inconsistent first
+        LONG result;
+        DWORD disposition;
+    } cases[] = {
+        {HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft", KEY_NOTIFY, "Child", false, ERROR_SUCCESS, REG_CREATED_NEW_KEY},
+        {HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft", KEY_QUERY_VALUE, "Child", false, ERROR_SUCCESS, REG_OPENED_EXISTING_KEY},
+        {HKEY_LOCAL_MACHINE, "SOFTWARE", KEY_QUERY_VALUE, "Microsoft\\Deeper", false, ERROR_SUCCESS, REG_CREATED_NEW_KEY},
+        {HKEY_CLASSES_ROOT, "txtfile", KEY_NOTIFY, "Child", false, ERROR_ACCESS_DENIED, 0},
+        {HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft", KEY_NOTIFY, "Later", true, ERROR_ACCESS_DENIED, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.parent) + " " + std::to_string(c.rights) + " " + c.child);
+        if (c.dirty)
+            markDirty(software());
+        HKEY parent = nullptr, child = nullptr;
+        ASSERT_EQ(RegOpenKeyExA(c.root, c.parent, 0, c.rights, &parent), ERROR_SUCCESS);
+        DWORD disposition = 0;
+        EXPECT_EQ(RegCreateKeyExA(parent, c.child, 0, nullptr, 0, KEY_NOTIFY, nullptr, &child, &disposition), c.result);
+        EXPECT_EQ(disposition, c.disposition);
+        RegCloseKey(child);
+        RegCloseKey(parent);
+    }
+    auto hive = machine::Hive::open(software(), machine::Hive::Mode::Read);
+    ASSERT_TRUE(hive);
+    EXPECT_TRUE(hive->hasKey(u"Microsoft\\Child"));
+    EXPECT_TRUE(hive->hasKey(u"Microsoft\\Deeper"));
+    EXPECT_FALSE(hive->hasKey(u"Microsoft\\Later"));
+    EXPECT_FALSE(hive->hasKey(u"Classes\\txtfile\\Child"));
+}
+
+// The installation tells its kind: a 64-bit Windows has SysWOW64, and its SOFTWARE keeps the keys
+// of 32-bit programs under Wow6432Node. A stray system.reg in its folder says nothing of it.
+TEST_F(RegistryHive, TheThirtyTwoBitViewIsWow6432NodeOfASixtyFourBitWindows)
+{
+    ASSERT_TRUE(fillHive(software(), {textEntry("Vendor", "Bits", "64"), textEntry("Wow6432Node\\Vendor", "Bits", "32")}));
+    writeFile(m_tmp / "win/system.reg", "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n#arch=win64\n\n");
+    struct Case {
+        const char* wow64Folder; // empty: none
+        const char* path;
+        REGSAM view;
+        const char* bits;
+    } cases[] = {
+        {"SysWOW64", "SOFTWARE\\Vendor", 0, "64"},
+        {"SysWOW64", "SOFTWARE\\Vendor", KEY_WOW64_64KEY, "64"},
+        {"SysWOW64", "SOFTWARE\\Vendor", KEY_WOW64_32KEY, "32"},
+        {"syswow64", "software\\vendor", KEY_WOW64_32KEY, "32"},
+        {"SysWOW64", "SOFTWARE\\Wow6432Node\\Vendor", KEY_WOW64_32KEY, "32"},
+        {"", "SOFTWARE\\Vendor", KEY_WOW64_32KEY, "64"},
+    };
+    const fs::path windows = m_tmp / "win/Windows";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.wow64Folder) + " " + c.path + " " + std::to_string(c.view));
+        fs::remove_all(windows / "SysWOW64");
+        fs::remove_all(windows / "syswow64");
+        if (*c.wow64Folder)
+            fs::create_directory(windows / c.wow64Folder);
+        machine::MachineRoot::reset();
+        HKEY key = nullptr;
+        ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, c.path, 0, KEY_READ | c.view, &key), ERROR_SUCCESS);
+        char data[8] = {};
+        DWORD size = sizeof data;
+        EXPECT_EQ(RegQueryValueExA(key, "Bits", nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size), ERROR_SUCCESS);
+        EXPECT_STREQ(data, c.bits);
+        RegCloseKey(key);
+    }
+    // A key made in the 32-bit view goes below Wow6432Node, where a handle of that view finds it.
+    fs::create_directory(windows / "SysWOW64");
+    machine::MachineRoot::reset();
+    HKEY key = nullptr, software32 = nullptr, found = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\New32", 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\New32", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_READ | KEY_WOW64_32KEY, &software32), ERROR_SUCCESS);
+    EXPECT_EQ(RegOpenKeyExA(software32, "New32", 0, KEY_READ, &found), ERROR_SUCCESS);
+    RegCloseKey(found);
+    RegCloseKey(software32);
+    auto hive = machine::Hive::open(software(), machine::Hive::Mode::Read);
+    ASSERT_TRUE(hive);
+    EXPECT_TRUE(hive->hasKey(u"Wow6432Node\\New32"));
+    EXPECT_FALSE(hive->hasKey(u"New32"));
+}
+
 TEST_F(RegistryHive, ClassesAreReadButNeverWritten)
 {
     const std::string before = readFile(software());
