@@ -274,10 +274,16 @@ bool RemovalJournal::append(std::vector<JournalRecord>& records) const
         return true;
     const auto time = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     std::string lines;
+    // The records of one run name one root mostly: it is made canonical once (that costs calls).
+    std::filesystem::path given, canonical;
     for (JournalRecord& record : records) {
         record.id = newId();
         record.time = time;
-        record.root = canonicalRoot(record.root);
+        if (record.root != given || canonical.empty()) {
+            given = record.root;
+            canonical = canonicalRoot(record.root);
+        }
+        record.root = canonical;
         lines += lineOf(record);
     }
     if (lines.size() > MaxSize / 2) {

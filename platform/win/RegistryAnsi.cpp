@@ -86,13 +86,12 @@ bool nameFromAnsi(LPCSTR name, std::u16string& out)
 
 bool nameToAnsi(std::u16string_view name, std::string& out)
 {
-    // Most names are ASCII: those take one pass.
-    out.resize(name.size());
-    std::size_t ascii = 0;
-    for (; ascii < name.size() && name[ascii] - 1u < 0x7Fu; ++ascii)
-        out[ascii] = static_cast<char>(name[ascii]);
-    if (ascii == name.size())
+    // Most names are ASCII: those are copied as they stand.
+    if (std::all_of(name.begin(), name.end(), [](char16_t c) { return c - 1u < 0x7Fu; })) {
+        out.resize(name.size());
+        std::copy(name.begin(), name.end(), out.begin());
         return true;
+    }
     for (std::size_t i = 0; i < name.size(); ++i) {
         char16_t c = name[i];
         if (c == 0)
