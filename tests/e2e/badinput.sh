@@ -9,6 +9,7 @@
 set -euo pipefail
 exe=$1 shots=$2
 . "$(dirname "$0")/xvfb.sh"
+. "$(dirname "$0")/windows.sh"
 mkdir -p "$shots"
 fail() {
   import -window root "$shots/failed.png" 2>/dev/null || true
@@ -45,30 +46,10 @@ snapshot() {
   find "$1" -type f ! -name system.reg.pellomarch-lock ${2:+! -path "$1/$2"} -exec sha256sum {} + | sed "s|$1||" | sort
 }
 
-# Waits up to 30 s (a loaded machine starts slowly) until exactly $1 visible windows are named
-# Pellomarch (the boxes carry the program's title).
-await_count() {
-  for _ in $(seq 300); do
-    [ "$(visible '^Pellomarch$' | wc -l)" -eq "$1" ] && return 0
-    sleep 0.1
-  done
-  fail "not $1 windows named Pellomarch"
-}
-
 # Whether the list's rows (below its header, right of the tree) are all white in the main window.
 list_is_empty() {
   import -window "$wid" "$tmp/window.png"
   [ "$(convert "$tmp/window.png" -crop 400x250+205+72 +repage -format '%[fx:minima]' info:)" = 1 ]
-}
-
-# The box beside the main window: its picture goes to $1; Return answers it.
-answer_box() {
-  await_count 2
-  local box
-  box=$(visible '^Pellomarch$' | grep -vx "$wid" | head -n 1)
-  import -window "$box" "$1"
-  xdotool windowfocus --sync "$box" key Return
-  await_count 1
 }
 
 # Starts the program on the machine $1 (through the command in run_as, if set) and waits for its

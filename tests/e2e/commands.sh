@@ -5,6 +5,7 @@
 set -euo pipefail
 exe=$1 shot=$2
 . "$(dirname "$0")/xvfb.sh"
+. "$(dirname "$0")/windows.sh"
 # A failure leaves the screen as it was beside the screenshot.
 fail() { import -window root "${shot%.png}-failed.png" 2>/dev/null || true; echo "FAIL: $*" >&2; exit 1; }
 
@@ -16,25 +17,7 @@ startup="$PELLOMARCH_ROOT/drive_c/WINDOWS/Start Menu/Programs/StartUp"
 mkdir -p "$PELLOMARCH_ROOT/drive_c/Tools"
 echo MZ >"$PELLOMARCH_ROOT/drive_c/Tools/Backup.Agent.exe"
 
-# Waits up to 10 s for the command in $@ to succeed: the program writes after its dialog closes.
-eventually() {
-  for _ in $(seq 100); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 lacks() { ! grep -q "$1" "$2"; }
-
-# Waits until $2 visible windows are named $1 (the boxes carry the main window's title).
-await_count() {
-  for _ in $(seq 300); do
-    [ "$(visible "$1" | wc -l)" -eq "$2" ] && return 0
-    sleep 0.1
-  done
-  fail "not $2 windows named $1"
-}
 
 # Chooses a file in the dialog named $1 by typing its Windows path into the name field.
 choose() {
@@ -44,16 +27,6 @@ choose() {
   xdotool type --delay 10 "$2"
   xdotool key Return
   await_count "^$1\$" 0
-}
-
-# Presses Return in the box that stands beside the main window: its default button.
-answer_box() {
-  await_count '^Pellomarch$' 2
-  local box
-  box=$(visible '^Pellomarch$' | grep -vx "$wid" | head -n 1)
-  xdotool windowfocus --sync "$box"
-  xdotool key Return
-  await_count '^Pellomarch$' 1
 }
 
 # Clicks the list's first row, below its header.

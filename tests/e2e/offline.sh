@@ -7,6 +7,7 @@
 set -euo pipefail
 exe=$1 fixture=$2 shot=$3
 . "$(dirname "$0")/xvfb.sh"
+. "$(dirname "$0")/windows.sh"
 fail() {
   import -window root "${shot%.png}-failed.png" 2>/dev/null || true
   echo "FAIL: $*" >&2
@@ -30,15 +31,6 @@ exported() { hivexregedit --export "$software" '\' | awk '/^\[/ { key = $0; next
 reg_sz() { printf '%s\0' "$1" | iconv -f UTF-8 -t UTF-16LE | od -An -tx1 -v | tr -s ' \n' '\n' | grep . | paste -sd, -; }
 run_value() { echo "[\\Microsoft\\Windows\\CurrentVersion\\Run] \"$1\"=hex(1):$(reg_sz "$2")"; }
 
-# Waits up to 10 s for the command in $@ to succeed: the program writes and lists anew after its
-# boxes close.
-eventually() {
-  for _ in $(seq 100); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 # Rows of the list that show text, counted from the top: the list's rows are 14 pixels high below
 # its header, as in the window's own tests.
 text_in_row() {
@@ -64,21 +56,6 @@ eventually shows_rows 2 "$shot" || fail "the list shows $(rows_shown "$shot") ro
 [ "$(visible '^Pellomarch$' | wc -l)" -eq 1 ] || fail "a box stands beside the window after start-up"
 inventory | diff "$tmp/files-before" - >&2 || fail "start-up changed the installation"
 
-await_count() {
-  for _ in $(seq 300); do
-    [ "$(visible "$1" | wc -l)" -eq "$2" ] && return 0
-    sleep 0.1
-  done
-  fail "not $2 windows named $1"
-}
-answer_box() {
-  await_count '^Pellomarch$' 2
-  local box
-  box=$(visible '^Pellomarch$' | grep -vx "$wid" | head -n 1)
-  xdotool windowfocus --sync "$box"
-  xdotool key Return
-  await_count '^Pellomarch$' 1
-}
 # The values that differ from those before, "-" before those gone and "+" before those added.
 changes() { exported | diff "$tmp/values-before" - | sed -n 's/^< /- /p; s/^> /+ /p'; }
 # Whether the changes are those given, in any order; read anew at each call, for `eventually`.
