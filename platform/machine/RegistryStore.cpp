@@ -44,16 +44,6 @@ private:
     int m_fd;
 };
 
-// Makes `text` `size` bytes long; where the library allows, the new bytes are left as they are.
-void growUninitialised(std::string& text, std::size_t size)
-{
-#if defined(__cpp_lib_string_resize_and_overwrite)
-    text.resize_and_overwrite(size, [](char*, std::size_t n) { return n; });
-#else
-    text.resize(size);
-#endif
-}
-
 // Reads the whole file a piece at a time, each piece scanned for where sections begin while it is
 // still in the cache.
 bool readAll(int fd, std::string& out, off_t sizeHint, registry_reader::SectionStarts& sections)
@@ -65,8 +55,7 @@ bool readAll(int fd, std::string& out, off_t sizeHint, registry_reader::SectionS
     sections.starts.reserve(static_cast<std::size_t>(std::max<off_t>(sizeHint, 0)) / 128);
     std::size_t used = 0;
     for (;;) {
-        // The piece is read into room that is not zeroed first: the read overwrites it.
-        growUninitialised(out, used + Piece);
+        out.resize(used + Piece);
         ssize_t n = ::read(fd, out.data() + used, Piece);
         if (n < 0 && errno == EINTR)
             continue;
