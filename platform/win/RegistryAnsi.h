@@ -72,9 +72,28 @@ LONG copyData(std::uint32_t type, std::span<const std::uint8_t> data, LPBYTE buf
 // A value's type and data as RegQueryValueExA hands them out. The type and size may be one
 // variable: the buffer's size is read before the type is written.
 LONG copyValue(std::uint32_t type, std::span<const std::uint8_t> data, LPDWORD typeOut, LPBYTE buffer, LPDWORD size);
-// The same where the data's ansiSize() is known already.
-LONG copyValue(std::uint32_t type, std::span<const std::uint8_t> data, std::size_t ansiSize, LPDWORD typeOut, LPBYTE buffer,
-               LPDWORD size);
+// Writes data as an A function hands it out to a buffer of `available` bytes that has room for
+// its ansiSize(), `needed`.
+void writeData(std::uint32_t type, std::span<const std::uint8_t> data, std::size_t needed, LPBYTE buffer, DWORD available);
+// copyValue where the data's ansiSize() is known already; inline, as a listing calls it twice a value.
+inline LONG copyValue(std::uint32_t type, std::span<const std::uint8_t> data, std::size_t ansiSize, LPDWORD typeOut,
+                      LPBYTE buffer, LPDWORD size)
+{
+    if (buffer && !size)
+        return ERROR_INVALID_PARAMETER;
+    const DWORD available = size ? *size : 0;
+    if (typeOut)
+        *typeOut = type;
+    if (!size)
+        return ERROR_SUCCESS;
+    *size = static_cast<DWORD>(ansiSize);
+    if (!buffer)
+        return ERROR_SUCCESS;
+    if (ansiSize > available)
+        return ERROR_MORE_DATA;
+    writeData(type, data, ansiSize, buffer, available);
+    return ERROR_SUCCESS;
+}
 // A value as RegEnumValueA hands it out: the data's fit is settled before the name is written, so a
 // short data buffer leaves the name and its count alone; a short name buffer still says the type
 // and the data's size.
@@ -86,7 +105,16 @@ LONG copyClass(const std::string& className, LPSTR buffer, LPDWORD length);
 
 // The predefined key `key` stands for: Windows looks only at the low 32 bits of one, so garbage in
 // the upper half of a 64-bit handle (or a zero- rather than sign-extended one) still names it.
-HKEY canonicalKey(HKEY key);
+// Inline, as every registry call starts with it.
+inline HKEY canonicalKey(HKEY key)
+{
+    const auto low = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(key));
+    const std::uint32_t first = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(HKEY_CLASSES_ROOT));
+    const std::uint32_t last = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(HKEY_USERS));
+    if (low - first > last - first)
+        return key;
+    return reinterpret_cast<HKEY>(static_cast<std::intptr_t>(static_cast<std::int32_t>(low)));
+}
 
 void setFileTime(FILETIME* out, std::uint64_t time);
 

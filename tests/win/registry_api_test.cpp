@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 #include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -358,6 +359,38 @@ TEST_F(RegistryApi, SeesWhatAnotherProcessChangedAtTheNextOpenOrChange)
     RegCloseKey(sub);
     RegCloseKey(key);
     EXPECT_NE(runSection().find("\"Other\"=\"o\"\n\"Mine\"=\"m\"\n"), std::string::npos);
+}
+
+// A handle that enumerated a value and then moved on to newer files answers for that value from
+// the latest file, not from the one it enumerated in (freed by then).
+TEST_F(RegistryApi, AValueEnumeratedBeforeOtherWritersChangesIsReadFromTheLatestFile)
+{
+    HKEY key = open();
+    char name[16];
+    DWORD length = sizeof name;
+    ASSERT_EQ(RegEnumValueA(key, 1, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    ASSERT_STREQ(name, "Notes");
+
+    machine::RegistryStore other(m_folder / "system.reg");
+    for (const char16_t* data : { u"one", u"two" }) {
+        std::u16string text(data);
+        std::vector<std::uint8_t> bytes;
+        for (char16_t c : text + u'\0')
+            bytes.insert(bytes.end(), { static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8) });
+        ASSERT_EQ(other.update([&](machine::RegistryFile& f) {
+            return f.setValue(u"Software\\Microsoft\\Windows\\CurrentVersion\\Run", { u"Notes", 1, bytes },
+                              machine::RegistryTime::now());
+        }),
+                  machine::RegistryStore::Status::Ok);
+        // Another handle's open reads the file again, and the first handle follows it.
+        RegCloseKey(open());
+        std::string counter;
+        ASSERT_EQ(query(key, "Counter", counter), ERROR_SUCCESS);
+    }
+    std::string data;
+    ASSERT_EQ(query(key, "Notes", data), ERROR_SUCCESS);
+    EXPECT_EQ(data, std::string("two", 4));
+    RegCloseKey(key);
 }
 
 TEST(RegistryApiOnANewMachine, OpensTheEmptyRunKeyOfTheMachineItCreates)
