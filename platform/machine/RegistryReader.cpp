@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #elif defined(__SSE2__)
@@ -401,6 +402,9 @@ const RegistryFile::Detail* RegistryFile::header(const Section& section) const
         return nullptr;
     };
     d.pathBegin = static_cast<std::size_t>(p - begin);
+    // Room for the whole line at once: the path grows by a run between escapes otherwise.
+    const void* lineEnd = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    d.path.reserve(lineEnd ? static_cast<std::size_t>(static_cast<const char*>(lineEnd) - p) : static_cast<std::size_t>(end - p));
     if (!text::readEscaped(p, end, ']', &d.path))
         return fail("unterminated key name");
     d.pathEnd = static_cast<std::size_t>(p - 1 - begin);
