@@ -84,7 +84,9 @@ struct RegistryFile::Detail {
     bool edited = false;
     std::string rawPath; // the escaped path between the brackets, once edited
     std::string leading; // written before an edited section
-    std::string rendered;
+    // The lines an edited section writes anew: its header and its `#time=` line; the rest of it
+    // is written from the lines of its body.
+    std::string renderedHeader, renderedTime;
     bool renderedValid = false;
 };
 
