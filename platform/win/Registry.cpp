@@ -40,24 +40,25 @@ struct OpenKey {
     std::shared_ptr<const RegistryFile> file;
     RegistryFile::Key key;
     // The value last enumerated, so that the queries of the name just handed out (its size, then
-    // its data) find it at once and measure its text once.
+    // its data) find it at once and convert its text once.
     std::string lastName;
     RegistryValueView lastValue;
-    std::size_t lastAnsiSize = Unmeasured;
+    std::string lastText;
+    bool lastConverted = false;
     const RegistryFile* lastFile = nullptr;
     std::uint64_t lastEdits = 0;
-
-    static constexpr std::size_t Unmeasured = static_cast<std::size_t>(-1);
 };
 
 // The entry `resolve` fills for a predefined key, made only then: most calls name an open handle,
 // and an entry on the stack would be cleared in each of them.
 using RootKey = std::unique_ptr<OpenKey>;
 
+// Made before any code runs, so that the calls find it without a check.
+constinit KeyHandles<OpenKey> g_openKeys(0);
+
 KeyHandles<OpenKey>& openKeys()
 {
-    static KeyHandles<OpenKey> keys(0);
-    return keys;
+    return g_openKeys;
 }
 
 LONG codeOf(RegistryStore::Status status)
@@ -193,7 +194,7 @@ LONG locateSubkey(HKEY hKey, LPCSTR lpSubKey, REGSAM access, OpenKey& parent, Op
 // A handle of this table: its mark tells it from a backend's, so no backend is asked about it.
 OpenKey* ownHandle(HKEY key)
 {
-    return isPredefined(key) ? nullptr : openKeys().find(key);
+    return openKeys().find(key);
 }
 
 // The key hKey stands for, up to date for a call that reads through the `right` it needs.
@@ -224,7 +225,7 @@ LONG enumFileValue(OpenKey& key, DWORD index, LPSTR name, LPDWORD nameLength, LP
     if (LONG result = enumValue(value, name, nameLength, type, data, size, key.lastName))
         return result;
     key.lastValue = *value;
-    key.lastAnsiSize = OpenKey::Unmeasured;
+    key.lastConverted = false;
     key.lastFile = key.file.get();
     key.lastEdits = key.file->edits();
     return ERROR_SUCCESS;
@@ -241,9 +242,13 @@ inline bool isLastEnumerated(const OpenKey& key, LPCSTR name)
 LONG copyLastValue(OpenKey& key, LPDWORD type, LPBYTE data, LPDWORD size)
 {
     const RegistryValueView& value = key.lastValue;
-    if (size && key.lastAnsiSize == OpenKey::Unmeasured)
-        key.lastAnsiSize = ansiSize(value.type, value.data);
-    return copyValue(value.type, value.data, key.lastAnsiSize, type, data, size);
+    if (!machine::isTextType(value.type))
+        return copyValue(value.type, value.data, value.data.size(), type, data, size);
+    if (!key.lastConverted) {
+        text::assignUtf8OfData(key.lastText, value.data);
+        key.lastConverted = true;
+    }
+    return copyText(value.type, key.lastText, type, data, size);
 }
 
 KeyContents::Summary summaryOf(const machine::VolatileKeys::Key& key)

@@ -135,22 +135,11 @@ DWORD dataLength(std::uint32_t type, std::span<const std::uint8_t> data)
     return static_cast<DWORD>(std::max(data.size(), ansiSize(type, data)));
 }
 
-LONG copyName(const std::string& name, LPSTR buffer, LPDWORD length)
-{
-    if (name.size() >= *length)
-        return ERROR_MORE_DATA;
-    std::memcpy(buffer, name.data(), name.size());
-    buffer[name.size()] = '\0';
-    *length = static_cast<DWORD>(name.size());
-    return ERROR_SUCCESS;
-}
-
 void writeData(std::uint32_t type, std::span<const std::uint8_t> data, std::size_t needed, LPBYTE buffer, DWORD available)
 {
     if (machine::isTextType(type)) {
         text::writeUtf8OfData(data, reinterpret_cast<char*>(buffer));
-        if (available > needed && (needed == 0 || buffer[needed - 1] != 0))
-            buffer[needed] = 0;
+        terminateText(buffer, needed, available);
     } else {
         std::memcpy(buffer, data.data(), data.size());
     }
@@ -202,8 +191,8 @@ LONG copyValue(std::uint32_t type, std::span<const std::uint8_t> data, LPDWORD t
     return copyValue(type, data, size ? ansiSize(type, data) : 0, typeOut, buffer, size);
 }
 
-LONG copyEnumValue(const std::string& name, std::uint32_t type, std::span<const std::uint8_t> data, LPSTR nameBuffer,
-                   LPDWORD nameLength, LPDWORD typeOut, LPBYTE buffer, LPDWORD size)
+LONG copyEnumValueAndData(const std::string& name, std::uint32_t type, std::span<const std::uint8_t> data, LPSTR nameBuffer,
+                          LPDWORD nameLength, LPDWORD typeOut, LPBYTE buffer, LPDWORD size)
 {
     if (buffer && !size)
         return ERROR_INVALID_PARAMETER;

@@ -131,19 +131,29 @@ TEST_F(RegistryApi, QueryGivesSizesAndDataAsWindowsDoes)
         { "NoNul", REG_SZ, "ab" }, // stored without its NUL: none is added
         { "M\xc3\x9cLLER", REG_SZ, std::string("C:\\M\xc3\xbcller.exe", 15) },
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name ? c.name : "(null)");
+    auto check = [&](const char* name, const Case& c) {
+        SCOPED_TRACE(name ? name : "(null)");
         std::string data;
         DWORD type = 0;
-        ASSERT_EQ(query(key, c.name, data, &type), ERROR_SUCCESS);
+        ASSERT_EQ(query(key, name, data, &type), ERROR_SUCCESS);
         EXPECT_EQ(type, c.type);
         EXPECT_EQ(data, c.data);
 
         std::string small(c.data.size() - 1, '\0');
         DWORD size = static_cast<DWORD>(small.size());
-        EXPECT_EQ(RegQueryValueExA(key, c.name, nullptr, nullptr, reinterpret_cast<BYTE*>(small.data()), &size),
+        EXPECT_EQ(RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(small.data()), &size),
                   ERROR_MORE_DATA);
         EXPECT_EQ(size, c.data.size());
+    };
+    for (const auto& c : cases)
+        check(c.name, c);
+    // The same for each value by the name just enumerated, which the handle answers from what it
+    // kept (cases 1 to 6 are the values in the file's order).
+    for (DWORD i = 0; i + 1 < std::size(cases); ++i) {
+        char name[128];
+        DWORD length = sizeof name;
+        ASSERT_EQ(RegEnumValueA(key, i, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+        check(name, cases[i + 1]);
     }
     DWORD size = 0;
     EXPECT_EQ(RegQueryValueExA(key, "Missing", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
