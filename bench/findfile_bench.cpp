@@ -83,6 +83,9 @@ void FindFirstNext(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
 }
 
+// The names alone. This loop stats nothing, so it omits what each record of the search carries
+// besides the name and whether it is a folder: size, three times and the read-only bit, which only
+// a stat of each entry gives (ReaddirStat below), several times dearer than reading the folder.
 void Readdir(benchmark::State& state)
 {
     int count = static_cast<int>(state.range(0));
@@ -99,7 +102,8 @@ void Readdir(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-// readdir with the stat that the search needs for the attributes, sizes and times of each entry.
+// readdir with the stat that the search needs for the attributes, sizes and times of each entry,
+// on one thread.
 void ReaddirStat(benchmark::State& state)
 {
     int count = static_cast<int>(state.range(0));

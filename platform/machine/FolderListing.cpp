@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <sched.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -88,6 +89,17 @@ void describe(Chunk& chunk)
     chunk.names = {};
 }
 
+// The cores this process may run on, which a container or an affinity mask may keep below the
+// machine's.
+unsigned usableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 // Threads that describe the chunks of every large listing, started by the first one and kept
 // from then on: starting them anew for each listing would cost more than a folder of a thousand
 // entries takes to describe. The object is never destroyed, as they wait in it until the exit.
@@ -127,7 +139,7 @@ private:
     void start()
     {
         m_started = true;
-        const unsigned count = std::min(7u, std::max(1u, std::thread::hardware_concurrency()) - 1);
+        const unsigned count = std::min(7u, usableCores() - 1);
         try {
             for (unsigned i = 0; i < count; ++i)
                 std::thread([this] { work(); }).detach();
