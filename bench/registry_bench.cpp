@@ -171,13 +171,11 @@ void BM_ListRunKeyFileAlone(benchmark::State& state)
         return;
     }
     const auto key = file->key(u"Software\\Microsoft\\Windows\\CurrentVersion\\Run");
-    std::string name;
-    std::vector<char> data;
+    std::string name, data;
     for (auto _ : state) {
         for (std::size_t i = 0; auto value = file->valueAt(key, i); ++i) {
             machine::registry_text::assignUtf8(name, value->name);
-            data.resize(machine::registry_text::utf8SizeOfData(value->data));
-            machine::registry_text::writeUtf8OfData(value->data, data.data());
+            machine::registry_text::assignUtf8OfData(data, value->data);
             benchmark::DoNotOptimize(data.data());
         }
     }

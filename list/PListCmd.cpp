@@ -129,7 +129,9 @@ void CPList::OnRemove()
             else
                 ++deleted;
         }
-        RegCloseKey(g_hRunKey);
+        // The deletions are written when the key closes: a failed write undoes every one of them.
+        if (RegCloseKey(g_hRunKey) != ERROR_SUCCESS && deleted > 0)
+            MessageBox("Error", NULL, MB_OK);
         ShowCategory("Registry");
     } else if (std::strcmp(m_category, "Startup") == 0 && list.GetSelectedCount() > 0) {
         // NOTE: without a startup folder every path below would be relative to the process.

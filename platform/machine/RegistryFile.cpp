@@ -190,6 +190,8 @@ std::vector<std::string> RegistryFile::valueTexts(std::u16string_view path) cons
     return texts;
 }
 
+// An edited section is written as its new header and time line and, between them and its new
+// lines, runs of the source's bytes: a run of deletions from a big key copies nothing.
 std::vector<std::string_view> RegistryFile::pieces() const
 {
     std::vector<std::string_view> out;
@@ -198,38 +200,47 @@ std::vector<std::string_view> RegistryFile::pieces() const
     auto flush = [&]() {
         if (runEnd > runBegin)
             out.emplace_back(source.data() + runBegin, runEnd - runBegin);
+        runBegin = runEnd = 0;
+    };
+    auto fromSource = [&](std::size_t begin, std::size_t end) {
+        if (begin != runEnd || runEnd == runBegin) {
+            flush();
+            runBegin = begin;
+        }
+        runEnd = end;
+    };
+    auto own = [&](std::string_view text) {
+        flush();
+        out.push_back(text);
     };
     for (const Section& s : m_sections) {
         if (!s.detail || !s.detail->edited) {
-            if (s.begin != runEnd) {
-                flush();
-                runBegin = s.begin;
-            }
-            runEnd = s.end;
+            fromSource(s.begin, s.end);
             continue;
         }
-        flush();
-        runBegin = runEnd = 0;
         Detail& d = *s.detail;
         if (!d.renderedValid) {
-            std::string& r = d.rendered;
-            r = d.leading;
-            r += '[';
-            r += d.rawPath;
-            r += "] ";
-            r += std::to_string(d.time.unixSeconds);
-            r += '\n';
-            for (const auto& line : d.body->lines) {
-                if (line.gone)
-                    continue;
-                if (line.time)
-                    r += format::timeLine(d.time.fileTime);
-                else
-                    r += lineText(*d.body, line, source);
-            }
+            d.renderedHeader = d.leading;
+            d.renderedHeader += '[';
+            d.renderedHeader += d.rawPath;
+            d.renderedHeader += "] ";
+            d.renderedHeader += std::to_string(d.time.unixSeconds);
+            d.renderedHeader += '\n';
+            d.renderedTime = format::timeLine(d.time.fileTime);
             d.renderedValid = true;
         }
-        out.emplace_back(d.rendered);
+        own(d.renderedHeader);
+        const Body& b = *d.body;
+        for (const auto& line : b.lines) {
+            if (line.gone)
+                continue;
+            if (line.time)
+                own(d.renderedTime);
+            else if (line.owned >= 0)
+                own(b.texts[static_cast<std::size_t>(line.owned)]);
+            else
+                fromSource(line.begin, line.begin + line.size);
+        }
     }
     flush();
     return out;

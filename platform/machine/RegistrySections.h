@@ -59,6 +59,10 @@ struct RegistryFile::Body {
     void remove(std::size_t position);
     // Takes deleted values and their lines out, so that positions count live values only.
     void compact();
+    // Empties it, keeping the room its buffers have, for the next key read into it.
+    void clear();
+    // The room its buffers hold, in bytes.
+    std::size_t capacity() const;
 
 private:
     void index() const;
@@ -84,7 +88,9 @@ struct RegistryFile::Detail {
     bool edited = false;
     std::string rawPath; // the escaped path between the brackets, once edited
     std::string leading; // written before an edited section
-    std::string rendered;
+    // The lines an edited section writes anew: its header and its `#time=` line; the rest of it
+    // is written from the lines of its body.
+    std::string renderedHeader, renderedTime;
     bool renderedValid = false;
 };
 

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <map>
 #include <string>
+#include <thread>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -178,7 +179,6 @@ std::shared_ptr<const RegistryFile> RegistryStore::load(Status& status)
         m_error = "cannot read " + m_file.string();
         return nullptr;
     }
-    m_disk.reset();
     m_current.reset();
     auto read = RegistryFile::read(std::move(bytes), std::move(sections.starts), &m_error);
     if (!read) {
@@ -186,15 +186,11 @@ std::shared_ptr<const RegistryFile> RegistryStore::load(Status& status)
         m_error = m_file.string() + ", " + m_error;
         return nullptr;
     }
-    m_disk = std::make_shared<RegistryFile>(std::move(*read));
+    m_current = std::make_shared<RegistryFile>(std::move(*read));
     m_stamp = stamp;
-    m_current = m_disk;
     // Changes not written yet are made again to the file as another process left it.
-    if (!m_pending.empty()) {
-        m_current = std::make_shared<RegistryFile>(*m_disk);
-        for (const auto& change : m_pending)
-            change(*m_current);
-    }
+    for (const auto& change : m_pending)
+        change(*m_current);
     status = Status::Ok;
     return m_current;
 }
@@ -221,17 +217,20 @@ RegistryStore::Status RegistryStore::defer(const std::function<bool(RegistryFile
                                            std::optional<JournalRecord> record)
 {
     applied = false;
-    Status status;
-    if (!load(status))
-        return status;
-    // Checked now, so that a change reported done is not refused when it is written; once for a
-    // run of changes, which the write checks again.
-    if (m_pending.empty() && !writable())
-        return Status::AccessDenied;
-    if (!m_current->check(&m_error))
-        return Status::BadFile;
-    if (m_current == m_disk)
-        m_current = std::make_shared<RegistryFile>(*m_disk);
+    // The disk is looked at once for a run of changes: the write looks again, under the lock, and
+    // makes the run again on whatever another process wrote meanwhile.
+    if (m_pending.empty() || !m_current) {
+        Status status;
+        if (!load(status))
+            return status;
+        // Checked now, so that a change reported done is not refused when it is written.
+        if (m_pending.empty() && !writable())
+            return Status::AccessDenied;
+        if (!m_current->check(&m_error))
+            return Status::BadFile;
+    }
+    // Made in place: the model is this process's view of the file, which every handle follows. A
+    // change that returns false has changed nothing.
     applied = change(*m_current);
     if (applied) {
         m_pending.push_back(change);
@@ -253,7 +252,7 @@ RegistryStore::Status RegistryStore::commit(const std::function<bool(RegistryFil
             if (status != Status::Ok && !store.m_pending.empty()) {
                 store.m_pending.clear();
                 store.m_records.clear();
-                store.m_current = store.m_disk;
+                store.m_current.reset(); // it holds them: the next load reads the disk
             }
         }
     } drop{ *this, status };
@@ -275,25 +274,34 @@ RegistryStore::Status RegistryStore::commit(const std::function<bool(RegistryFil
         m_error = m_file.string() + ", " + m_error;
         return status = Status::BadFile;
     }
-    bool changed = !m_pending.empty();
-    auto next = std::make_shared<RegistryFile>(*current);
-    if (change && (*change)(*next))
-        changed = true;
-    if (!changed)
+    // A change of its own goes to a copy, kept only once it is written; deferred changes are in
+    // the model already.
+    std::shared_ptr<RegistryFile> next = m_current;
+    if (change) {
+        next = std::make_shared<RegistryFile>(*current);
+        if (!(*change)(*next) && m_pending.empty())
+            return status = Status::Ok;
+    } else if (m_pending.empty()) {
         return status = Status::Ok;
+    }
     // The journal holds a removal before the file does: after a crash it may keep a record of one
-    // that was not written, never a removal without its record. A journal that cannot be written
-    // does not stop the change.
-    RemovalJournal().append(m_records);
+    // that was not written, never a removal without its record. Its records are flushed while the
+    // new file is written and flushed, and the new file takes the old one's place once both are on
+    // disk. A journal that cannot be written does not stop the change.
+    std::jthread journal;
+    if (!m_records.empty())
+        journal = std::jthread([records = std::move(m_records)]() mutable { RemovalJournal().append(records); });
     m_records.clear();
     Stamp written;
-    status = write(*next, written);
+    status = write(*next, written, [&journal] {
+        if (journal.joinable())
+            journal.join();
+    });
     m_pending.clear();
     if (status == Status::Ok) {
-        m_disk = m_current = std::move(next);
+        m_current = std::move(next);
         m_stamp = written;
     } else {
-        m_disk.reset();
         m_current.reset();
     }
     return status;
@@ -304,9 +312,9 @@ void RegistryStore::removeLeftovers() const
     removeLeftoverTemporaries(replacementTarget(m_file).parent_path());
 }
 
-RegistryStore::Status RegistryStore::write(const RegistryFile& file, Stamp& written)
+RegistryStore::Status RegistryStore::write(const RegistryFile& file, Stamp& written, const std::function<void()>& beforeRename)
 {
-    if (int error = replaceFile(m_file, file.pieces())) {
+    if (int error = replaceFile(m_file, file.pieces(), Links::Follow, beforeRename)) {
         m_error = "cannot write " + m_file.string() + ": " + describeHostFileError(error);
         return error == EACCES || error == EROFS || error == EPERM ? Status::AccessDenied : Status::WriteFailed;
     }

@@ -80,12 +80,12 @@ public:
 private:
     using Stamp = FileStamp;
     Status commit(const std::function<bool(RegistryFile&)>* change);
-    Status write(const RegistryFile& file, Stamp& written);
+    Status write(const RegistryFile& file, Stamp& written, const std::function<void()>& beforeRename);
     void removeLeftovers() const;
 
     std::filesystem::path m_file;
-    std::shared_ptr<RegistryFile> m_disk;    // as read from the disk, or as last written
-    std::shared_ptr<RegistryFile> m_current; // m_disk with the deferred changes
+    // As read from the disk or as last written, with the deferred changes made to it.
+    std::shared_ptr<RegistryFile> m_current;
     std::vector<std::function<bool(RegistryFile&)>> m_pending;
     std::vector<JournalRecord> m_records; // of m_pending
     Stamp m_stamp;

@@ -148,6 +148,16 @@ void writeUtf8OfData(std::span<const std::uint8_t> data, char* out)
     }
 }
 
+void assignUtf8OfData(std::string& out, std::span<const std::uint8_t> data)
+{
+    out.resize(data.size() / 2);
+    const std::size_t ascii = narrowAsciiData(data, out.data());
+    if (ascii != out.size()) {
+        out.resize(ascii);
+        out += utf8OfData(data.subspan(2 * ascii));
+    }
+}
+
 char16_t foldBeyondAscii(char16_t c)
 {
     if (c >= 0xD800 && c <= 0xDFFF)

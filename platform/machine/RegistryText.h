@@ -20,6 +20,8 @@ void assignUtf8(std::string& out, std::u16string_view utf16);
 // the text written to `out`, which has room for that size.
 std::size_t utf8SizeOfData(std::span<const std::uint8_t> data);
 void writeUtf8OfData(std::span<const std::uint8_t> data, char* out);
+// As writeUtf8OfData, into `out` (whose buffer is reused): one pass where the data is ASCII.
+void assignUtf8OfData(std::string& out, std::span<const std::uint8_t> data);
 
 // Names are equal when their folded forms are. Wine sorts keys by the lower-case form, so this
 // folds to lower case (simple, one unit to one unit).

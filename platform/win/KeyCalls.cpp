@@ -77,19 +77,6 @@ LONG enumValue(const KeyContents& key, DWORD dwIndex, LPSTR lpValueName, LPDWORD
     return enumValue(key.valueAt(dwIndex), lpValueName, lpcchValueName, lpType, lpData, lpcbData, name);
 }
 
-LONG enumValue(const std::optional<RegistryValueView>& value, LPSTR lpValueName, LPDWORD lpcchValueName, LPDWORD lpType,
-               LPBYTE lpData, LPDWORD lpcbData, std::string& name)
-{
-    if (!value)
-        return ERROR_NO_MORE_ITEMS;
-    if (!nameToAnsi(value->name, name)) {
-        if (*lpcchValueName)
-            *lpValueName = '\0';
-        return NoUnicodeTranslation;
-    }
-    return copyEnumValue(name, value->type, value->data, lpValueName, lpcchValueName, lpType, lpData, lpcbData);
-}
-
 LONG enumKey(const KeyContents& key, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LPSTR lpClass,
              LPDWORD lpcchClass, FILETIME* lpftLastWriteTime)
 {

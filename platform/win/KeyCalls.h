@@ -7,6 +7,7 @@
 
 #include "machine/RegistryFile.h"
 #include "win/Registry.h"
+#include "win/RegistryAnsi.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -53,9 +54,20 @@ LONG queryInfoKey(const KeyContents& key, LPSTR lpClass, LPDWORD lpcchClass, LPD
 // `name` gets the name handed out, for a store that keeps it to find the value again.
 LONG enumValue(const KeyContents& key, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName, LPDWORD lpType,
                LPBYTE lpData, LPDWORD lpcbData, std::string& name);
-// The same for the value at that place, found already (none past the last).
-LONG enumValue(const std::optional<machine::RegistryValueView>& value, LPSTR lpValueName, LPDWORD lpcchValueName,
-               LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData, std::string& name);
+// The same for the value at that place, found already (none past the last); inline, as a listing
+// calls it once a value.
+inline LONG enumValue(const std::optional<machine::RegistryValueView>& value, LPSTR lpValueName, LPDWORD lpcchValueName,
+                      LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData, std::string& name)
+{
+    if (!value)
+        return ERROR_NO_MORE_ITEMS;
+    if (!nameToAnsi(value->name, name)) {
+        if (*lpcchValueName)
+            *lpValueName = '\0';
+        return NoUnicodeTranslation;
+    }
+    return copyEnumValue(name, value->type, value->data, lpValueName, lpcchValueName, lpType, lpData, lpcbData);
+}
 LONG enumKey(const KeyContents& key, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LPSTR lpClass,
              LPDWORD lpcchClass, FILETIME* lpftLastWriteTime);
 // The value an A function's name names (none for a name that is not exact UTF-8).

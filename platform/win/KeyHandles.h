@@ -17,7 +17,7 @@ namespace win_registry {
 template<typename Key>
 class KeyHandles {
 public:
-    explicit KeyHandles(unsigned mark) : m_mark(mark ? 2u : 0u) {}
+    constexpr explicit KeyHandles(unsigned mark) : m_mark(mark ? 2u : 0u) {}
 
     HKEY add(Key key)
     {
@@ -36,6 +36,7 @@ public:
         return reinterpret_cast<HKEY>((static_cast<std::uintptr_t>(s.generation) << 32) | (slot << 2) | m_mark);
     }
 
+    // A predefined key is never found: its low bits are a mark no table has, or a slot beyond any.
     Key* find(HKEY handle)
     {
         const auto value = reinterpret_cast<std::uintptr_t>(handle);

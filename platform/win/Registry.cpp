@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -39,20 +40,25 @@ struct OpenKey {
     std::shared_ptr<const RegistryFile> file;
     RegistryFile::Key key;
     // The value last enumerated, so that the queries of the name just handed out (its size, then
-    // its data) find it at once and measure its text once.
+    // its data) find it at once and convert its text once.
     std::string lastName;
     RegistryValueView lastValue;
-    std::size_t lastAnsiSize = Unmeasured;
+    std::string lastText;
+    bool lastConverted = false;
     const RegistryFile* lastFile = nullptr;
     std::uint64_t lastEdits = 0;
-
-    static constexpr std::size_t Unmeasured = static_cast<std::size_t>(-1);
 };
+
+// The entry `resolve` fills for a predefined key, made only then: most calls name an open handle,
+// and an entry on the stack would be cleared in each of them.
+using RootKey = std::unique_ptr<OpenKey>;
+
+// Made before any code runs, so that the calls find it without a check.
+constinit KeyHandles<OpenKey> g_openKeys(0);
 
 KeyHandles<OpenKey>& openKeys()
 {
-    static KeyHandles<OpenKey> keys(0);
-    return keys;
+    return g_openKeys;
 }
 
 LONG codeOf(RegistryStore::Status status)
@@ -95,14 +101,24 @@ LONG predefinedKey(HKEY key, OpenKey& out)
 }
 
 // The key a handle stands for: an open handle's own entry, or `root` filled for a predefined key.
-LONG resolve(HKEY key, OpenKey& root, OpenKey*& out)
+LONG resolve(HKEY key, RootKey& root, OpenKey*& out)
 {
     if (isPredefined(key)) {
-        out = &root;
-        return predefinedKey(key, root);
+        root = std::make_unique<OpenKey>();
+        out = root.get();
+        return predefinedKey(key, *out);
     }
     out = openKeys().find(key);
     return out ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+// Whether a handle of a lasting key already views this process's latest file with its key in it:
+// what view() finds on all but the first call of a run, checked without a call.
+inline bool current(const OpenKey& key)
+{
+    const RegistryFile* file = key.file.get();
+    return file && file == key.store->currentFile() && file->valid(key.key) && !key.isVolatile
+        && key.key.presence() == RegistryFile::Presence::Present;
 }
 
 // Brings the handle's file up to date: from the disk when `fromDisk`, else this process's latest.
@@ -116,6 +132,8 @@ LONG view(OpenKey& key, bool fromDisk)
         if (!file)
             return codeOf(status);
         if (file != key.file || !file->valid(key.key)) {
+            // A new file may be where the old one was freed: the value kept from it goes first.
+            key.lastFile = nullptr;
             key.file = std::move(file);
             key.key = key.file->key(key.path);
         }
@@ -157,7 +175,7 @@ bool hasWow64View(const OpenKey& key, REGSAM access)
 // exist yet. `access` chooses the registry view.
 LONG locateSubkey(HKEY hKey, LPCSTR lpSubKey, REGSAM access, OpenKey& parent, OpenKey& key)
 {
-    OpenKey root;
+    RootKey root;
     OpenKey* found = nullptr;
     if (LONG result = resolve(hKey, root, found))
         return result;
@@ -176,12 +194,12 @@ LONG locateSubkey(HKEY hKey, LPCSTR lpSubKey, REGSAM access, OpenKey& parent, Op
 // A handle of this table: its mark tells it from a backend's, so no backend is asked about it.
 OpenKey* ownHandle(HKEY key)
 {
-    return isPredefined(key) ? nullptr : openKeys().find(key);
+    return openKeys().find(key);
 }
 
 // The key hKey stands for, up to date for a call that reads through the `right` it needs.
 // `own` is ownHandle(hKey), where the caller has it.
-LONG reading(HKEY hKey, REGSAM right, OpenKey& root, OpenKey*& key, OpenKey* own = nullptr)
+LONG reading(HKEY hKey, REGSAM right, RootKey& root, OpenKey*& key, OpenKey* own = nullptr)
 {
     if (own)
         key = own;
@@ -189,7 +207,48 @@ LONG reading(HKEY hKey, REGSAM right, OpenKey& root, OpenKey*& key, OpenKey* own
         return result;
     if (!(key->access & right))
         return ERROR_ACCESS_DENIED;
-    return view(*key, false);
+    return current(*key) ? ERROR_SUCCESS : view(*key, false);
+}
+
+// Whether an open handle may read through `right` and already views this process's latest file
+// with its lasting key in it: the common case of a listing's calls, which then need nothing more.
+inline bool readsCurrent(const OpenKey& key, REGSAM right)
+{
+    return (key.access & right) && current(key);
+}
+
+// Enumeration of a key of the file, which keeps the value handed out for the queries that follow.
+LONG enumFileValue(OpenKey& key, DWORD index, LPSTR name, LPDWORD nameLength, LPDWORD type, LPBYTE data, LPDWORD size)
+{
+    key.lastFile = nullptr;
+    std::optional<RegistryValueView> value = key.file->valueAt(key.key, index);
+    if (LONG result = enumValue(value, name, nameLength, type, data, size, key.lastName))
+        return result;
+    key.lastValue = *value;
+    key.lastConverted = false;
+    key.lastFile = key.file.get();
+    key.lastEdits = key.file->edits();
+    return ERROR_SUCCESS;
+}
+
+// Whether `name` names the value the up-to-date handle enumerated last.
+inline bool isLastEnumerated(const OpenKey& key, LPCSTR name)
+{
+    if (key.lastFile != key.file.get() || key.lastEdits != key.file->edits())
+        return false;
+    return std::strcmp(key.lastName.c_str(), name ? name : "") == 0;
+}
+
+LONG copyLastValue(OpenKey& key, LPDWORD type, LPBYTE data, LPDWORD size)
+{
+    const RegistryValueView& value = key.lastValue;
+    if (!machine::isTextType(value.type))
+        return copyValue(value.type, value.data, value.data.size(), type, data, size);
+    if (!key.lastConverted) {
+        text::assignUtf8OfData(key.lastText, value.data);
+        key.lastConverted = true;
+    }
+    return copyText(value.type, key.lastText, type, data, size);
 }
 
 KeyContents::Summary summaryOf(const machine::VolatileKeys::Key& key)
@@ -324,6 +383,42 @@ LONG withContents(const OpenKey& key, Use&& use)
     return use(FileContents(key));
 }
 
+// RegEnumValueA and RegQueryValueExA beyond the handle that is up to date already: a backend's
+// handle, a predefined key, a handle to bring up to date, a volatile key. Out of line, so that the
+// listing's calls stay small.
+[[gnu::noinline]] LONG enumValueOfAnyKey(HKEY hKey, OpenKey* own, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName,
+                                         LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData)
+{
+    if (!own && backend_keys::holds(hKey))
+        return backend_keys::enumValue(hKey, dwIndex, lpValueName, lpcchValueName, lpType, lpData, lpcbData);
+    RootKey root;
+    OpenKey* key = nullptr;
+    if (LONG result = reading(hKey, KEY_QUERY_VALUE, root, key, own))
+        return result;
+    key->lastFile = nullptr;
+    if (key->isVolatile)
+        return withContents(*key, [&](const KeyContents& contents) {
+            return enumValue(contents, dwIndex, lpValueName, lpcchValueName, lpType, lpData, lpcbData, key->lastName);
+        });
+    return enumFileValue(*key, dwIndex, lpValueName, lpcchValueName, lpType, lpData, lpcbData);
+}
+
+[[gnu::noinline]] LONG queryValueOfAnyKey(HKEY hKey, OpenKey* own, LPCSTR lpValueName, LPDWORD lpType, LPBYTE lpData,
+                                          LPDWORD lpcbData)
+{
+    if (!own && backend_keys::holds(hKey))
+        return backend_keys::queryValue(hKey, lpValueName, lpType, lpData, lpcbData);
+    RootKey root;
+    OpenKey* key = nullptr;
+    if (LONG result = reading(hKey, KEY_QUERY_VALUE, root, key, own))
+        return result;
+    if (isLastEnumerated(*key, lpValueName))
+        return copyLastValue(*key, lpType, lpData, lpcbData);
+    return withContents(*key, [&](const KeyContents& contents) {
+        return queryValue(valueNamed(contents, lpValueName), lpType, lpData, lpcbData);
+    });
+}
+
 // The folder-like parent of `path`: empty for a key at the top.
 std::u16string_view parentPath(std::u16string_view path)
 {
@@ -446,7 +541,7 @@ LONG RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD, LPD
     if (backend_keys::holds(hKey))
         return backend_keys::queryInfoKey(hKey, lpClass, lpcchClass, lpcSubKeys, lpcbMaxSubKeyLen, lpcbMaxClassLen, lpcValues,
                                           lpcbMaxValueNameLen, lpcbMaxValueLen, lpcbSecurityDescriptor, lpftLastWriteTime);
-    OpenKey root;
+    RootKey root;
     OpenKey* key = nullptr;
     if (LONG result = reading(hKey, KEY_QUERY_VALUE, root, key))
         return result;
@@ -463,25 +558,9 @@ LONG RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchVal
     if (!lpValueName || !lpcchValueName)
         return ERROR_INVALID_PARAMETER;
     OpenKey* own = ownHandle(hKey);
-    if (!own && backend_keys::holds(hKey))
-        return backend_keys::enumValue(hKey, dwIndex, lpValueName, lpcchValueName, lpType, lpData, lpcbData);
-    OpenKey root;
-    OpenKey* key = nullptr;
-    if (LONG result = reading(hKey, KEY_QUERY_VALUE, root, key, own))
-        return result;
-    key->lastFile = nullptr;
-    if (key->isVolatile)
-        return withContents(*key, [&](const KeyContents& contents) {
-            return enumValue(contents, dwIndex, lpValueName, lpcchValueName, lpType, lpData, lpcbData, key->lastName);
-        });
-    std::optional<RegistryValueView> value = key->file->valueAt(key->key, dwIndex);
-    if (LONG result = enumValue(value, lpValueName, lpcchValueName, lpType, lpData, lpcbData, key->lastName))
-        return result;
-    key->lastValue = *value;
-    key->lastAnsiSize = OpenKey::Unmeasured;
-    key->lastFile = key->file.get();
-    key->lastEdits = key->file->edits();
-    return ERROR_SUCCESS;
+    if (own && readsCurrent(*own, KEY_QUERY_VALUE))
+        return enumFileValue(*own, dwIndex, lpValueName, lpcchValueName, lpType, lpData, lpcbData);
+    return enumValueOfAnyKey(hKey, own, dwIndex, lpValueName, lpcchValueName, lpType, lpData, lpcbData);
 }
 
 LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData)
@@ -490,24 +569,9 @@ LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpType, LP
     if (lpData && !lpcbData)
         return ERROR_INVALID_PARAMETER;
     OpenKey* own = ownHandle(hKey);
-    if (!own && backend_keys::holds(hKey))
-        return backend_keys::queryValue(hKey, lpValueName, lpType, lpData, lpcbData);
-    OpenKey root;
-    OpenKey* key = nullptr;
-    if (LONG result = reading(hKey, KEY_QUERY_VALUE, root, key, own))
-        return result;
-    const RegistryFile& file = *key->file;
-    // The name just enumerated is answered from the handle, without a search.
-    if (key->lastFile == &file && key->lastEdits == file.edits()
-        && std::strcmp(key->lastName.c_str(), lpValueName ? lpValueName : "") == 0) {
-        const RegistryValueView& value = key->lastValue;
-        if (lpcbData && key->lastAnsiSize == OpenKey::Unmeasured)
-            key->lastAnsiSize = ansiSize(value.type, value.data);
-        return copyValue(value.type, value.data, key->lastAnsiSize, lpType, lpData, lpcbData);
-    }
-    return withContents(*key, [&](const KeyContents& contents) {
-        return queryValue(valueNamed(contents, lpValueName), lpType, lpData, lpcbData);
-    });
+    if (own && readsCurrent(*own, KEY_QUERY_VALUE) && isLastEnumerated(*own, lpValueName))
+        return copyLastValue(*own, lpType, lpData, lpcbData);
+    return queryValueOfAnyKey(hKey, own, lpValueName, lpType, lpData, lpcbData);
 }
 
 LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData, DWORD cbData)
@@ -517,7 +581,7 @@ LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BY
         return ERROR_INVALID_PARAMETER;
     if (backend_keys::holds(hKey))
         return backend_keys::setValue(hKey, lpValueName, dwType, lpData, cbData);
-    OpenKey root;
+    RootKey root;
     OpenKey* key = nullptr;
     if (LONG result = resolve(hKey, root, key))
         return result;
@@ -563,7 +627,7 @@ LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName)
     hKey = canonicalKey(hKey);
     if (backend_keys::holds(hKey))
         return backend_keys::deleteValue(hKey, lpValueName);
-    OpenKey root;
+    RootKey root;
     OpenKey* key = nullptr;
     if (LONG result = resolve(hKey, root, key))
         return result;
@@ -593,7 +657,7 @@ LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName)
         auto file = key->store->current();
         return !predefined && file && !file->hasKey(path) ? ERROR_KEY_DELETED : ERROR_FILE_NOT_FOUND;
     }
-    if (key == &root)
+    if (root)
         return codeOf(key->store->flush()); // a predefined key is never closed
     key->deferred = true;
     return ERROR_SUCCESS;
@@ -606,7 +670,7 @@ LONG RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey)
         return ERROR_INVALID_PARAMETER;
     if (backend_keys::holds(hKey))
         return backend_keys::deleteKey(hKey, lpSubKey);
-    OpenKey root;
+    RootKey root;
     OpenKey* key = nullptr;
     if (LONG result = resolve(hKey, root, key))
         return result;
@@ -653,7 +717,7 @@ LONG RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LP
         return ERROR_INVALID_PARAMETER;
     if (backend_keys::holds(hKey))
         return backend_keys::enumKey(hKey, dwIndex, lpName, lpcchName, lpClass, lpcchClass, lpftLastWriteTime);
-    OpenKey root;
+    RootKey root;
     OpenKey* key = nullptr;
     if (LONG result = reading(hKey, KEY_ENUMERATE_SUB_KEYS, root, key))
         return result;

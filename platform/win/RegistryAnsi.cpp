@@ -86,12 +86,11 @@ bool nameFromAnsi(LPCSTR name, std::u16string& out)
 
 bool nameToAnsi(std::u16string_view name, std::string& out)
 {
-    // Most names are ASCII: those are copied as they stand.
-    if (std::all_of(name.begin(), name.end(), [](char16_t c) { return c - 1u < 0x7Fu; })) {
-        out.resize(name.size());
-        std::copy(name.begin(), name.end(), out.begin());
-        return true;
-    }
+    // Most names are ASCII, which the conversion copies eight units at a time and which keeps
+    // their length; only a NUL among them has no exact form.
+    text::assignUtf8(out, name);
+    if (out.size() == name.size())
+        return !std::memchr(out.data(), 0, out.size());
     for (std::size_t i = 0; i < name.size(); ++i) {
         char16_t c = name[i];
         if (c == 0)
@@ -101,7 +100,6 @@ bool nameToAnsi(std::u16string_view name, std::string& out)
         else if (c >= 0xD800 && c <= 0xDFFF)
             return false;
     }
-    text::assignUtf8(out, name);
     return true;
 }
 
@@ -137,14 +135,14 @@ DWORD dataLength(std::uint32_t type, std::span<const std::uint8_t> data)
     return static_cast<DWORD>(std::max(data.size(), ansiSize(type, data)));
 }
 
-LONG copyName(const std::string& name, LPSTR buffer, LPDWORD length)
+void writeData(std::uint32_t type, std::span<const std::uint8_t> data, std::size_t needed, LPBYTE buffer, DWORD available)
 {
-    if (name.size() >= *length)
-        return ERROR_MORE_DATA;
-    std::memcpy(buffer, name.data(), name.size());
-    buffer[name.size()] = '\0';
-    *length = static_cast<DWORD>(name.size());
-    return ERROR_SUCCESS;
+    if (machine::isTextType(type)) {
+        text::writeUtf8OfData(data, reinterpret_cast<char*>(buffer));
+        terminateText(buffer, needed, available);
+    } else {
+        std::memcpy(buffer, data.data(), data.size());
+    }
 }
 
 namespace {
@@ -159,13 +157,7 @@ LONG copyData(std::uint32_t type, std::span<const std::uint8_t> data, std::size_
         return ERROR_SUCCESS;
     if (needed > available)
         return ERROR_MORE_DATA;
-    if (machine::isTextType(type)) {
-        text::writeUtf8OfData(data, reinterpret_cast<char*>(buffer));
-        if (available > needed && (needed == 0 || buffer[needed - 1] != 0))
-            buffer[needed] = 0;
-    } else {
-        std::memcpy(buffer, data.data(), data.size());
-    }
+    writeData(type, data, needed, buffer, available);
     return ERROR_SUCCESS;
 }
 
@@ -196,21 +188,11 @@ LONG copyData(std::uint32_t type, std::span<const std::uint8_t> data, LPBYTE buf
 
 LONG copyValue(std::uint32_t type, std::span<const std::uint8_t> data, LPDWORD typeOut, LPBYTE buffer, LPDWORD size)
 {
-    if (buffer && !size)
-        return ERROR_INVALID_PARAMETER;
-    return typeAndData(type, data, typeOut, buffer, size, size ? *size : 0);
+    return copyValue(type, data, size ? ansiSize(type, data) : 0, typeOut, buffer, size);
 }
 
-LONG copyValue(std::uint32_t type, std::span<const std::uint8_t> data, std::size_t ansiSize, LPDWORD typeOut, LPBYTE buffer,
-               LPDWORD size)
-{
-    if (buffer && !size)
-        return ERROR_INVALID_PARAMETER;
-    return typeAndData(type, data, ansiSize, typeOut, buffer, size, size ? *size : 0);
-}
-
-LONG copyEnumValue(const std::string& name, std::uint32_t type, std::span<const std::uint8_t> data, LPSTR nameBuffer,
-                   LPDWORD nameLength, LPDWORD typeOut, LPBYTE buffer, LPDWORD size)
+LONG copyEnumValueAndData(const std::string& name, std::uint32_t type, std::span<const std::uint8_t> data, LPSTR nameBuffer,
+                          LPDWORD nameLength, LPDWORD typeOut, LPBYTE buffer, LPDWORD size)
 {
     if (buffer && !size)
         return ERROR_INVALID_PARAMETER;
@@ -233,15 +215,6 @@ LONG copyClass(const std::string& className, LPSTR buffer, LPDWORD length)
     std::memcpy(buffer, className.data(), copied);
     buffer[copied] = '\0';
     return copied < className.size() ? ERROR_MORE_DATA : ERROR_SUCCESS;
-}
-
-HKEY canonicalKey(HKEY key)
-{
-    const auto low = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(key));
-    for (HKEY predefined : { HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS })
-        if (low == static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(predefined)))
-            return predefined;
-    return key;
 }
 
 void setFileTime(FILETIME* out, std::uint64_t time)

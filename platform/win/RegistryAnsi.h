@@ -7,6 +7,7 @@
 #include "win/Registry.h"
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <span>
 #include <string>
@@ -65,28 +66,99 @@ DWORD nameLength(std::u16string_view name);
 DWORD dataLength(std::uint32_t type, std::span<const std::uint8_t> data);
 
 // Copies a name with its NUL where it fits; `length` is in characters without the NUL.
-LONG copyName(const std::string& name, LPSTR buffer, LPDWORD length);
+inline LONG copyName(const std::string& name, LPSTR buffer, LPDWORD length)
+{
+    if (name.size() >= *length)
+        return ERROR_MORE_DATA;
+    std::memcpy(buffer, name.data(), name.size());
+    buffer[name.size()] = '\0';
+    *length = static_cast<DWORD>(name.size());
+    return ERROR_SUCCESS;
+}
 // Copies data as an A function hands it out, or only says its size. A text stored without its NUL
 // gets one where the buffer has room for it; the size said stays the stored one.
 LONG copyData(std::uint32_t type, std::span<const std::uint8_t> data, LPBYTE buffer, LPDWORD size);
 // A value's type and data as RegQueryValueExA hands them out. The type and size may be one
 // variable: the buffer's size is read before the type is written.
 LONG copyValue(std::uint32_t type, std::span<const std::uint8_t> data, LPDWORD typeOut, LPBYTE buffer, LPDWORD size);
-// The same where the data's ansiSize() is known already.
-LONG copyValue(std::uint32_t type, std::span<const std::uint8_t> data, std::size_t ansiSize, LPDWORD typeOut, LPBYTE buffer,
-               LPDWORD size);
+// Writes data as an A function hands it out to a buffer of `available` bytes that has room for
+// its ansiSize(), `needed`.
+void writeData(std::uint32_t type, std::span<const std::uint8_t> data, std::size_t needed, LPBYTE buffer, DWORD available);
+// After text of `needed` bytes: a NUL where the text has none at its end and the buffer has room.
+inline void terminateText(LPBYTE buffer, std::size_t needed, DWORD available)
+{
+    if (available > needed && (needed == 0 || buffer[needed - 1] != 0))
+        buffer[needed] = 0;
+}
+
+// A value's type and data, `needed` bytes in the A form that `write` puts in a buffer with room
+// for them, as RegQueryValueExA hands them out. The type and size may be one variable: the
+// buffer's size is read before the type is written.
+template <typename Write>
+LONG copyValueOut(std::uint32_t type, std::size_t needed, LPDWORD typeOut, LPBYTE buffer, LPDWORD size, Write&& write)
+{
+    if (buffer && !size)
+        return ERROR_INVALID_PARAMETER;
+    const DWORD available = size ? *size : 0;
+    if (typeOut)
+        *typeOut = type;
+    if (!size)
+        return ERROR_SUCCESS;
+    *size = static_cast<DWORD>(needed);
+    if (!buffer)
+        return ERROR_SUCCESS;
+    if (needed > available)
+        return ERROR_MORE_DATA;
+    write(available);
+    return ERROR_SUCCESS;
+}
+
+// copyValue where the data's ansiSize() is known already; inline, as a listing calls it twice a value.
+inline LONG copyValue(std::uint32_t type, std::span<const std::uint8_t> data, std::size_t ansiSize, LPDWORD typeOut,
+                      LPBYTE buffer, LPDWORD size)
+{
+    return copyValueOut(type, ansiSize, typeOut, buffer, size,
+                        [&](DWORD available) { writeData(type, data, ansiSize, buffer, available); });
+}
+
+// copyValue of text data converted to the A form already.
+inline LONG copyText(std::uint32_t type, const std::string& ansi, LPDWORD typeOut, LPBYTE buffer, LPDWORD size)
+{
+    return copyValueOut(type, ansi.size(), typeOut, buffer, size, [&](DWORD available) {
+        std::memcpy(buffer, ansi.data(), ansi.size());
+        terminateText(buffer, ansi.size(), available);
+    });
+}
+
 // A value as RegEnumValueA hands it out: the data's fit is settled before the name is written, so a
 // short data buffer leaves the name and its count alone; a short name buffer still says the type
 // and the data's size.
-LONG copyEnumValue(const std::string& name, std::uint32_t type, std::span<const std::uint8_t> data, LPSTR nameBuffer,
-                   LPDWORD nameLength, LPDWORD typeOut, LPBYTE buffer, LPDWORD size);
+LONG copyEnumValueAndData(const std::string& name, std::uint32_t type, std::span<const std::uint8_t> data, LPSTR nameBuffer,
+                          LPDWORD nameLength, LPDWORD typeOut, LPBYTE buffer, LPDWORD size);
+inline LONG copyEnumValue(const std::string& name, std::uint32_t type, std::span<const std::uint8_t> data, LPSTR nameBuffer,
+                          LPDWORD nameLength, LPDWORD typeOut, LPBYTE buffer, LPDWORD size)
+{
+    // A listing asks for the name alone.
+    if (!typeOut && !buffer && !size)
+        return copyName(name, nameBuffer, nameLength);
+    return copyEnumValueAndData(name, type, data, nameBuffer, nameLength, typeOut, buffer, size);
+}
 // A key's class as RegQueryInfoKeyA hands it out: a zero length only asks for the length; a short
 // buffer gets what fits with its NUL and ERROR_MORE_DATA; the length said is the whole class's.
 LONG copyClass(const std::string& className, LPSTR buffer, LPDWORD length);
 
 // The predefined key `key` stands for: Windows looks only at the low 32 bits of one, so garbage in
 // the upper half of a 64-bit handle (or a zero- rather than sign-extended one) still names it.
-HKEY canonicalKey(HKEY key);
+// Inline, as every registry call starts with it.
+inline HKEY canonicalKey(HKEY key)
+{
+    const auto low = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(key));
+    const std::uint32_t first = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(HKEY_CLASSES_ROOT));
+    const std::uint32_t last = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(HKEY_USERS));
+    if (low - first > last - first)
+        return key;
+    return reinterpret_cast<HKEY>(static_cast<std::intptr_t>(static_cast<std::int32_t>(low)));
+}
 
 void setFileTime(FILETIME* out, std::uint64_t time);
 

@@ -157,6 +157,21 @@ TEST_F(TreeViewTest, SelectsItsFirstItemOnFirstFocusAndAnnouncesIt)
     EXPECT_EQ(m_view->announced.size(), 1u);
 }
 
+// As the system gives the focus the moment it is asked for: SetFocus before the window is active
+// selects the first item there and then, not once the window later becomes active.
+TEST_F(TreeViewTest, SelectsItsFirstItemTheMomentItIsGivenTheFocus)
+{
+    ASSERT_FALSE(m_widget->window()->isActiveWindow());
+    m_view->SetFocus();
+    ASSERT_EQ(m_view->announced, (std::vector<std::string>{"Registry"}));
+    EXPECT_EQ(m_view->GetTreeCtrl().GetSelectedItem(), m_registry);
+
+    // The focus arriving with the window's activation changes nothing more.
+    focusTree();
+    EXPECT_TRUE(m_widget->hasFocus());
+    EXPECT_EQ(m_view->announced.size(), 1u);
+}
+
 TEST_F(TreeViewTest, AnnouncesEveryChangeByMouseButNotARepeatedClick)
 {
     focusTree();

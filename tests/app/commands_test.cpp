@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -40,6 +41,35 @@ namespace fs = std::filesystem;
 using namespace testing_support;
 
 namespace {
+
+// The name whose replacement fails, as a full disk or a failing device makes it fail; none when empty.
+std::string g_failedReplacement;
+
+} // namespace
+
+extern "C" {
+int __real_rename(const char* from, const char* to);
+
+int __wrap_rename(const char* from, const char* to)
+{
+    if (!g_failedReplacement.empty() && fs::path(to).filename() == g_failedReplacement) {
+        errno = EIO;
+        return -1;
+    }
+    return __real_rename(from, to);
+}
+}
+
+namespace {
+
+// Makes every replacement of a file of that name fail while it lives.
+class FailedReplacement {
+public:
+    explicit FailedReplacement(std::string name) { g_failedReplacement = std::move(name); }
+    ~FailedReplacement() { g_failedReplacement.clear(); }
+    FailedReplacement(const FailedReplacement&) = delete;
+    FailedReplacement& operator=(const FailedReplacement&) = delete;
+};
 
 const char* const kRunKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 const QString kQuestion = "You are about to remove these programs permenantly. Do you wish to continue?";
@@ -670,6 +700,27 @@ TEST_F(CommandsTest, RemoveRefillsTheListEvenWhenEveryDeletionFailed)
         ExpectBox(seen[1], c.error);
         EXPECT_TRUE(Names(List()).empty());
     }
+}
+
+// The deletions are written when the key closes: when that write fails none of them is made, and
+// the command says so once, as for a failed deletion.
+TEST_F(CommandsTest, RemoveReportsAFailedWriteOfItsDeletionsOnce)
+{
+    for (const char* name : {"First", "Second", "Third"})
+        SetRunText(name, std::string("C:\\") + name + ".exe");
+    List()->ShowCategory("Registry");
+    Select({0, 2});
+    const std::string before = ReadBytes(m_root.systemReg());
+    std::vector<Seen> seen;
+    {
+        FailedReplacement failing(m_root.systemReg().filename().string());
+        seen = Run(&CPList::OnRemove, {Press(QMessageBox::Yes), Press(QMessageBox::Ok)});
+    }
+    ASSERT_EQ(seen.size(), 2u);
+    ExpectBox(seen[1], "Error");
+    EXPECT_EQ(ReadBytes(m_root.systemReg()), before);
+    EXPECT_TRUE(ReadRunValue("First"));
+    EXPECT_EQ(Names(List()), (std::vector<std::string>{"First", "Second", "Third"}));
 }
 
 TEST_F(CommandsTest, RemoveWithTheRegistryLockedDeletesNothing)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 #include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -130,19 +131,29 @@ TEST_F(RegistryApi, QueryGivesSizesAndDataAsWindowsDoes)
         { "NoNul", REG_SZ, "ab" }, // stored without its NUL: none is added
         { "M\xc3\x9cLLER", REG_SZ, std::string("C:\\M\xc3\xbcller.exe", 15) },
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name ? c.name : "(null)");
+    auto check = [&](const char* name, const Case& c) {
+        SCOPED_TRACE(name ? name : "(null)");
         std::string data;
         DWORD type = 0;
-        ASSERT_EQ(query(key, c.name, data, &type), ERROR_SUCCESS);
+        ASSERT_EQ(query(key, name, data, &type), ERROR_SUCCESS);
         EXPECT_EQ(type, c.type);
         EXPECT_EQ(data, c.data);
 
         std::string small(c.data.size() - 1, '\0');
         DWORD size = static_cast<DWORD>(small.size());
-        EXPECT_EQ(RegQueryValueExA(key, c.name, nullptr, nullptr, reinterpret_cast<BYTE*>(small.data()), &size),
+        EXPECT_EQ(RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(small.data()), &size),
                   ERROR_MORE_DATA);
         EXPECT_EQ(size, c.data.size());
+    };
+    for (const auto& c : cases)
+        check(c.name, c);
+    // The same for each value by the name just enumerated, which the handle answers from what it
+    // kept (cases 1 to 6 are the values in the file's order).
+    for (DWORD i = 0; i + 1 < std::size(cases); ++i) {
+        char name[128];
+        DWORD length = sizeof name;
+        ASSERT_EQ(RegEnumValueA(key, i, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+        check(name, cases[i + 1]);
     }
     DWORD size = 0;
     EXPECT_EQ(RegQueryValueExA(key, "Missing", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
@@ -358,6 +369,38 @@ TEST_F(RegistryApi, SeesWhatAnotherProcessChangedAtTheNextOpenOrChange)
     RegCloseKey(sub);
     RegCloseKey(key);
     EXPECT_NE(runSection().find("\"Other\"=\"o\"\n\"Mine\"=\"m\"\n"), std::string::npos);
+}
+
+// A handle that enumerated a value and then moved on to newer files answers for that value from
+// the latest file, not from the one it enumerated in (freed by then).
+TEST_F(RegistryApi, AValueEnumeratedBeforeOtherWritersChangesIsReadFromTheLatestFile)
+{
+    HKEY key = open();
+    char name[16];
+    DWORD length = sizeof name;
+    ASSERT_EQ(RegEnumValueA(key, 1, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    ASSERT_STREQ(name, "Notes");
+
+    machine::RegistryStore other(m_folder / "system.reg");
+    for (const char16_t* data : { u"one", u"two" }) {
+        std::u16string text(data);
+        std::vector<std::uint8_t> bytes;
+        for (char16_t c : text + u'\0')
+            bytes.insert(bytes.end(), { static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8) });
+        ASSERT_EQ(other.update([&](machine::RegistryFile& f) {
+            return f.setValue(u"Software\\Microsoft\\Windows\\CurrentVersion\\Run", { u"Notes", 1, bytes },
+                              machine::RegistryTime::now());
+        }),
+                  machine::RegistryStore::Status::Ok);
+        // Another handle's open reads the file again, and the first handle follows it.
+        RegCloseKey(open());
+        std::string counter;
+        ASSERT_EQ(query(key, "Counter", counter), ERROR_SUCCESS);
+    }
+    std::string data;
+    ASSERT_EQ(query(key, "Notes", data), ERROR_SUCCESS);
+    EXPECT_EQ(data, std::string("two", 4));
+    RegCloseKey(key);
 }
 
 TEST(RegistryApiOnANewMachine, OpensTheEmptyRunKeyOfTheMachineItCreates)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <string>
 #include <unistd.h>
@@ -25,6 +26,7 @@ namespace {
 
 std::vector<std::string> g_calls;
 bool g_recording = false;
+bool g_failRenames = false; // as a failing device makes them fail
 
 std::string pathOf(int fd)
 {
@@ -50,6 +52,10 @@ int __wrap_rename(const char* from, const char* to)
 {
     if (g_recording)
         g_calls.push_back(std::string("rename ") + to);
+    if (g_failRenames) {
+        errno = EIO;
+        return -1;
+    }
     return __real_rename(from, to);
 }
 }
@@ -102,6 +108,38 @@ TEST(RegistryJournal, RemovalsOfAHandleAreFlushedOnceBeforeTheFileIsReplaced)
     const std::string left = readFile(folder / "machine/system.reg");
     EXPECT_EQ(left.find("One"), std::string::npos);
     EXPECT_NE(left.find("Two"), std::string::npos);
+    machine::MachineRoot::reset();
+}
+
+// A write that fails when the handle closes is reported there, and none of its deletions is made:
+// the file stays, and this process sees the values again.
+TEST(RegistryJournal, AFailedWriteAtCloseIsReportedAndUndoesTheHandlesRemovals)
+{
+    TestFolder folder;
+    writeFile(folder / "machine/system.reg", Machine);
+    ScopedEnv root("PELLOMARCH_ROOT", (folder / "machine").string());
+    ScopedEnv state("XDG_STATE_HOME", (folder / "state").string());
+    machine::MachineRoot::reset();
+
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0, KEY_ALL_ACCESS, &key),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValueA(key, "One"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValueA(key, "Two"), ERROR_SUCCESS);
+    g_failRenames = true;
+    EXPECT_EQ(RegCloseKey(key), ERROR_REGISTRY_IO_FAILED);
+    g_failRenames = false;
+
+    EXPECT_EQ(readFile(folder / "machine/system.reg"), Machine);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0, KEY_ALL_ACCESS, &key),
+              ERROR_SUCCESS);
+    DWORD count = 0;
+    EXPECT_EQ(RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(count, 3u);
+    // Nothing is left over to be written later.
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    EXPECT_EQ(readFile(folder / "machine/system.reg"), Machine);
     machine::MachineRoot::reset();
 }
 

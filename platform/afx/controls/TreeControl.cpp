@@ -336,15 +336,19 @@ void TreeControl::onCollapsed(QTreeWidgetItem* item)
         setCurrentItem(item);
 }
 
-void TreeControl::focusInEvent(QFocusEvent* event)
+// Announced like any other change.
+void TreeControl::selectFirstIfNone()
 {
-    QTreeWidget::focusInEvent(event);
-    // The system's tree selects its first item when it gets the focus with nothing selected, and
-    // announces that like any other change.
     if (!m_selected && topLevelItemCount() > 0) {
         CauseScope cause(m_cause, TVC_UNKNOWN);
         setCurrentItem(topLevelItem(0));
     }
+}
+
+void TreeControl::focusInEvent(QFocusEvent* event)
+{
+    QTreeWidget::focusInEvent(event);
+    selectFirstIfNone();
     notifySimple(NM_SETFOCUS);
     viewport()->update();
 }

@@ -5,6 +5,7 @@
 // changes, by mouse, by keyboard or by the control itself.
 
 #include "afx/CString.h"
+#include "afx/wnd/FocusTaker.h"
 #include "win/CommCtrl.h"
 
 #include <QTreeWidget>
@@ -15,7 +16,7 @@ namespace afx::detail {
 
 class SelectionDelegate;
 
-class TreeControl : public QTreeWidget {
+class TreeControl : public QTreeWidget, public FocusTaker {
 public:
     // Notifications come from the window this widget is bound to, looked up each time.
     TreeControl(DWORD style, QWidget* parent);
@@ -39,6 +40,7 @@ public:
     HTREEITEM next(HTREEITEM hItem, UINT code) const;
     bool select(HTREEITEM hItem, UINT code);
     HTREEITEM selected() const { return handleOf(m_selected); }
+    void focusGiven() override { selectFirstIfNone(); }
 
     CString text(const QTreeWidgetItem* item) const;
     void setText(QTreeWidgetItem* item, const char* text);
@@ -47,6 +49,8 @@ public:
     bool expand(HTREEITEM hItem, UINT code);
 
 protected:
+    // The system's tree selects its first item when it gets the focus with nothing selected.
+    void selectFirstIfNone();
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -3,6 +3,7 @@
 #include "afx/dialogs/MessageBoxRunner.h"
 #include "afx/wnd/CFrameWnd.h"
 #include "afx/wnd/CView.h"
+#include "afx/wnd/FocusTaker.h"
 #include "afx/wnd/WndBridge.h"
 
 #include <QApplication>
@@ -627,8 +628,11 @@ void CWnd::UpdateWindow()
 CWnd* CWnd::SetFocus()
 {
     CWnd* old = GetFocus();
-    if (m_pWidget)
+    if (m_pWidget) {
         m_pWidget->setFocus(Qt::OtherFocusReason);
+        if (auto* taker = dynamic_cast<afx::detail::FocusTaker*>(m_pWidget); taker && !m_pWidget->hasFocus())
+            taker->focusGiven();
+    }
     return old;
 }
 
