@@ -6,6 +6,7 @@
 #include "machine/MachineRoot.h"
 
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -13,6 +14,7 @@
 #include <map>
 #include <string>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -34,11 +36,36 @@ std::string folderOf(int count)
     return made[count] = folder.string();
 }
 
+double processSeconds()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The processor time of every thread of the process per iteration, in ms: what the figure costs
+// on a machine with no core to spare, where the wall time of a search shared out over threads
+// approaches it.
+class ProcessTime {
+public:
+    explicit ProcessTime(benchmark::State& state) : m_state(state), m_start(processSeconds()) { }
+    ~ProcessTime()
+    {
+        const double iterations = static_cast<double>(std::max<benchmark::IterationCount>(m_state.iterations(), 1));
+        m_state.counters["process_ms"] = (processSeconds() - m_start) * 1e3 / iterations;
+    }
+
+private:
+    benchmark::State& m_state;
+    double m_start;
+};
+
 void FindFirstNext(benchmark::State& state)
 {
     int count = static_cast<int>(state.range(0));
     std::string pattern = "C:\\files" + std::to_string(count) + "\\*.*";
     folderOf(count);
+    ProcessTime time(state);
     for (auto _ : state) {
         WIN32_FIND_DATAA data;
         HANDLE handle = FindFirstFileA(pattern.c_str(), &data);
@@ -56,10 +83,14 @@ void FindFirstNext(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
 }
 
+// The names alone. This loop stats nothing, so it omits what each record of the search carries
+// besides the name and whether it is a folder: size, three times and the read-only bit, which only
+// a stat of each entry gives (ReaddirStat below), several times dearer than reading the folder.
 void Readdir(benchmark::State& state)
 {
     int count = static_cast<int>(state.range(0));
     std::string folder = folderOf(count);
+    ProcessTime time(state);
     for (auto _ : state) {
         DIR* dir = ::opendir(folder.c_str());
         size_t seen = 0;
@@ -71,11 +102,13 @@ void Readdir(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
 }
 
-// readdir with the stat that the search needs for the attributes, sizes and times of each entry.
+// readdir with the stat that the search needs for the attributes, sizes and times of each entry,
+// on one thread.
 void ReaddirStat(benchmark::State& state)
 {
     int count = static_cast<int>(state.range(0));
     std::string folder = folderOf(count);
+    ProcessTime time(state);
     for (auto _ : state) {
         DIR* dir = ::opendir(folder.c_str());
         size_t seen = 0;

@@ -112,6 +112,15 @@ def main():
     for n in (1000, 100000):
         ratio_row(f"FindFirstFileA/FindNextFileA, {n:,} files (vs a readdir loop)",
                   f"FindFirstNext/{n}", f"Readdir/{n}", "<= 1.5x" if n == 100000 else "", 1.5 if n == 100000 else None)
+    # The readdir loop does not stat: the loop that also fetches what each record reports, and the
+    # processor time of all threads, which is what a search costs once no core is spare.
+    ratio_row("  the same, 100,000 files (vs readdir + fstatat of each entry, one thread)",
+              "FindFirstNext/100000", "ReaddirStat/100000", "", None)
+    ours, base = find(results, "FindFirstNext/100000"), find(results, "ReaddirStat/100000")
+    if ours and base and "process_ms" in ours and "process_ms" in base:
+        rows.append(("  processor time of all its threads (vs readdir + fstatat of each entry)",
+                     seconds(ours["process_ms"] * 1e-3), seconds(base["process_ms"] * 1e-3),
+                     f"{ours['process_ms'] / base['process_ms']:.2f}x", "", ""))
 
     # The program list.
     for n in sizes:

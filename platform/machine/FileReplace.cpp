@@ -184,13 +184,15 @@ std::optional<std::filesystem::path> createEmptyTemporaryFile(const std::filesys
     return temp->path;
 }
 
-int commitTemporaryFile(TemporaryFile& temp, const std::filesystem::path& target)
+int commitTemporaryFile(TemporaryFile& temp, const std::filesystem::path& target, const std::function<void()>& beforeRename)
 {
     takeMetadataOf(temp.fd, target);
     int error = ::fsync(temp.fd) == 0 ? 0 : errno;
     if (::close(temp.fd) != 0 && !error)
         error = errno;
     temp.fd = -1;
+    if (!error && beforeRename)
+        beforeRename();
     if (!error && ::rename(temp.path.c_str(), target.c_str()) != 0)
         error = errno;
     if (error) {
@@ -200,7 +202,8 @@ int commitTemporaryFile(TemporaryFile& temp, const std::filesystem::path& target
     return syncFolder(folderOf(target));
 }
 
-int replaceFile(const std::filesystem::path& file, const std::vector<std::string_view>& pieces, Links links)
+int replaceFile(const std::filesystem::path& file, const std::vector<std::string_view>& pieces, Links links,
+                const std::function<void()>& beforeRename)
 {
     const std::filesystem::path target = replacementTarget(file, links);
     std::optional<TemporaryFile> temp = createTemporaryFile(folderOf(target));
@@ -212,7 +215,7 @@ int replaceFile(const std::filesystem::path& file, const std::vector<std::string
         ::unlink(temp->path.c_str());
         return error;
     }
-    return commitTemporaryFile(*temp, target);
+    return commitTemporaryFile(*temp, target, beforeRename);
 }
 
 int replaceFile(const std::filesystem::path& file, std::string_view bytes, Links links)

@@ -7,6 +7,7 @@
 #include "machine/HostFile.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <sys/types.h>
@@ -42,12 +43,15 @@ std::optional<std::filesystem::path> createEmptyTemporaryFile(const std::filesys
 // Gives the written temporary file the owner, group and mode of `target` where it exists (as far
 // as the process may; else the mode a new file gets), flushes it, closes it and renames it over
 // `target`, then flushes the folder. Returns 0 or the errno of the step that failed; the
-// temporary file is gone either way.
-int commitTemporaryFile(TemporaryFile& temp, const std::filesystem::path& target);
+// temporary file is gone either way. `beforeRename`, where given, is called once the new content
+// is on disk and before it takes the old one's place: what must be on disk first (a journal
+// flushed at the same time) is waited for there.
+int commitTemporaryFile(TemporaryFile& temp, const std::filesystem::path& target,
+                        const std::function<void()>& beforeRename = {});
 
 // The whole operation for content at hand. `file` is passed through replacementTarget first.
 int replaceFile(const std::filesystem::path& file, const std::vector<std::string_view>& pieces,
-                Links links = Links::Follow);
+                Links links = Links::Follow, const std::function<void()>& beforeRename = {});
 int replaceFile(const std::filesystem::path& file, std::string_view bytes, Links links = Links::Follow);
 
 // Moves an existing file of the caller's over `file` as commitTemporaryFile does (owner, group,

@@ -156,11 +156,12 @@ const RegistryFile::Index* RegistryFile::index() const
     }
     if (index->good) {
         auto folded = [&](std::uint32_t s) -> const std::u16string& { return m_sections[s].detail->folded; };
-        // Wine writes its keys in this order, so a sort is rarely needed.
+        // Wine writes its keys in this order, so a sort is rarely needed; keys in strict order
+        // are all different.
         if (!sorted)
             std::sort(order.begin(), order.end(),
                       [&](std::uint32_t a, std::uint32_t b) { return comparePaths(folded(a), folded(b)) < 0; });
-        for (std::size_t i = 1; i < order.size() && index->good; ++i)
+        for (std::size_t i = 1; !sorted && i < order.size() && index->good; ++i)
             if (folded(order[i - 1]) == folded(order[i])) {
                 index->good = false;
                 index->error = "a key appears twice";

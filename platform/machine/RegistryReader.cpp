@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #elif defined(__SSE2__)
@@ -401,6 +402,9 @@ const RegistryFile::Detail* RegistryFile::header(const Section& section) const
         return nullptr;
     };
     d.pathBegin = static_cast<std::size_t>(p - begin);
+    // Room for the whole line at once: the path grows by a run between escapes otherwise.
+    const void* lineEnd = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    d.path.reserve(lineEnd ? static_cast<std::size_t>(static_cast<const char*>(lineEnd) - p) : static_cast<std::size_t>(end - p));
     if (!text::readEscaped(p, end, ']', &d.path))
         return fail("unterminated key name");
     d.pathEnd = static_cast<std::size_t>(p - 1 - begin);
@@ -507,20 +511,38 @@ const RegistryFile::Body* RegistryFile::body(const Section& section) const
 
 bool RegistryFile::checkSection(const Section& section, std::string* error) const
 {
-    // A body not read yet is read for the check and dropped again, so that a check of the whole
-    // file does not keep every key's values.
-    const bool wasRead = section.detail && section.detail->content != Detail::State::Unread;
-    const Body* b = body(section);
-    if (!b) {
+    const Detail* h = header(section);
+    if (!h) {
         if (error)
             *error = section.detail->error;
         return false;
     }
-    if (!wasRead && !section.detail->edited) {
-        section.detail->body.reset();
-        section.detail->content = Detail::State::Unread;
+    Detail& d = *section.detail;
+    if (d.content != Detail::State::Unread) {
+        if (d.content == Detail::State::Good)
+            return true;
+        if (error)
+            *error = d.error;
+        return false;
     }
-    return true;
+    // A body not read yet is read for the check into one kept for that and emptied again, so that
+    // a check of the whole file neither keeps every key's values nor allocates for each key.
+    constexpr std::size_t KeptRoom = 1 << 20;
+    static thread_local Body scratch;
+    scratch.clear();
+    const char* const begin = m_source->data();
+    const char* failure = nullptr;
+    const char* why = nullptr;
+    const bool good = readBody(begin + d.bodyBegin, begin + section.end, d, scratch, failure, why);
+    if (scratch.capacity() > KeptRoom)
+        scratch = Body();
+    if (good)
+        return true;
+    d.content = Detail::State::Bad;
+    d.error = where(*m_source, static_cast<std::size_t>(failure - begin), why);
+    if (error)
+        *error = d.error;
+    return false;
 }
 
 bool RegistryFile::check(std::string* error) const

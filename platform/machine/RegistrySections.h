@@ -59,6 +59,10 @@ struct RegistryFile::Body {
     void remove(std::size_t position);
     // Takes deleted values and their lines out, so that positions count live values only.
     void compact();
+    // Empties it, keeping the room its buffers have, for the next key read into it.
+    void clear();
+    // The room its buffers hold, in bytes.
+    std::size_t capacity() const;
 
 private:
     void index() const;

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <map>
 #include <string>
+#include <thread>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -284,12 +285,18 @@ RegistryStore::Status RegistryStore::commit(const std::function<bool(RegistryFil
         return status = Status::Ok;
     }
     // The journal holds a removal before the file does: after a crash it may keep a record of one
-    // that was not written, never a removal without its record. A journal that cannot be written
-    // does not stop the change.
-    RemovalJournal().append(m_records);
+    // that was not written, never a removal without its record. Its records are flushed while the
+    // new file is written and flushed, and the new file takes the old one's place once both are on
+    // disk. A journal that cannot be written does not stop the change.
+    std::jthread journal;
+    if (!m_records.empty())
+        journal = std::jthread([records = std::move(m_records)]() mutable { RemovalJournal().append(records); });
     m_records.clear();
     Stamp written;
-    status = write(*next, written);
+    status = write(*next, written, [&journal] {
+        if (journal.joinable())
+            journal.join();
+    });
     m_pending.clear();
     if (status == Status::Ok) {
         m_current = std::move(next);
@@ -305,9 +312,9 @@ void RegistryStore::removeLeftovers() const
     removeLeftoverTemporaries(replacementTarget(m_file).parent_path());
 }
 
-RegistryStore::Status RegistryStore::write(const RegistryFile& file, Stamp& written)
+RegistryStore::Status RegistryStore::write(const RegistryFile& file, Stamp& written, const std::function<void()>& beforeRename)
 {
-    if (int error = replaceFile(m_file, file.pieces())) {
+    if (int error = replaceFile(m_file, file.pieces(), Links::Follow, beforeRename)) {
         m_error = "cannot write " + m_file.string() + ": " + describeHostFileError(error);
         return error == EACCES || error == EROFS || error == EPERM ? Status::AccessDenied : Status::WriteFailed;
     }

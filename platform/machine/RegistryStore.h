@@ -80,7 +80,7 @@ public:
 private:
     using Stamp = FileStamp;
     Status commit(const std::function<bool(RegistryFile&)>* change);
-    Status write(const RegistryFile& file, Stamp& written);
+    Status write(const RegistryFile& file, Stamp& written, const std::function<void()>& beforeRename);
     void removeLeftovers() const;
 
     std::filesystem::path m_file;

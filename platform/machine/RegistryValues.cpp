@@ -130,4 +130,22 @@ void RegistryFile::Body::compact()
     m_slots.clear();
 }
 
+void RegistryFile::Body::clear()
+{
+    lines.clear();
+    texts.clear();
+    values.clear();
+    units.clear();
+    bytes.clear();
+    live = 0;
+    m_slots.clear();
+    m_indexed = false;
+}
+
+std::size_t RegistryFile::Body::capacity() const
+{
+    return lines.capacity() * sizeof(Line) + values.capacity() * sizeof(Value) + units.capacity() * sizeof(char16_t)
+        + bytes.capacity() + m_slots.capacity() * sizeof(std::uint32_t);
+}
+
 } // namespace machine

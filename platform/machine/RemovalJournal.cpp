@@ -4,6 +4,7 @@
 #include "machine/FileReplace.h"
 #include "machine/HostFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -48,22 +49,25 @@ std::filesystem::path homeFolder()
 }
 
 // Tabs separate the parts of a line and a line end ends it, so neither may stand in a part.
-std::string escaped(std::string_view part)
+void appendEscaped(std::string& out, std::string_view part)
 {
     static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(part.size());
-    for (char c : part) {
+    auto plain = [](char c) {
         auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F || c == '%') {
-            out += '%';
-            out += digits[u >> 4];
-            out += digits[u & 15];
-        } else {
-            out += c;
-        }
+        return u >= 0x20 && u != 0x7F && c != '%';
+    };
+    // Runs of plain characters go at once: most parts have nothing to escape.
+    for (auto p = part.begin(); p != part.end();) {
+        auto q = std::find_if_not(p, part.end(), plain);
+        out.append(p, q);
+        if (q == part.end())
+            break;
+        auto u = static_cast<unsigned char>(*q);
+        out += '%';
+        out += digits[u >> 4];
+        out += digits[u & 15];
+        p = q + 1;
     }
-    return out;
 }
 
 int hexDigit(char c)
@@ -96,16 +100,16 @@ bool unescaped(std::string_view part, std::string& out)
     return true;
 }
 
-std::string hex(const std::vector<std::uint8_t>& data)
+void appendHex(std::string& out, const std::vector<std::uint8_t>& data)
 {
     static const char digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(data.size() * 2);
+    const std::size_t at = out.size();
+    out.resize(at + data.size() * 2);
+    char* p = out.data() + at;
     for (std::uint8_t b : data) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
+        *p++ = digits[b >> 4];
+        *p++ = digits[b & 15];
     }
-    return out;
 }
 
 bool unhex(std::string_view text, std::vector<std::uint8_t>& out)
@@ -123,14 +127,23 @@ bool unhex(std::string_view text, std::vector<std::uint8_t>& out)
     return true;
 }
 
-std::string lineOf(const JournalRecord& record)
+// Appends the record's line; `root` is its root already escaped, as one run of records shares it.
+void appendLine(std::string& out, const JournalRecord& record, std::string_view root)
 {
-    std::string line = escaped(record.id) + '\t' + std::to_string(record.time) + '\t' + escaped(record.root.string())
-        + '\t' + escaped(record.kind);
-    for (const std::string& field : record.fields)
-        line += '\t' + escaped(field);
-    line += '\t' + hex(record.data) + '\n';
-    return line;
+    appendEscaped(out, record.id);
+    out += '\t';
+    out += std::to_string(record.time);
+    out += '\t';
+    out += root;
+    out += '\t';
+    appendEscaped(out, record.kind);
+    for (const std::string& field : record.fields) {
+        out += '\t';
+        appendEscaped(out, field);
+    }
+    out += '\t';
+    appendHex(out, record.data);
+    out += '\n';
 }
 
 std::optional<JournalRecord> recordOf(std::string_view line)
@@ -164,12 +177,19 @@ std::optional<JournalRecord> recordOf(std::string_view line)
     return record;
 }
 
-std::string newId()
+// Unique across processes and within one: the time, the writer's pid and a count. `stem` is the
+// first two, made once for a run of records.
+std::string idStem()
 {
-    static std::atomic<unsigned> counter = 0;
     auto now = std::chrono::system_clock::now().time_since_epoch();
     return std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()) + "-"
-        + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        + std::to_string(::getpid()) + "-";
+}
+
+std::string newId(const std::string& stem)
+{
+    static std::atomic<unsigned> counter = 0;
+    return stem + std::to_string(counter++);
 }
 
 bool writeAll(int fd, std::string_view bytes)
@@ -274,17 +294,22 @@ bool RemovalJournal::append(std::vector<JournalRecord>& records) const
         return true;
     const auto time = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     std::string lines;
-    // The records of one run name one root mostly: it is made canonical once (that costs calls).
+    // The records of one run name one root mostly: it is made canonical and escaped once (that
+    // costs calls).
     std::filesystem::path given, canonical;
+    std::string root;
+    const std::string stem = idStem();
     for (JournalRecord& record : records) {
-        record.id = newId();
+        record.id = newId(stem);
         record.time = time;
         if (record.root != given || canonical.empty()) {
             given = record.root;
             canonical = canonicalRoot(record.root);
+            root.clear();
+            appendEscaped(root, canonical.string());
         }
         record.root = canonical;
-        lines += lineOf(record);
+        appendLine(lines, record, root);
     }
     if (lines.size() > MaxSize / 2) {
         errno = EFBIG;

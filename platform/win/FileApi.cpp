@@ -24,7 +24,7 @@ using machine::PathError;
 using machine::ResolvedPath;
 
 struct Search {
-    std::vector<std::vector<machine::ListedEntry>> runs;
+    std::vector<machine::ListedRun> runs;
     size_t run = 0;
     size_t entry = 0;
     std::u32string pattern; // folded; empty when every name matches
@@ -86,40 +86,34 @@ FILETIME fileTime(const timespec& time)
     return {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
 }
 
-DWORD attributes(const machine::ListedEntry& entry)
+DWORD attributes(std::string_view name, const machine::EntryFacts& facts)
 {
-    const std::string& name = entry.windowsName;
     DWORD result = 0;
-    if (entry.folder)
+    if (facts.folder)
         result |= FILE_ATTRIBUTE_DIRECTORY;
     if (!name.empty() && name[0] == '.' && name != "." && name != "..")
         result |= FILE_ATTRIBUTE_HIDDEN;
-    if (!entry.folder) {
-        if (entry.readOnly)
+    if (!facts.folder) {
+        if (facts.readOnly)
             result |= FILE_ATTRIBUTE_READONLY;
         result |= FILE_ATTRIBUTE_ARCHIVE;
     }
     return result;
 }
 
-std::optional<machine::ListedEntry> describe(const std::filesystem::path& path, std::string windowsName)
-{
-    return machine::describePath(path, std::move(windowsName));
-}
-
 // Fills the record of one entry; false when its Windows name does not fit cFileName.
-bool fill(WIN32_FIND_DATAA& data, const machine::ListedEntry& entry)
+bool fill(WIN32_FIND_DATAA& data, std::string_view name, const machine::EntryFacts& facts)
 {
-    if (entry.windowsName.size() >= MAX_PATH)
+    if (name.size() >= MAX_PATH)
         return false;
     std::memset(&data, 0, sizeof data);
-    data.dwFileAttributes = attributes(entry);
-    data.ftCreationTime = fileTime(entry.changed);
-    data.ftLastAccessTime = fileTime(entry.accessed);
-    data.ftLastWriteTime = fileTime(entry.written);
-    data.nFileSizeHigh = static_cast<DWORD>(entry.size >> 32);
-    data.nFileSizeLow = static_cast<DWORD>(entry.size);
-    std::memcpy(data.cFileName, entry.windowsName.data(), entry.windowsName.size());
+    data.dwFileAttributes = attributes(name, facts);
+    data.ftCreationTime = fileTime(facts.changed);
+    data.ftLastAccessTime = fileTime(facts.accessed);
+    data.ftLastWriteTime = fileTime(facts.written);
+    data.nFileSizeHigh = static_cast<DWORD>(facts.size >> 32);
+    data.nFileSizeLow = static_cast<DWORD>(facts.size);
+    std::memcpy(data.cFileName, name.data(), name.size());
     return true;
 }
 
@@ -129,15 +123,17 @@ bool next(Search& search, WIN32_FIND_DATAA& data)
         const char* dots = search.dotsLeft-- == 2 ? "." : "..";
         if (!search.pattern.empty() && !machine::matchesPattern(machine::foldedName(dots), search.pattern))
             continue;
-        machine::ListedEntry entry = describe(search.folder / dots, dots).value_or(machine::ListedEntry{dots, true});
-        entry.folder = true;
-        if (fill(data, entry))
+        machine::EntryFacts facts = machine::describePath(search.folder / dots).value_or(machine::EntryFacts{});
+        facts.folder = true;
+        if (fill(data, dots, facts))
             return true;
     }
     while (search.run < search.runs.size()) {
-        const std::vector<machine::ListedEntry>& run = search.runs[search.run];
-        if (search.entry < run.size())
-            return fill(data, run[search.entry++]);
+        const machine::ListedRun& run = search.runs[search.run];
+        if (search.entry < run.entries.size()) {
+            const machine::ListedRun::Entry& entry = run.entries[search.entry++];
+            return fill(data, run.windowsName(entry), entry.facts);
+        }
         ++search.run;
         search.entry = 0;
     }
@@ -189,9 +185,8 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData)
             SetLastError(pathError(*resolved));
             return INVALID_HANDLE_VALUE;
         }
-        std::optional<machine::ListedEntry> entry
-            = describe(resolved->host, machine::hostNameToWindows(resolved->host.filename().string()));
-        if (!entry || !fill(*lpFindFileData, *entry)) {
+        std::optional<machine::EntryFacts> facts = machine::describePath(resolved->host);
+        if (!facts || !fill(*lpFindFileData, machine::hostNameToWindows(resolved->host.filename().string()), *facts)) {
             SetLastError(ERROR_FILE_NOT_FOUND);
             return INVALID_HANDLE_VALUE;
         }
@@ -281,14 +276,14 @@ DWORD GetFileAttributesA(LPCSTR lpFileName)
     std::optional<ResolvedPath> resolved = resolve(lpFileName);
     if (!resolved)
         return INVALID_FILE_ATTRIBUTES;
-    std::optional<machine::ListedEntry> entry;
+    std::optional<machine::EntryFacts> facts;
     if (resolved->exists)
-        entry = describe(resolved->host, machine::hostNameToWindows(resolved->host.filename().string()));
-    if (!entry) {
+        facts = machine::describePath(resolved->host);
+    if (!facts) {
         SetLastError(pathError(*resolved));
         return INVALID_FILE_ATTRIBUTES;
     }
-    return attributes(*entry);
+    return attributes(machine::hostNameToWindows(resolved->host.filename().string()), *facts);
 }
 
 DWORD GetShortPathNameA(LPCSTR lpszLongPath, LPSTR lpszShortPath, DWORD cchBuffer)

@@ -5,10 +5,14 @@
 #include "TestFolder.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using machine::MachineRoot;
@@ -174,6 +178,115 @@ TEST_F(FileApiTest, LargeFolderKeepsDirectoryOrder)
     while (FindNextFileA(handle, &data));
     FindClose(handle);
     EXPECT_EQ(sized, 1u);
+}
+
+// The record of each entry as the host describes it, by name: attributes aside, what a search
+// must report of it.
+struct Facts {
+    DWORD sizeHigh, sizeLow;
+    std::uint64_t changed, accessed, written;
+    bool operator==(const Facts&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Facts& f)
+{
+    return out << f.sizeHigh << ":" << f.sizeLow << " c" << f.changed << " a" << f.accessed << " w" << f.written;
+}
+
+std::uint64_t ticks(const FILETIME& time)
+{
+    return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+std::uint64_t ticks(const timespec& time)
+{
+    return (static_cast<std::uint64_t>(time.tv_sec) + 11644473600u) * 10000000u + static_cast<std::uint64_t>(time.tv_nsec) / 100;
+}
+
+std::map<std::string, Facts> searchFacts(const std::string& pattern)
+{
+    std::map<std::string, Facts> found;
+    WIN32_FIND_DATAA data;
+    HANDLE handle = FindFirstFileA(pattern.c_str(), &data);
+    if (handle == INVALID_HANDLE_VALUE)
+        return found;
+    do
+        found[data.cFileName] = {data.nFileSizeHigh, data.nFileSizeLow, ticks(data.ftCreationTime),
+                                 ticks(data.ftLastAccessTime), ticks(data.ftLastWriteTime)};
+    while (FindNextFileA(handle, &data));
+    FindClose(handle);
+    found.erase("..");
+    if (found.contains("."))
+        found["."].accessed = 0;
+    return found;
+}
+
+std::map<std::string, Facts> hostFacts(const fs::path& folder)
+{
+    std::map<std::string, Facts> facts;
+    for (const std::string& name : readdirOrder(folder)) {
+        struct stat info {};
+        ::stat((folder / name).c_str(), &info);
+        const auto size = S_ISDIR(info.st_mode) ? 0 : static_cast<std::uint64_t>(info.st_size);
+        facts[name] = {static_cast<DWORD>(size >> 32), static_cast<DWORD>(size), ticks(info.st_ctim),
+                       ticks(info.st_atim), ticks(info.st_mtim)};
+    }
+    // The folder's own access time moves as it is read: "." is compared by its other times.
+    struct stat info {};
+    ::stat(folder.c_str(), &info);
+    facts["."] = {0, 0, ticks(info.st_ctim), 0, ticks(info.st_mtim)};
+    return facts;
+}
+
+// Files of `count` different sizes and times, so that a record taken from another entry shows.
+void makeDatedFiles(const fs::path& folder, int count, int sizeShift)
+{
+    fs::create_directories(folder / "sub");
+    for (int i = 0; i < count; ++i) {
+        const fs::path path = folder / ("file " + std::to_string(i) + ".Lnk");
+        writeFile(path, std::string(static_cast<size_t>((i + sizeShift) % 17), 'x'));
+        const timespec times[2] = {{1000000000 + i * 7, i * 1000}, {1200000000 + i * 3, 999999900 - i}};
+        ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+    }
+}
+
+TEST_F(FileApiTest, EveryEntryCarriesItsOwnSizeAndTimes)
+{
+    // A small folder, one large enough to be shared out, and a file past 4 GiB.
+    makeDatedFiles(driveC() / "small", 3, 0);
+    makeDatedFiles(driveC() / "large", 1500, 0);
+    const fs::path big = driveC() / "small/big";
+    writeFile(big);
+    fs::resize_file(big, (5ull << 32) + 7); // sparse
+    for (const char* name : {"small", "large"}) {
+        std::map<std::string, Facts> expected = hostFacts(driveC() / name);
+        EXPECT_EQ(searchFacts(std::string("C:\\") + name + "\\*.*"), expected) << name;
+    }
+    EXPECT_EQ(searchFacts("C:\\small\\big")["big"].sizeHigh, 5u);
+    EXPECT_EQ(searchFacts("C:\\small\\big")["big"].sizeLow, 7u);
+}
+
+TEST_F(FileApiTest, LargeFoldersSearchedAtOnceKeepTheirOwnEntries)
+{
+    // The same names in both, with other sizes: an entry described through the other folder shows.
+    makeDatedFiles(driveC() / "one", 2000, 0);
+    makeDatedFiles(driveC() / "two", 2000, 5);
+    const std::map<std::string, Facts> one = hostFacts(driveC() / "one");
+    const std::map<std::string, Facts> two = hostFacts(driveC() / "two");
+    ASSERT_NE(one, two);
+    std::map<std::string, Facts> found[2];
+    auto searchOften = [&](int which) {
+        for (int round = 0; round < 5; ++round) {
+            found[which] = searchFacts(which == 0 ? "C:\\one\\*" : "C:\\two\\*");
+            if (found[which] != (which == 0 ? one : two))
+                return;
+        }
+    };
+    std::thread other(searchOften, 1);
+    searchOften(0);
+    other.join();
+    EXPECT_EQ(found[0], one);
+    EXPECT_EQ(found[1], two);
 }
 
 TEST_F(FileApiTest, PatternsMissingFoldersAndNoMatch)
