@@ -11,6 +11,7 @@
 #include "afx/ole/AutomationDisplay.h"
 #include "resdata/ResourceData.h"
 #include "afx/wnd/ActionCmdUI.h"
+#include "afx/wnd/BarExtensionIcons.h"
 #include "afx/wnd/CFrameWnd.h"
 #include "afx/wnd/FrameImpl.h"
 #include "win/FileApi.h"
@@ -515,6 +516,7 @@ BOOL AfxWinInit(int argc, char** argv)
         s_argc = argc;
         new QApplication(s_argc, argv);
         s_ownToolkit = true;
+        afx::detail::DeferBarExtensionIcons();
         // A program that returns from main without AfxWinTerm leaves its windows to the end of
         // the process; by then the toolkit's own statics may be gone, so they are left alone.
         std::atexit([] { s_exiting = true; });

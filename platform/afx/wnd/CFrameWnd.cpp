@@ -12,6 +12,7 @@
 #include "afx/wnd/CToolBar.h"
 #include "afx/wnd/KeyState.h"
 #include "afx/wnd/CView.h"
+#include "afx/wnd/DibImage.h"
 #include "afx/wnd/FrameImpl.h"
 #include "afx/wnd/Keys.h"
 #include "afx/wnd/WndBridge.h"
@@ -184,9 +185,10 @@ void FrameImpl::loadIcon(QMainWindow* w, unsigned iconId)
     const afx::res::FileResource* icon = afx::res::FindIcon(iconId);
     if (!icon)
         return;
-    QPixmap pixmap;
-    if (pixmap.loadFromData(icon->data, static_cast<uint>(icon->size), "ICO"))
-        w->setWindowIcon(QIcon(pixmap));
+    QImage image = IconFileImage(icon->data, icon->size);
+    if (image.isNull() && !image.loadFromData(icon->data, static_cast<int>(icon->size), "ICO"))
+        return;
+    w->setWindowIcon(QIcon(QPixmap::fromImage(image)));
 }
 
 bool FrameImpl::loadAccelerators(unsigned id)

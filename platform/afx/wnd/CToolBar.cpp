@@ -4,6 +4,7 @@
 #include "resdata/ResourceData.h"
 #include "afx/wnd/ActionCmdUI.h"
 #include "afx/wnd/CFrameWnd.h"
+#include "afx/wnd/DibImage.h"
 #include "afx/wnd/FrameImpl.h"
 #include "afx/wnd/WndBridge.h"
 
@@ -76,8 +77,8 @@ BOOL CToolBar::LoadToolBar(UINT nIDResource)
     const afx::res::FileResource* bmp = afx::res::FindBitmap(nIDResource);
     if (!bar || !tb || !bmp)
         return FALSE;
-    QImage strip;
-    if (!strip.loadFromData(bmp->data, static_cast<int>(bmp->size), "BMP"))
+    QImage strip = afx::detail::BitmapFileImage(bmp->data, bmp->size);
+    if (strip.isNull() && !strip.loadFromData(bmp->data, static_cast<int>(bmp->size), "BMP"))
         return FALSE;
     const int w = static_cast<int>(tb->buttonWidth);
     const int h = static_cast<int>(tb->buttonHeight);
