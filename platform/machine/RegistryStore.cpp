@@ -290,7 +290,7 @@ RegistryStore::Status RegistryStore::commit(const std::function<bool(RegistryFil
     // disk. A journal that cannot be written does not stop the change.
     std::jthread journal;
     if (!m_records.empty())
-        journal = std::jthread([records = std::move(m_records)]() mutable { RemovalJournal().append(records); });
+        journal = std::jthread([file = RemovalJournal(), records = std::move(m_records)]() mutable { file.append(records); });
     m_records.clear();
     Stamp written;
     status = write(*next, written, [&journal] {

@@ -376,7 +376,7 @@ void RemovalJournal::valueRemoving(const std::filesystem::path& registryFile, co
 std::optional<JournalRecord> RemovalJournal::valueRecord(const std::filesystem::path& registryFile, const RegistryFile* file,
                                                          std::u16string_view key, std::u16string_view name)
 {
-    std::optional<RegistryValue> value = file ? file->value(key, name) : std::nullopt;
+    std::optional<RegistryValueView> value = file ? file->value(file->key(key), name) : std::nullopt;
     if (!value)
         return std::nullopt;
     JournalRecord record;
@@ -384,7 +384,7 @@ std::optional<JournalRecord> RemovalJournal::valueRecord(const std::filesystem::
     record.kind = journal_kind::ValueRemoved;
     record.fields = { registryFile.filename().string(), text::toUtf8(key), text::toUtf8(value->name),
                       std::to_string(value->type) };
-    record.data = std::move(value->data);
+    record.data.assign(value->data.begin(), value->data.end());
     return record;
 }
 
