@@ -246,22 +246,31 @@ bool lock(const std::filesystem::path& journal, int kind, Descriptor& held)
     return true;
 }
 
-// Rewrites the journal with only its newest lines, as many as fit in `room`.
+// Rewrites the journal with only its newest lines, as many as fit in `room`: whole lines that begin
+// in its last `room` bytes. Only those bytes, and the one before them, are read.
 bool compact(const std::filesystem::path& file, std::size_t room)
 {
-    std::optional<std::string> text = readHostFile(file, RemovalJournal::MaxSize * 2);
-    if (!text)
+    Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0)
         return false;
-    // Whole lines from the end, as long as they fit.
-    std::size_t keep = text->size();
-    while (keep > 0) {
-        std::size_t previous = keep >= 2 ? text->rfind('\n', keep - 2) : std::string::npos;
-        std::size_t start = previous == std::string::npos ? 0 : previous + 1;
-        if (text->size() - start > room)
-            break;
-        keep = start;
+    const auto size = static_cast<std::size_t>(st.st_size);
+    const std::size_t from = size > room ? size - room - 1 : 0;
+    std::string tail(size - from, '\0');
+    for (std::size_t got = 0; got < tail.size();) {
+        const ssize_t n = ::pread(fd.get(), tail.data() + got, tail.size() - got, static_cast<off_t>(from + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        got += static_cast<std::size_t>(n);
     }
-    int failed = replaceFile(file, std::string_view(*text).substr(keep), Links::Refuse);
+    std::size_t keep = 0;
+    if (size > room) {
+        const std::size_t end = tail.find('\n');
+        keep = end == std::string::npos ? tail.size() : end + 1;
+    }
+    int failed = replaceFile(file, std::string_view(tail).substr(keep), Links::Refuse);
     errno = failed;
     return failed == 0;
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <set>
@@ -141,6 +142,8 @@ TEST_F(Journal, StaysBoundedAndKeepsTheNewest)
     EXPECT_EQ(records.back().id, last);
     for (std::size_t i = 1; i < records.size(); ++i)
         EXPECT_EQ(std::stoi(records[i].fields[0]), std::stoi(records[i - 1].fields[0]) + 1) << "a run of the newest";
+    const std::string kept = readFile(file());
+    EXPECT_EQ(static_cast<std::size_t>(std::count(kept.begin(), kept.end(), '\n')), records.size()) << "whole lines only";
     struct stat info {};
     ASSERT_EQ(::stat(file().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
