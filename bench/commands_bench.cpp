@@ -214,8 +214,16 @@ void BM_RemoveStoreMany(benchmark::State& state)
     }
 }
 
+// The journal of removals goes to a folder of the benchmark's own, not the user's.
+std::filesystem::path g_state;
+
 void MakePrefix()
 {
+    std::string state = (std::filesystem::temp_directory_path() / "pellomarch-bench-state-XXXXXX").string();
+    if (!::mkdtemp(state.data()))
+        std::abort();
+    g_state = state;
+    setenv("XDG_STATE_HOME", g_state.c_str(), 1);
     g_prefix = testing_support::bootWinePrefix("bench-commands", testing_support::ServerEnd::Killed);
     std::filesystem::create_directories(g_prefix / "drive_c" / "Tools");
     std::ofstream(g_prefix / "drive_c" / "Tools" / "Backup.Agent.exe") << "MZ";
@@ -243,5 +251,6 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     machine::MachineRoot::reset();
     std::filesystem::remove_all(g_prefix);
+    std::filesystem::remove_all(g_state);
     return 0;
 }

@@ -272,11 +272,17 @@ BENCHMARK(BM_RemoveValues)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicro
 
 int main(int argc, char** argv)
 {
+    // The journal of the removals goes to a folder of the benchmark's own, not the user's.
+    std::string state = (std::filesystem::temp_directory_path() / "pellomarch-bench-state-XXXXXX").string();
+    if (!::mkdtemp(state.data()))
+        return 1;
+    ::setenv("XDG_STATE_HOME", state.c_str(), 1);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     machine::MachineRoot::reset();
     for (const auto& [count, root] : roots())
         std::filesystem::remove_all(root);
+    std::filesystem::remove_all(state);
     return 0;
 }

@@ -417,11 +417,13 @@ bool RegistryFile::deleteValue(std::u16string_view path, std::u16string_view nam
     if (found.presence != Presence::Present || found.section < 0)
         return false;
     const Body* current = body(m_sections[static_cast<std::size_t>(found.section)]);
-    if (!current || current->find(name) < 0)
+    const std::ptrdiff_t at = current ? current->find(name) : -1;
+    if (at < 0)
         return false;
     Detail& d = editableSection(static_cast<std::size_t>(found.section));
     ++m_edits;
-    d.body->remove(static_cast<std::size_t>(d.body->find(name)));
+    // A copy keeps the positions of the values it was made from.
+    d.body->remove(static_cast<std::size_t>(at));
     stamp(d, time);
     return true;
 }

@@ -647,9 +647,7 @@ LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName)
     const bool predefined = key->predefined;
     bool applied = false;
     auto status = key->store->defer(
-        [path, predefined, name](RegistryFile& f) {
-            return (predefined || f.hasKey(path)) && f.deleteValue(path, name, RegistryTime::now());
-        },
+        [path, name](RegistryFile& f) { return f.deleteValue(path, name, RegistryTime::now()); },
         applied, machine::RemovalJournal::valueRecord(key->store->file(), key->store->currentFile(), path, name));
     if (status != RegistryStore::Status::Ok)
         return codeOf(status);
