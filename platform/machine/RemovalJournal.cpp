@@ -127,6 +127,18 @@ bool unhex(std::string_view text, std::vector<std::uint8_t>& out)
     return true;
 }
 
+// A run of removals names one key mostly: its UTF-8 form is made once for them.
+const std::string& keyInUtf8(std::u16string_view key)
+{
+    static thread_local std::u16string last;
+    static thread_local std::string utf8;
+    if (last != key) {
+        last = key;
+        utf8 = text::toUtf8(key);
+    }
+    return utf8;
+}
+
 // Appends the record's line; `root` is its root already escaped, as one run of records shares it.
 void appendLine(std::string& out, const JournalRecord& record, std::string_view root)
 {
@@ -391,7 +403,7 @@ std::optional<JournalRecord> RemovalJournal::valueRecord(const std::filesystem::
     JournalRecord record;
     record.root = registryFile.parent_path();
     record.kind = journal_kind::ValueRemoved;
-    record.fields = { registryFile.filename().string(), text::toUtf8(key), text::toUtf8(value->name),
+    record.fields = { registryFile.filename().string(), keyInUtf8(key), text::toUtf8(value->name),
                       std::to_string(value->type) };
     record.data.assign(value->data.begin(), value->data.end());
     return record;
