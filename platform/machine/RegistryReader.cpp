@@ -384,6 +384,52 @@ std::optional<RegistryFile> RegistryFile::parse(std::string bytes, std::string* 
     return file;
 }
 
+namespace {
+
+enum class PlainPath { Read, Empty, NotPlain };
+
+// A key path of plain ASCII and escaped separators, as nearly every one is, decoded, folded and
+// checked for empty names in one pass, up to and past its `]`. Any other escape, a character
+// beyond ASCII or a line end leaves it to the full reading (NotPlain, `p` unmoved).
+PlainPath readPlainPath(const char*& p, const char* lineEnd, std::u16string& path, std::u16string& folded)
+{
+    const std::size_t room = static_cast<std::size_t>(lineEnd - p);
+    path.resize(room);
+    folded.resize(room);
+    char16_t* to = path.data();
+    char16_t* low = folded.data();
+    bool afterSeparator = true, empty = false;
+    for (const char* q = p; q != lineEnd; ++q) {
+        const auto c = static_cast<unsigned char>(*q);
+        if (c == ']') {
+            empty = empty || afterSeparator;
+            path.resize(static_cast<std::size_t>(to - path.data()));
+            folded.resize(path.size());
+            p = q + 1;
+            return empty ? PlainPath::Empty : PlainPath::Read;
+        }
+        char16_t unit = c;
+        if (c == '\\') {
+            if (q + 1 == lineEnd || q[1] != '\\')
+                break;
+            ++q;
+            empty = empty || afterSeparator;
+            afterSeparator = true;
+        } else if (c < 0x20 || c >= 0x7F) {
+            break;
+        } else {
+            afterSeparator = false;
+        }
+        *to++ = unit;
+        *low++ = text::fold(unit);
+    }
+    path.clear();
+    folded.clear();
+    return PlainPath::NotPlain;
+}
+
+} // namespace
+
 const RegistryFile::Detail* RegistryFile::header(const Section& section) const
 {
     if (!section.detail)
@@ -402,14 +448,21 @@ const RegistryFile::Detail* RegistryFile::header(const Section& section) const
         return nullptr;
     };
     d.pathBegin = static_cast<std::size_t>(p - begin);
-    // Room for the whole line at once: the path grows by a run between escapes otherwise.
-    const void* lineEnd = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-    d.path.reserve(lineEnd ? static_cast<std::size_t>(static_cast<const char*>(lineEnd) - p) : static_cast<std::size_t>(end - p));
-    if (!text::readEscaped(p, end, ']', &d.path))
-        return fail("unterminated key name");
+    const void* newline = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    const char* const lineEnd = newline ? static_cast<const char*>(newline) : end;
+    switch (readPlainPath(p, lineEnd, d.path, d.folded)) {
+    case PlainPath::Read: break;
+    case PlainPath::Empty: return fail("empty key name");
+    case PlainPath::NotPlain:
+        d.path.reserve(static_cast<std::size_t>(lineEnd - p));
+        if (!text::readEscaped(p, end, ']', &d.path))
+            return fail("unterminated key name");
+        if (!validPath(d.path))
+            return fail("empty key name");
+        d.folded = text::fold(d.path);
+        break;
+    }
     d.pathEnd = static_cast<std::size_t>(p - 1 - begin);
-    if (!validPath(d.path))
-        return fail("empty key name");
     while (p != end && (*p == ' ' || *p == '\t'))
         ++p;
     std::int64_t seconds = 0;
@@ -419,7 +472,6 @@ const RegistryFile::Detail* RegistryFile::header(const Section& section) const
         return fail("unexpected text after the key name");
     d.time.unixSeconds = seconds;
     d.bodyBegin = static_cast<std::size_t>(p - begin);
-    d.folded = text::fold(d.path);
     d.header = Detail::State::Good;
     return &d;
 }

@@ -311,6 +311,9 @@ TEST(RegistryFile, RefusesWhatIsNotAWholeWellFormedFile)
         { "same value name twice", Header + "[A] 1\n\"x\"=\"1\"\n\"X\"=\"2\"\n\n[B] 1\n" },
         { "same name twice in the last key", Header + "[A] 1\n@=\"1\"\n\"v\"=\"2\"\n@=\"3\"\n" },
         { "empty key name", Header + "[A\\\\\\\\B] 1\n" },
+        { "empty first key name", Header + "[\\\\A] 1\n" },
+        { "empty last key name", Header + "[A\\\\] 1\n" },
+        { "no key name", Header + "[] 1\n" },
         { "ill-formed UTF-8", Header + "[A] 1\n\"v\"=\"\xff\"\n" },
         { "stray line", Header + "[A] 1\nhello\n" },
     };
