@@ -144,7 +144,7 @@ bool readValue(const char*& p, const char* end, ValueOut* out)
 
     switch (form) {
     case String: {
-        if (!out)
+        if (!out || !out->data)
             return text::readEscaped(p, end, '"', nullptr) && readLineEnd(p, end);
         std::u16string& units = out->scratch;
         units.clear();
@@ -157,7 +157,7 @@ bool readValue(const char*& p, const char* end, ValueOut* out)
     case Dword: {
         if (!readHex(p, end, 8, number))
             return false;
-        if (out)
+        if (out && out->data)
             for (int i = 0; i < 4; ++i)
                 out->data->push_back(static_cast<std::uint8_t>(number >> (8 * i)));
         break;
@@ -171,7 +171,7 @@ bool readValue(const char*& p, const char* end, ValueOut* out)
         for (;;) {
             if (!readHex(p, end, 2, number))
                 return false;
-            if (out)
+            if (out && out->data)
                 out->data->push_back(static_cast<std::uint8_t>(number));
             if (p == end || *p != ',')
                 break;
@@ -479,9 +479,9 @@ const RegistryFile::Detail* RegistryFile::header(const Section& section) const
 namespace {
 
 // Reads the lines of a section's body into `body`; the reason of a failure in `why`, its place in
-// `failure`.
+// `failure`. Without `withData` the values' data is checked but not kept (for a check).
 bool readBody(const char* p, const char* const end, RegistryFile::Detail& d, RegistryFile::Body& body,
-              const char*& failure, const char*& why)
+              const char*& failure, const char*& why, bool withData = true)
 {
     using Body = RegistryFile::Body;
     const char* const base = p - d.bodyBegin; // the start of the source
@@ -491,7 +491,7 @@ bool readBody(const char* p, const char* const end, RegistryFile::Detail& d, Reg
         return false;
     };
     ValueOut out;
-    out.data = &body.bytes;
+    out.data = withData ? &body.bytes : nullptr;
     while (p != end) {
         const char* line = p;
         Body::Line entry;
@@ -585,7 +585,7 @@ bool RegistryFile::checkSection(const Section& section, std::string* error) cons
     const char* const begin = m_source->data();
     const char* failure = nullptr;
     const char* why = nullptr;
-    const bool good = readBody(begin + d.bodyBegin, begin + section.end, d, scratch, failure, why);
+    const bool good = readBody(begin + d.bodyBegin, begin + section.end, d, scratch, failure, why, false);
     if (scratch.capacity() > KeptRoom)
         scratch = Body();
     if (good)

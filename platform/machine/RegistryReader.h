@@ -37,7 +37,7 @@ struct ValueOut {
 };
 
 // One value line (with its continuation lines), from its first character through its line end.
-// With out == nullptr it only checks.
+// With out == nullptr it only checks; with out->data == nullptr it reads the name and type only.
 bool readValue(const char*& p, const char* end, ValueOut* out);
 
 } // namespace machine::registry_reader
