@@ -66,6 +66,12 @@ bool validPath(std::u16string_view path)
     return true;
 }
 
+// A key's own name: one part of a path, so a backslash in it (a damaged hive) names no key.
+bool validName(std::u16string_view name)
+{
+    return !name.empty() && name.find(u'\\') == std::u16string_view::npos && validPath(name);
+}
+
 std::u16string parentOf(std::u16string_view path, std::u16string_view& leaf)
 {
     std::size_t slash = path.rfind(u'\\');
@@ -158,7 +164,7 @@ std::vector<std::u16string> Hive::subkeys(std::u16string_view path) const
         // A name no path can hold (empty, with a backslash, too long) is of a damaged hive.
         if (Owned<hive_node_h> children{::hivex_node_children(m_handle, key->node)})
             for (hive_node_h* c = children.get(); *c; ++c)
-                if (std::optional<std::u16string> name = decoded(::hivex_node_name(m_handle, *c)); name && !name->empty() && validPath(*name))
+                if (std::optional<std::u16string> name = decoded(::hivex_node_name(m_handle, *c)); name && validName(*name))
                     names.push_back(std::move(*name));
         key->subkeys = std::move(names);
     }

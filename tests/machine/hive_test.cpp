@@ -10,6 +10,7 @@
 #include "TestFolder.h"
 
 #include <gtest/gtest.h>
+#include <hivex.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -96,6 +97,25 @@ TEST_F(HiveTest, ReadsKeysAndValuesInTheHivesOrderWithoutRegardToCase)
     ASSERT_TRUE(info);
     EXPECT_EQ(info->valueCount, 3u);
     EXPECT_EQ(info->subkeyCount, 0u);
+}
+
+// A damaged hive may name a key with a backslash, which no path can reach: it is not listed, so
+// that every key listed opens.
+TEST_F(HiveTest, AKeyNamedWithABackslashIsNotListed)
+{
+    {
+        hive_h* h = hivex_open(m_hive.c_str(), HIVEX_OPEN_WRITE);
+        ASSERT_NE(h, nullptr);
+        hive_node_h microsoft = hivex_node_get_child(h, hivex_root(h), "Microsoft");
+        ASSERT_NE(microsoft, 0u);
+        ASSERT_NE(hivex_node_add_child(h, microsoft, "t\\tfile"), 0u);
+        ASSERT_EQ(hivex_commit(h, nullptr, 0), 0);
+        hivex_close(h);
+    }
+    auto hive = load();
+    ASSERT_TRUE(hive);
+    EXPECT_EQ(hive->subkeys(u"Microsoft"), (std::vector<std::u16string>{u"Windows"}));
+    EXPECT_EQ(hive->keyInfo(u"Microsoft")->subkeyCount, 1u);
 }
 
 TEST_F(HiveTest, ChangesReachTheHiveAndNothingElseIsLeftBesideIt)
