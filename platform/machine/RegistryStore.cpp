@@ -213,8 +213,8 @@ RegistryStore::Status RegistryStore::flush()
     return m_pending.empty() ? Status::Ok : commit(nullptr);
 }
 
-RegistryStore::Status RegistryStore::defer(const std::function<bool(RegistryFile&)>& change, bool& applied,
-                                           std::optional<JournalRecord> record)
+RegistryStore::Status RegistryStore::defer(std::function<bool(RegistryFile&)> change, bool& applied,
+                                           std::optional<RemovedValue> removed)
 {
     applied = false;
     // The disk is looked at once for a run of changes: the write looks again, under the lock, and
@@ -231,12 +231,12 @@ RegistryStore::Status RegistryStore::defer(const std::function<bool(RegistryFile
     }
     // Made in place: the model is this process's view of the file, which every handle follows. A
     // change that returns false has changed nothing.
+    const bool recorded = removed && m_records.addValue(m_file, *m_current, removed->key, removed->name);
     applied = change(*m_current);
-    if (applied) {
-        m_pending.push_back(change);
-        if (record)
-            m_records.push_back(std::move(*record));
-    }
+    if (applied)
+        m_pending.push_back(std::move(change));
+    else if (recorded)
+        m_records.dropLast();
     return Status::Ok;
 }
 
@@ -290,7 +290,7 @@ RegistryStore::Status RegistryStore::commit(const std::function<bool(RegistryFil
     // disk. A journal that cannot be written does not stop the change.
     std::jthread journal;
     if (!m_records.empty())
-        journal = std::jthread([file = RemovalJournal(), records = std::move(m_records)]() mutable { file.append(records); });
+        journal = std::jthread([records = std::move(m_records)] { RemovalJournal().append(records); });
     m_records.clear();
     Stamp written;
     status = write(*next, written, [&journal] {

@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -66,10 +67,15 @@ public:
     // Applies `change` to this process's model now and writes it at the next flush() or update(),
     // applied again then to the file as it is on disk. `applied` tells whether it changed anything
     // (a change that does not is not kept). Refused at once where the file could not be written.
-    // A change that removes something may bring its journal `record`, kept while the change is
-    // and appended (one flush for all of them) before the file that carries the change is written.
-    Status defer(const std::function<bool(RegistryFile&)>& change, bool& applied,
-                 std::optional<JournalRecord> record = std::nullopt);
+    // A change that removes a value names it in `removed`: its journal record is made from the
+    // model just before the change, kept while the change is, and appended (one flush for all of
+    // them) before the file that carries the change is written.
+    struct RemovedValue {
+        std::u16string_view key;
+        std::u16string_view name;
+    };
+    Status defer(std::function<bool(RegistryFile&)> change, bool& applied,
+                 std::optional<RemovedValue> removed = std::nullopt);
     // Writes the deferred changes, if any; when that fails they are dropped.
     Status flush();
     bool hasDeferred() const { return !m_pending.empty(); }
@@ -87,7 +93,7 @@ private:
     // As read from the disk or as last written, with the deferred changes made to it.
     std::shared_ptr<RegistryFile> m_current;
     std::vector<std::function<bool(RegistryFile&)>> m_pending;
-    std::vector<JournalRecord> m_records; // of m_pending
+    JournalBatch m_records; // of m_pending
     Stamp m_stamp;
     std::string m_error;
     VolatileKeys m_volatile;

@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <pwd.h>
+#include <span>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -100,7 +102,7 @@ bool unescaped(std::string_view part, std::string& out)
     return true;
 }
 
-void appendHex(std::string& out, const std::vector<std::uint8_t>& data)
+void appendHex(std::string& out, std::span<const std::uint8_t> data)
 {
     static const char digits[] = "0123456789abcdef";
     const std::size_t at = out.size();
@@ -125,18 +127,6 @@ bool unhex(std::string_view text, std::vector<std::uint8_t>& out)
         out.push_back(static_cast<std::uint8_t>(high * 16 + low));
     }
     return true;
-}
-
-// A run of removals names one key mostly: its UTF-8 form is made once for them.
-const std::string& keyInUtf8(std::u16string_view key)
-{
-    static thread_local std::u16string last;
-    static thread_local std::string utf8;
-    if (last != key) {
-        last = key;
-        utf8 = text::toUtf8(key);
-    }
-    return utf8;
 }
 
 // Appends the record's line; `root` is its root already escaped, as one run of records shares it.
@@ -198,10 +188,24 @@ std::string idStem()
         + std::to_string(::getpid()) + "-";
 }
 
-std::string newId(const std::string& stem)
+template <typename Number>
+void appendNumber(std::string& out, Number number)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    out.append(digits, end);
+}
+
+void appendId(std::string& out, const std::string& stem)
 {
     static std::atomic<unsigned> counter = 0;
-    return stem + std::to_string(counter++);
+    out += stem;
+    appendNumber(out, counter++);
+}
+
+std::int64_t unixSeconds()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 bool writeAll(int fd, std::string_view bytes)
@@ -311,28 +315,26 @@ bool RemovalJournal::append(JournalRecord& record) const
 
 bool RemovalJournal::append(std::vector<JournalRecord>& records) const
 {
-    if (records.empty())
+    JournalBatch batch;
+    for (JournalRecord& record : records)
+        batch.add(record);
+    return append(batch);
+}
+
+std::filesystem::path RemovalJournal::olderFile() const
+{
+    std::filesystem::path older = m_file;
+    older += ".1";
+    return older;
+}
+
+bool RemovalJournal::append(const JournalBatch& batch) const
+{
+    constexpr std::size_t Half = MaxSize / 2;
+    const std::string_view lines = batch.m_lines;
+    if (lines.empty())
         return true;
-    const auto time = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-    std::string lines;
-    // The records of one run name one root mostly: it is made canonical and escaped once (that
-    // costs calls).
-    std::filesystem::path given, canonical;
-    std::string root;
-    const std::string stem = idStem();
-    for (JournalRecord& record : records) {
-        record.id = newId(stem);
-        record.time = time;
-        if (record.root != given || canonical.empty()) {
-            given = record.root;
-            canonical = canonicalRoot(record.root);
-            root.clear();
-            appendEscaped(root, canonical.string());
-        }
-        record.root = canonical;
-        appendLine(lines, record, root);
-    }
-    if (lines.size() > MaxSize / 2) {
+    if (lines.size() > Half) {
         errno = EFBIG;
         return false;
     }
@@ -341,25 +343,38 @@ bool RemovalJournal::append(std::vector<JournalRecord>& records) const
     Descriptor held;
     if (!lock(m_file, LOCK_EX, held))
         return false;
-    Descriptor fd(::open(m_file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    constexpr int Flags = O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW;
+    Descriptor fd(::open(m_file.c_str(), Flags | O_CREAT, 0600));
     struct stat st {};
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0)
         return false;
-    bool created = st.st_size == 0;
-    if (static_cast<std::size_t>(st.st_size) + lines.size() > MaxSize) {
-        if (!compact(m_file, MaxSize / 2 - lines.size()))
+    const auto size = static_cast<std::size_t>(st.st_size);
+    bool created = size == 0;
+    if (size > Half) {
+        // One journal file kept up to the whole size, as earlier versions did: its newest half stays.
+        if (!compact(m_file, Half - lines.size()))
             return false;
-        fd.reset(::open(m_file.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW));
+        fd.reset(::open(m_file.c_str(), Flags));
         if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0)
             return false;
+    } else if (size + lines.size() > Half) {
+        // The file becomes the older half, so that at least half the size of records stays kept.
+        if (::rename(m_file.c_str(), olderFile().c_str()) != 0)
+            return false;
+        fd.reset(::open(m_file.c_str(), Flags | O_CREAT | O_EXCL, 0600));
+        if (fd.get() < 0)
+            return false;
+        st.st_size = 0;
+        created = true;
     }
     // A crash in the middle of an append leaves a line without its end; end it, so that these
     // records are not taken for the rest of that one.
     char last = '\n';
-    if (st.st_size > 0 && ::pread(fd.get(), &last, 1, st.st_size - 1) == 1 && last != '\n')
-        lines.insert(lines.begin(), '\n');
+    if (st.st_size > 0 && ::pread(fd.get(), &last, 1, st.st_size - 1) == 1 && last != '\n' && !writeAll(fd.get(), "\n"))
+        return false;
     if (!writeAll(fd.get(), lines) || ::fdatasync(fd.get()) != 0)
         return false;
+    // A new file's name is on disk before the removals it keeps are made.
     if (created)
         syncFolder(m_file.parent_path());
     return true;
@@ -368,21 +383,24 @@ bool RemovalJournal::append(std::vector<JournalRecord>& records) const
 std::vector<JournalRecord> RemovalJournal::records(const std::filesystem::path& root) const
 {
     std::vector<JournalRecord> out;
+    const std::filesystem::path older = olderFile();
     Descriptor held;
-    if (!std::filesystem::exists(m_file) || !lock(m_file, LOCK_SH, held))
+    if ((!std::filesystem::exists(m_file) && !std::filesystem::exists(older)) || !lock(m_file, LOCK_SH, held))
         return out;
-    std::optional<std::string> read = readHostFile(m_file, MaxSize * 2, Links::Refuse);
-    if (!read)
-        return out;
-    const std::string& text = *read;
     const std::filesystem::path wanted = canonicalRoot(root);
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            break; // torn
-        if (auto record = recordOf(std::string_view(text).substr(start, end - start)); record && record->root == wanted)
-            out.push_back(std::move(*record));
-        start = end + 1;
+    for (const std::filesystem::path& file : { older, m_file }) {
+        std::optional<std::string> read = readHostFile(file, MaxSize * 2, Links::Refuse);
+        if (!read)
+            continue;
+        const std::string& text = *read;
+        for (std::size_t start = 0; start < text.size();) {
+            std::size_t end = text.find('\n', start);
+            if (end == std::string::npos)
+                break; // torn
+            if (auto record = recordOf(std::string_view(text).substr(start, end - start)); record && record->root == wanted)
+                out.push_back(std::move(*record));
+            start = end + 1;
+        }
     }
     return out;
 }
@@ -390,23 +408,99 @@ std::vector<JournalRecord> RemovalJournal::records(const std::filesystem::path& 
 void RemovalJournal::valueRemoving(const std::filesystem::path& registryFile, const RegistryFile* file,
                                    std::u16string_view key, std::u16string_view name)
 {
-    if (std::optional<JournalRecord> record = valueRecord(registryFile, file, key, name))
-        RemovalJournal().append(*record);
+    JournalBatch batch;
+    if (file && batch.addValue(registryFile, *file, key, name))
+        RemovalJournal().append(batch);
 }
 
-std::optional<JournalRecord> RemovalJournal::valueRecord(const std::filesystem::path& registryFile, const RegistryFile* file,
-                                                         std::u16string_view key, std::u16string_view name)
+void JournalBatch::beginLine()
 {
-    std::optional<RegistryValueView> value = file ? file->value(file->key(key), name) : std::nullopt;
+    if (m_count == 0) {
+        m_stem = idStem();
+        m_time = unixSeconds();
+    }
+    m_lastLine = m_lines.size();
+    ++m_count;
+}
+
+// Made canonical and escaped once for a run of records of one root (that costs calls).
+const std::string& JournalBatch::rootField(const std::filesystem::path& root)
+{
+    if (m_rootField.empty() || root.native() != m_givenRoot.native()) {
+        m_givenRoot = root;
+        m_canonicalRoot = canonicalRoot(root);
+        m_rootField.clear();
+        appendEscaped(m_rootField, m_canonicalRoot.string());
+    }
+    return m_rootField;
+}
+
+void JournalBatch::add(JournalRecord& record)
+{
+    beginLine();
+    record.id.clear();
+    appendId(record.id, m_stem);
+    record.time = m_time;
+    const std::string& root = rootField(record.root);
+    record.root = m_canonicalRoot;
+    appendLine(m_lines, record, root);
+}
+
+bool JournalBatch::addValue(const std::filesystem::path& registryFile, const RegistryFile& file, std::u16string_view key,
+                            std::u16string_view name)
+{
+    std::optional<RegistryValueView> value = file.value(file.key(key), name);
     if (!value)
-        return std::nullopt;
-    JournalRecord record;
-    record.root = registryFile.parent_path();
-    record.kind = journal_kind::ValueRemoved;
-    record.fields = { registryFile.filename().string(), keyInUtf8(key), text::toUtf8(value->name),
-                      std::to_string(value->type) };
-    record.data.assign(value->data.begin(), value->data.end());
-    return record;
+        return false;
+    if (registryFile.native() != m_registryFile || m_fileField.empty()) {
+        m_registryFile = registryFile.native();
+        m_fileRoot = registryFile.parent_path();
+        m_fileField.clear();
+        appendEscaped(m_fileField, registryFile.filename().string());
+    }
+    if (key != m_key || m_keyField.empty()) {
+        m_key = key;
+        m_keyField.clear();
+        appendEscaped(m_keyField, text::toUtf8(key));
+    }
+    const std::string& root = rootField(m_fileRoot);
+    beginLine();
+    appendId(m_lines, m_stem);
+    m_lines += '\t';
+    appendNumber(m_lines, m_time);
+    m_lines += '\t';
+    m_lines += root;
+    m_lines += '\t';
+    m_lines += journal_kind::ValueRemoved;
+    m_lines += '\t';
+    m_lines += m_fileField;
+    m_lines += '\t';
+    m_lines += m_keyField;
+    m_lines += '\t';
+    text::assignUtf8(m_name, value->name);
+    appendEscaped(m_lines, m_name);
+    m_lines += '\t';
+    appendNumber(m_lines, value->type);
+    m_lines += '\t';
+    appendHex(m_lines, value->data);
+    m_lines += '\n';
+    return true;
+}
+
+void JournalBatch::dropLast()
+{
+    if (m_count == 0)
+        return;
+    m_lines.resize(m_lastLine);
+    --m_count;
+    m_lastLine = m_lines.size(); // one line only can be taken back
+}
+
+void JournalBatch::clear()
+{
+    m_lines.clear();
+    m_count = 0;
+    m_lastLine = 0;
 }
 
 void RemovalJournal::hiveValueRemoving(const std::filesystem::path& root, const std::filesystem::path& hive,

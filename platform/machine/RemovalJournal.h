@@ -4,7 +4,9 @@
 // be taken back. One append-only file for every machine of the user, each record naming its machine
 // by the root folder: $XDG_STATE_HOME/pellomarch/journal (by default ~/.local/state/pellomarch/).
 // Only its owner may read it, since a removed value may hold a command line with a password.
-// It stays below MaxSize by dropping its oldest records.
+// It stays below MaxSize by dropping its oldest records: when the file would pass half of it, it
+// becomes the older half, "journal.1" beside it (replacing the one before), and a new file begins.
+// That costs a rename, where rewriting the kept records would cost a flush of all of them.
 
 #include "machine/RegistryFile.h"
 
@@ -18,8 +20,8 @@
 namespace machine {
 
 struct JournalRecord {
-    std::string id;   // unique; given by append
-    std::int64_t time = 0; // unix seconds; given by append
+    std::string id;   // unique; given by append (or by JournalBatch::add)
+    std::int64_t time = 0; // unix seconds; given with the id
     std::filesystem::path root;
     std::string kind;
     std::vector<std::string> fields;
@@ -36,6 +38,46 @@ inline constexpr char ValueRemoved[] = "value-removed";
 inline constexpr char FileRemoved[] = "file-removed";
 } // namespace journal_kind
 
+// Records made one at a time, as the removals come, and appended together with one write and one
+// flush. Each gets its id and time when it is added; records of one root, one registry file and
+// one key share their encoded forms, made once.
+class JournalBatch {
+public:
+    // Gives the record its id, time and canonical root, and adds it.
+    void add(JournalRecord& record);
+    // Adds the record of the value `name` of `key` in `file`, the registry file at `registryFile`,
+    // as it is just before its removal; false, adding nothing, where `file` holds no such value.
+    bool addValue(const std::filesystem::path& registryFile, const RegistryFile& file, std::u16string_view key,
+                  std::u16string_view name);
+    // Takes back the record added last (its removal was not made after all).
+    void dropLast();
+
+    std::size_t size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
+    std::size_t bytes() const { return m_lines.size(); }
+    void clear();
+
+private:
+    friend class RemovalJournal;
+    void beginLine();
+    const std::string& rootField(const std::filesystem::path& root);
+
+    std::string m_lines;
+    std::size_t m_count = 0;
+    std::size_t m_lastLine = 0;
+    std::string m_stem;
+    std::int64_t m_time = 0;
+    std::filesystem::path m_givenRoot; // and its canonical form, escaped
+    std::filesystem::path m_canonicalRoot;
+    std::string m_rootField;
+    std::string m_registryFile; // and its folder, and its name escaped
+    std::filesystem::path m_fileRoot;
+    std::string m_fileField;
+    std::u16string m_key; // and its UTF-8 form, escaped
+    std::string m_keyField;
+    std::string m_name; // reused for each value's name
+};
+
 class RemovalJournal {
 public:
     static constexpr std::size_t MaxSize = 4u << 20;
@@ -48,13 +90,16 @@ public:
     explicit RemovalJournal(std::filesystem::path file = defaultFile());
 
     const std::filesystem::path& file() const { return m_file; }
+    // Where the older half of the records is kept.
+    std::filesystem::path olderFile() const;
 
     // Appends the record, flushed to disk before it returns; false (errno set) when it cannot.
     bool append(JournalRecord& record) const;
     // Appends the records with one write and one flush.
     bool append(std::vector<JournalRecord>& records) const;
-    // The whole records of one machine, oldest first. A torn last line, as a crash in the middle of
-    // an append leaves, is no record.
+    bool append(const JournalBatch& batch) const;
+    // The whole records of one machine, oldest first (the older half's, then the file's). A torn
+    // last line, as a crash in the middle of an append leaves, is no record.
     std::vector<JournalRecord> records(const std::filesystem::path& root) const;
 
     // Kept by the Windows functions just before they remove a value (from `file`, the registry file
@@ -62,10 +107,6 @@ public:
     // stops the removal.
     static void valueRemoving(const std::filesystem::path& registryFile, const RegistryFile* file,
                               std::u16string_view key, std::u16string_view name);
-    // The record valueRemoving() appends, for a caller that appends it later itself; none where
-    // `file` holds no such value.
-    static std::optional<JournalRecord> valueRecord(const std::filesystem::path& registryFile, const RegistryFile* file,
-                                                    std::u16string_view key, std::u16string_view name);
     // The same for a hive of a Windows installation at `root`: `value` stood at `position` in `key`.
     static void hiveValueRemoving(const std::filesystem::path& root, const std::filesystem::path& hive,
                                   std::u16string_view key, const RegistryValue& value, std::size_t position);

@@ -643,17 +643,15 @@ LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName)
     // The deletion is made in this process at once and written when the handle closes, so that
     // the deletions of one run cost one rewrite of the file. What could refuse the write (a
     // malformed file, no write access) refuses the deletion now.
-    const std::u16string path = key->path;
-    const bool predefined = key->predefined;
     bool applied = false;
     auto status = key->store->defer(
-        [path, name](RegistryFile& f) { return f.deleteValue(path, name, RegistryTime::now()); },
-        applied, machine::RemovalJournal::valueRecord(key->store->file(), key->store->currentFile(), path, name));
+        [path = key->path, name](RegistryFile& f) { return f.deleteValue(path, name, RegistryTime::now()); },
+        applied, RegistryStore::RemovedValue{ key->path, name });
     if (status != RegistryStore::Status::Ok)
         return codeOf(status);
     if (!applied) {
         auto file = key->store->current();
-        return !predefined && file && !file->hasKey(path) ? ERROR_KEY_DELETED : ERROR_FILE_NOT_FOUND;
+        return !key->predefined && file && !file->hasKey(key->path) ? ERROR_KEY_DELETED : ERROR_FILE_NOT_FOUND;
     }
     if (root)
         return codeOf(key->store->flush()); // a predefined key is never closed

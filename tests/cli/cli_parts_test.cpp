@@ -135,18 +135,49 @@ TEST_F(Journal, StaysBoundedAndKeepsTheNewest)
         ASSERT_TRUE(journal.append(r)) << i;
         last = r.id;
     }
-    EXPECT_LE(fs::file_size(file()), machine::RemovalJournal::MaxSize);
+    const std::string kept = readFile(journal.olderFile()) + readFile(file());
+    EXPECT_LE(kept.size(), machine::RemovalJournal::MaxSize);
+    EXPECT_GE(kept.size(), machine::RemovalJournal::MaxSize / 2) << "no less than half of it is kept";
     auto records = journal.records(m_folder.path());
     ASSERT_FALSE(records.empty());
     EXPECT_LT(records.size(), 60u);
     EXPECT_EQ(records.back().id, last);
     for (std::size_t i = 1; i < records.size(); ++i)
         EXPECT_EQ(std::stoi(records[i].fields[0]), std::stoi(records[i - 1].fields[0]) + 1) << "a run of the newest";
-    const std::string kept = readFile(file());
     EXPECT_EQ(static_cast<std::size_t>(std::count(kept.begin(), kept.end(), '\n')), records.size()) << "whole lines only";
-    struct stat info {};
-    ASSERT_EQ(::stat(file().c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    for (const fs::path& part : { file(), journal.olderFile() }) {
+        struct stat info {};
+        ASSERT_EQ(::stat(part.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+    }
+}
+
+// Earlier versions kept one file up to the whole size: it is read, and the next append keeps its
+// newest records within the bound.
+TEST_F(Journal, AWholeSizeFileOfEarlierVersionsIsReadAndCutToItsNewest)
+{
+    machine::RemovalJournal scratch(m_folder / "scratch/journal");
+    const std::vector<std::uint8_t> data(100000, 7);
+    for (int i = 0; i < 19; ++i) {
+        auto r = record(m_folder.path(), "file-removed", { std::to_string(i) }, data);
+        ASSERT_TRUE(scratch.append(r)) << i;
+    }
+    const std::string old = readFile(scratch.olderFile()) + readFile(scratch.file());
+    ASSERT_GT(old.size(), machine::RemovalJournal::MaxSize * 9 / 10);
+    writeFile(file(), old);
+    ::chmod(file().c_str(), 0600);
+
+    machine::RemovalJournal journal(file());
+    EXPECT_EQ(journal.records(m_folder.path()).size(), 19u);
+    auto big = record(m_folder.path(), "file-removed", { "19" }, std::vector<std::uint8_t>(400000, 9));
+    ASSERT_TRUE(journal.append(big));
+    const std::string kept = readFile(journal.olderFile()) + readFile(file());
+    EXPECT_LE(kept.size(), machine::RemovalJournal::MaxSize);
+    auto records = journal.records(m_folder.path());
+    ASSERT_GE(records.size(), 5u);
+    EXPECT_EQ(records.back().id, big.id);
+    for (std::size_t i = 0; i < records.size(); ++i)
+        EXPECT_EQ(records[i].fields[0], std::to_string(20 - records.size() + i)) << "a run of the newest";
 }
 
 TEST_F(Journal, TheDefaultFileFollowsXdgStateHome)
