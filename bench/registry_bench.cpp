@@ -14,7 +14,6 @@
 
 #include "machine/MachineRoot.h"
 #include "machine/RegistryFile.h"
-#include "machine/RegistryText.h"
 #include "registry_sample.h"
 
 #include <benchmark/benchmark.h>
@@ -160,8 +159,8 @@ void BM_ListRunKey(benchmark::State& state)
         listRunKey(state);
 }
 
-// What of a listing is the file's own: the same values and conversions straight from a file
-// read once, without handles, so that the rest of BM_ListRunKey is the cost of the calls.
+// What of a listing is the file's own: the same values in the same UTF-8 forms straight from a
+// file read once, without handles, so that the rest of BM_ListRunKey is the cost of the calls.
 void BM_ListRunKeyFileAlone(benchmark::State& state)
 {
     const auto& root = rootWith(static_cast<int>(state.range(0)));
@@ -171,12 +170,10 @@ void BM_ListRunKeyFileAlone(benchmark::State& state)
         return;
     }
     const auto key = file->key(u"Software\\Microsoft\\Windows\\CurrentVersion\\Run");
-    std::string name, data;
     for (auto _ : state) {
-        for (std::size_t i = 0; auto value = file->valueAt(key, i); ++i) {
-            machine::registry_text::assignUtf8(name, value->name);
-            machine::registry_text::assignUtf8OfData(data, value->data);
-            benchmark::DoNotOptimize(data.data());
+        for (std::size_t i = 0; auto value = file->valueUtf8At(key, i); ++i) {
+            benchmark::DoNotOptimize(value->name.data());
+            benchmark::DoNotOptimize(value->text.data());
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "machine/RegistryFormat.h"
 #include "machine/RegistrySections.h"
 #include "machine/RegistryText.h"
+#include "machine/RegistryTypes.h"
 
 #include <algorithm>
 #include <atomic>
@@ -112,6 +113,20 @@ std::optional<RegistryValueView> RegistryFile::valueAt(const Key& key, std::size
     if (!b || position >= b->values.size())
         return std::nullopt;
     return b->view(b->values[position]);
+}
+
+std::optional<RegistryValueUtf8> RegistryFile::valueUtf8At(const Key& key, std::size_t position) const
+{
+    const Body* b = compactedBodyOf(key);
+    if (!b || position >= b->values.size())
+        return std::nullopt;
+    // Listings go in order; a jump ahead makes the forms before it, which a listing needs anyway.
+    while (b->utf8.size() <= position) {
+        const Body::Value& v = b->values[b->utf8.size()];
+        b->utf8.append(b->nameOf(v), isTextType(v.type), b->dataOf(v));
+    }
+    const RegistryUtf8Forms::Form form = b->utf8[position];
+    return RegistryValueUtf8{ b->view(b->values[position]), form.name, form.exactName, form.text };
 }
 
 std::optional<RegistryValueView> RegistryFile::value(const Key& key, std::u16string_view name) const
@@ -284,6 +299,7 @@ RegistryFile::Detail& RegistryFile::editableSection(std::size_t position)
     Detail& d = *s.detail;
     if (d.body.use_count() > 1)
         d.body = std::make_shared<Body>(*d.body);
+    d.body->utf8.clear();
     if (!d.edited) {
         d.rawPath = m_source->substr(d.pathBegin, d.pathEnd - d.pathBegin);
         d.edited = true;

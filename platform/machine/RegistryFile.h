@@ -39,6 +39,15 @@ struct RegistryValueView {
     RegistryValue copy() const { return { std::u16string(name), type, { data.begin(), data.end() } }; }
 };
 
+// A value with its name and, for a text type, its data in UTF-8 (exactName: that UTF-8 names
+// this value alone, having no NUL and no lone surrogate); valid until the file is next changed.
+struct RegistryValueUtf8 {
+    RegistryValueView value;
+    std::string_view name;
+    bool exactName = false;
+    std::string_view text;
+};
+
 // When a key was last written: the unix time of its section line and the FILETIME of `#time=`.
 struct RegistryTime {
     std::int64_t unixSeconds = 0;
@@ -114,6 +123,8 @@ public:
     RegistryKeyInfo info(const Key& key) const;
     std::size_t valueCount(const Key& key) const;
     std::optional<RegistryValueView> valueAt(const Key& key, std::size_t position) const;
+    // As valueAt, in UTF-8, converted once while the file is unchanged.
+    std::optional<RegistryValueUtf8> valueUtf8At(const Key& key, std::size_t position) const;
     std::optional<RegistryValueView> value(const Key& key, std::u16string_view name) const;
 
     // Whether the key at `path` exists and can be read.

@@ -5,6 +5,7 @@
 // read when a lookup or a check first needs them.
 
 #include "machine/RegistryFile.h"
+#include "machine/RegistryUtf8Forms.h"
 
 #include <cstdint>
 #include <memory>
@@ -36,6 +37,7 @@ struct RegistryFile::Body {
     std::u16string units;           // every value's name, one after the other
     std::vector<std::uint8_t> bytes; // every value's data
     std::size_t live = 0;            // values not deleted
+    mutable RegistryUtf8Forms utf8;  // of the first values, as far as they were asked for
 
     std::u16string_view nameOf(const Value& value) const
     {

@@ -132,6 +132,44 @@ void assignUtf8(std::string& out, std::u16string_view utf16)
         out = utf16ToUtf8(utf16);
 }
 
+std::size_t writeUtf8(std::u16string_view utf16, char* out)
+{
+    const std::size_t ascii = narrowAscii(reinterpret_cast<const std::uint8_t*>(utf16.data()), utf16.size(), out,
+                                          [&](std::size_t i) { return utf16[i]; });
+    if (ascii == utf16.size())
+        return ascii;
+    const std::string rest = utf16ToUtf8(utf16.substr(ascii));
+    std::memcpy(out + ascii, rest.data(), rest.size());
+    return ascii + rest.size();
+}
+
+std::size_t writeUtf8OfDataBounded(std::span<const std::uint8_t> data, char* out)
+{
+    const std::size_t ascii = narrowAsciiData(data, out);
+    if (2 * ascii + 2 > data.size())
+        return ascii;
+    const std::string rest = utf8OfData(data.subspan(2 * ascii));
+    std::memcpy(out + ascii, rest.data(), rest.size());
+    return ascii + rest.size();
+}
+
+bool isExactUtf8(std::u16string_view utf16, std::string_view utf8)
+{
+    // ASCII keeps its length; only a NUL in it has no exact form.
+    if (utf8.size() == utf16.size())
+        return !std::memchr(utf8.data(), 0, utf8.size());
+    for (std::size_t i = 0; i < utf16.size(); ++i) {
+        const char16_t c = utf16[i];
+        if (c == 0)
+            return false;
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF)
+            ++i;
+        else if (c >= 0xD800 && c <= 0xDFFF)
+            return false;
+    }
+    return true;
+}
+
 // Text data is mostly ASCII: that part is measured and copied without a conversion.
 std::size_t utf8SizeOfData(std::span<const std::uint8_t> data)
 {

@@ -22,6 +22,12 @@ std::size_t utf8SizeOfData(std::span<const std::uint8_t> data);
 void writeUtf8OfData(std::span<const std::uint8_t> data, char* out);
 // As writeUtf8OfData, into `out` (whose buffer is reused): one pass where the data is ASCII.
 void assignUtf8OfData(std::string& out, std::span<const std::uint8_t> data);
+// As toUtf8 and writeUtf8OfData, into room for three bytes a unit; each returns the bytes written.
+std::size_t writeUtf8(std::u16string_view utf16, char* out);
+std::size_t writeUtf8OfDataBounded(std::span<const std::uint8_t> data, char* out);
+// Whether `utf8`, made from `utf16` by the conversions above, names it alone: a NUL or a lone
+// surrogate has no exact form in UTF-8 (the name up to its NUL, or U+FFFD, would name another).
+bool isExactUtf8(std::u16string_view utf16, std::string_view utf8);
 
 // Names are equal when their folded forms are. Wine sorts keys by the lower-case form, so this
 // folds to lower case (simple, one unit to one unit).

@@ -128,6 +128,7 @@ void RegistryFile::Body::compact()
     lines.resize(lineCount);
     m_indexed = false;
     m_slots.clear();
+    utf8.clear();
 }
 
 void RegistryFile::Body::clear()
@@ -140,6 +141,7 @@ void RegistryFile::Body::clear()
     live = 0;
     m_slots.clear();
     m_indexed = false;
+    utf8.clear();
 }
 
 std::size_t RegistryFile::Body::capacity() const

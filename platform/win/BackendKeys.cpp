@@ -226,9 +226,8 @@ LONG enumValue(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueNa
     Handle* key = nullptr;
     if (LONG result = reading(hKey, KEY_QUERY_VALUE, root, key))
         return result;
-    std::string name;
     return win_registry::enumValue(BackendContents(*key), dwIndex, lpValueName, lpcchValueName, lpType, lpData,
-                                   lpcbData, name);
+                                   lpcbData);
 }
 
 LONG queryValue(HKEY hKey, LPCSTR lpValueName, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData)

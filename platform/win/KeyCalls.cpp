@@ -72,9 +72,18 @@ LONG queryInfoKey(const KeyContents& key, LPSTR lpClass, LPDWORD lpcchClass, LPD
 }
 
 LONG enumValue(const KeyContents& key, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName, LPDWORD lpType,
-               LPBYTE lpData, LPDWORD lpcbData, std::string& name)
+               LPBYTE lpData, LPDWORD lpcbData)
 {
-    return enumValue(key.valueAt(dwIndex), lpValueName, lpcchValueName, lpType, lpData, lpcbData, name);
+    const std::optional<machine::RegistryValueView> value = key.valueAt(dwIndex);
+    if (!value)
+        return ERROR_NO_MORE_ITEMS;
+    std::string name;
+    if (!nameToAnsi(value->name, name)) {
+        if (*lpcchValueName)
+            *lpValueName = '\0';
+        return NoUnicodeTranslation;
+    }
+    return copyEnumValue(name, value->type, value->data, lpValueName, lpcchValueName, lpType, lpData, lpcbData);
 }
 
 LONG enumKey(const KeyContents& key, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LPSTR lpClass,

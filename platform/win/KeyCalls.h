@@ -51,22 +51,22 @@ std::optional<machine::RegistryValueView> valueIn(const std::vector<machine::Reg
 LONG queryInfoKey(const KeyContents& key, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD lpcSubKeys,
                   LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen, LPDWORD lpcValues, LPDWORD lpcbMaxValueNameLen,
                   LPDWORD lpcbMaxValueLen, LPDWORD lpcbSecurityDescriptor, FILETIME* lpftLastWriteTime);
-// `name` gets the name handed out, for a store that keeps it to find the value again.
 LONG enumValue(const KeyContents& key, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName, LPDWORD lpType,
-               LPBYTE lpData, LPDWORD lpcbData, std::string& name);
-// The same for the value at that place, found already (none past the last); inline, as a listing
-// calls it once a value.
-inline LONG enumValue(const std::optional<machine::RegistryValueView>& value, LPSTR lpValueName, LPDWORD lpcchValueName,
-                      LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData, std::string& name)
+               LPBYTE lpData, LPDWORD lpcbData);
+// The same for the value at that place, found already in UTF-8 (none past the last); inline, as a
+// listing calls it once a value.
+inline LONG enumValue(const std::optional<machine::RegistryValueUtf8>& value, LPSTR lpValueName, LPDWORD lpcchValueName,
+                      LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData)
 {
     if (!value)
         return ERROR_NO_MORE_ITEMS;
-    if (!nameToAnsi(value->name, name)) {
+    if (!value->exactName) {
         if (*lpcchValueName)
             *lpValueName = '\0';
         return NoUnicodeTranslation;
     }
-    return copyEnumValue(name, value->type, value->data, lpValueName, lpcchValueName, lpType, lpData, lpcbData);
+    return copyEnumValue(value->name, value->value.type, value->value.data, lpValueName, lpcchValueName, lpType, lpData,
+                         lpcbData);
 }
 LONG enumKey(const KeyContents& key, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LPSTR lpClass,
              LPDWORD lpcchClass, FILETIME* lpftLastWriteTime);

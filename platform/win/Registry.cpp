@@ -39,12 +39,10 @@ struct OpenKey {
 
     std::shared_ptr<const RegistryFile> file;
     RegistryFile::Key key;
-    // The value last enumerated, so that the queries of the name just handed out (its size, then
-    // its data) find it at once and convert its text once.
-    std::string lastName;
-    RegistryValueView lastValue;
-    std::string lastText;
-    bool lastConverted = false;
+    // The value last enumerated, as the file keeps it in UTF-8, so that the queries of the name
+    // just handed out (its size, then its data) find it at once; valid while lastFile is `file`
+    // with lastEdits.
+    machine::RegistryValueUtf8 last;
     const RegistryFile* lastFile = nullptr;
     std::uint64_t lastEdits = 0;
 };
@@ -221,11 +219,10 @@ inline bool readsCurrent(const OpenKey& key, REGSAM right)
 LONG enumFileValue(OpenKey& key, DWORD index, LPSTR name, LPDWORD nameLength, LPDWORD type, LPBYTE data, LPDWORD size)
 {
     key.lastFile = nullptr;
-    std::optional<RegistryValueView> value = key.file->valueAt(key.key, index);
-    if (LONG result = enumValue(value, name, nameLength, type, data, size, key.lastName))
+    std::optional<machine::RegistryValueUtf8> value = key.file->valueUtf8At(key.key, index);
+    if (LONG result = enumValue(value, name, nameLength, type, data, size))
         return result;
-    key.lastValue = *value;
-    key.lastConverted = false;
+    key.last = *value;
     key.lastFile = key.file.get();
     key.lastEdits = key.file->edits();
     return ERROR_SUCCESS;
@@ -236,19 +233,19 @@ inline bool isLastEnumerated(const OpenKey& key, LPCSTR name)
 {
     if (key.lastFile != key.file.get() || key.lastEdits != key.file->edits())
         return false;
-    return std::strcmp(key.lastName.c_str(), name ? name : "") == 0;
+    const std::string_view last = key.last.name;
+    if (!name)
+        return last.empty();
+    // The caller's name is read no further than its NUL.
+    return std::strncmp(name, last.data(), last.size()) == 0 && name[last.size()] == '\0';
 }
 
-LONG copyLastValue(OpenKey& key, LPDWORD type, LPBYTE data, LPDWORD size)
+inline LONG copyLastValue(const OpenKey& key, LPDWORD type, LPBYTE data, LPDWORD size)
 {
-    const RegistryValueView& value = key.lastValue;
+    const RegistryValueView& value = key.last.value;
     if (!machine::isTextType(value.type))
         return copyValue(value.type, value.data, value.data.size(), type, data, size);
-    if (!key.lastConverted) {
-        text::assignUtf8OfData(key.lastText, value.data);
-        key.lastConverted = true;
-    }
-    return copyText(value.type, key.lastText, type, data, size);
+    return copyText(value.type, key.last.text, type, data, size);
 }
 
 KeyContents::Summary summaryOf(const machine::VolatileKeys::Key& key)
@@ -398,7 +395,7 @@ LONG withContents(const OpenKey& key, Use&& use)
     key->lastFile = nullptr;
     if (key->isVolatile)
         return withContents(*key, [&](const KeyContents& contents) {
-            return enumValue(contents, dwIndex, lpValueName, lpcchValueName, lpType, lpData, lpcbData, key->lastName);
+            return enumValue(contents, dwIndex, lpValueName, lpcchValueName, lpType, lpData, lpcbData);
         });
     return enumFileValue(*key, dwIndex, lpValueName, lpcchValueName, lpType, lpData, lpcbData);
 }

@@ -86,21 +86,8 @@ bool nameFromAnsi(LPCSTR name, std::u16string& out)
 
 bool nameToAnsi(std::u16string_view name, std::string& out)
 {
-    // Most names are ASCII, which the conversion copies eight units at a time and which keeps
-    // their length; only a NUL among them has no exact form.
     text::assignUtf8(out, name);
-    if (out.size() == name.size())
-        return !std::memchr(out.data(), 0, out.size());
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        char16_t c = name[i];
-        if (c == 0)
-            return false;
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < name.size() && name[i + 1] >= 0xDC00 && name[i + 1] <= 0xDFFF)
-            ++i;
-        else if (c >= 0xD800 && c <= 0xDFFF)
-            return false;
-    }
-    return true;
+    return text::isExactUtf8(name, out);
 }
 
 std::vector<std::uint8_t> storedData(DWORD type, const BYTE* data, DWORD size)
@@ -191,7 +178,7 @@ LONG copyValue(std::uint32_t type, std::span<const std::uint8_t> data, LPDWORD t
     return copyValue(type, data, size ? ansiSize(type, data) : 0, typeOut, buffer, size);
 }
 
-LONG copyEnumValueAndData(const std::string& name, std::uint32_t type, std::span<const std::uint8_t> data, LPSTR nameBuffer,
+LONG copyEnumValueAndData(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> data, LPSTR nameBuffer,
                           LPDWORD nameLength, LPDWORD typeOut, LPBYTE buffer, LPDWORD size)
 {
     if (buffer && !size)

@@ -66,7 +66,7 @@ DWORD nameLength(std::u16string_view name);
 DWORD dataLength(std::uint32_t type, std::span<const std::uint8_t> data);
 
 // Copies a name with its NUL where it fits; `length` is in characters without the NUL.
-inline LONG copyName(const std::string& name, LPSTR buffer, LPDWORD length)
+inline LONG copyName(std::string_view name, LPSTR buffer, LPDWORD length)
 {
     if (name.size() >= *length)
         return ERROR_MORE_DATA;
@@ -122,7 +122,7 @@ inline LONG copyValue(std::uint32_t type, std::span<const std::uint8_t> data, st
 }
 
 // copyValue of text data converted to the A form already.
-inline LONG copyText(std::uint32_t type, const std::string& ansi, LPDWORD typeOut, LPBYTE buffer, LPDWORD size)
+inline LONG copyText(std::uint32_t type, std::string_view ansi, LPDWORD typeOut, LPBYTE buffer, LPDWORD size)
 {
     return copyValueOut(type, ansi.size(), typeOut, buffer, size, [&](DWORD available) {
         std::memcpy(buffer, ansi.data(), ansi.size());
@@ -133,9 +133,9 @@ inline LONG copyText(std::uint32_t type, const std::string& ansi, LPDWORD typeOu
 // A value as RegEnumValueA hands it out: the data's fit is settled before the name is written, so a
 // short data buffer leaves the name and its count alone; a short name buffer still says the type
 // and the data's size.
-LONG copyEnumValueAndData(const std::string& name, std::uint32_t type, std::span<const std::uint8_t> data, LPSTR nameBuffer,
+LONG copyEnumValueAndData(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> data, LPSTR nameBuffer,
                           LPDWORD nameLength, LPDWORD typeOut, LPBYTE buffer, LPDWORD size);
-inline LONG copyEnumValue(const std::string& name, std::uint32_t type, std::span<const std::uint8_t> data, LPSTR nameBuffer,
+inline LONG copyEnumValue(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> data, LPSTR nameBuffer,
                           LPDWORD nameLength, LPDWORD typeOut, LPBYTE buffer, LPDWORD size)
 {
     // A listing asks for the name alone.

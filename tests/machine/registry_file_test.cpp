@@ -474,3 +474,52 @@ TEST(RegistryFile, RunsOfDeletionsKeepTheOthersInOrderAndFindableByName)
     RegistryFile again = mustParse(file.serialize());
     EXPECT_EQ(namesOf(again.values(u"K")), expected);
 }
+
+// The UTF-8 forms are kept with the parse: a change of the values, or of a copy's, must never
+// leave a listing the forms of values that are gone or changed.
+TEST(RegistryFile, KeepsUtf8FormsOnlyOfTheValuesAsTheyAre)
+{
+    RegistryFile file = mustParse(Header + "\n[K] 1\n#time=1\n");
+    struct Case {
+        std::u16string name;
+        std::uint32_t type;
+        std::vector<std::uint8_t> data;
+        std::string utf8Name;
+        bool exact;
+        std::string utf8Text;
+    };
+    const std::vector<Case> cases = {
+        { u"Plain", 1, text(u"C:\\a.exe"), "Plain", true, std::string("C:\\a.exe", 9) },
+        { u"Gr\u00fc\u00dfe", 2, text(u"%P%\\\u00e9", false), "Gr\xc3\xbc\xc3\x9f" "e", true, "%P%\\\xc3\xa9" },
+        { u"\U0001F600", 7, text(std::u16string_view(u"a\0b\0", 4), false), "\xf0\x9f\x98\x80", true, std::string("a\0b\0", 4) },
+        { u"lone\xD800", 4, { 1, 0, 0, 0 }, "lone\xef\xbf\xbd", false, "" },
+        { std::u16string(u"a\0b", 3), 3, { 0xd8, 0x00, 0x41 }, std::string("a\0b", 3), false, "" },
+    };
+    for (const Case& c : cases)
+        ASSERT_TRUE(file.setValue(u"K", { c.name, c.type, c.data }, Stamp));
+    const RegistryFile::Key key = file.key(u"K");
+    // Asked out of order first: a jump ahead makes the forms before it.
+    ASSERT_TRUE(file.valueUtf8At(key, 3));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        auto value = file.valueUtf8At(key, i);
+        ASSERT_TRUE(value);
+        EXPECT_EQ(value->name, cases[i].utf8Name);
+        EXPECT_EQ(value->exactName, cases[i].exact);
+        EXPECT_EQ(value->text, cases[i].utf8Text);
+        EXPECT_EQ(value->value.type, cases[i].type);
+    }
+    EXPECT_FALSE(file.valueUtf8At(key, cases.size()));
+
+    RegistryFile copy = file;
+    ASSERT_TRUE(copy.setValue(u"K", { u"plain", 1, text(u"C:\\b.exe") }, Stamp));
+    EXPECT_EQ(copy.valueUtf8At(key, 0)->text, std::string("C:\\b.exe", 9));
+    EXPECT_EQ(file.valueUtf8At(key, 0)->text, std::string("C:\\a.exe", 9));
+
+    ASSERT_TRUE(file.deleteValue(u"K", u"plain", Stamp));
+    EXPECT_EQ(file.valueUtf8At(key, 0)->name, cases[1].utf8Name);
+    ASSERT_TRUE(file.setValue(u"K", { u"GR\u00dc\u00dfE", 1, text(u"\u00fc") }, Stamp));
+    EXPECT_EQ(file.valueUtf8At(key, 0)->text, std::string("\xc3\xbc\0", 3));
+    EXPECT_EQ(file.valueUtf8At(key, 0)->value.type, 1u);
+    EXPECT_EQ(copy.valueUtf8At(key, 0)->name, "Plain");
+}
