@@ -231,7 +231,11 @@ RegistryStore::Status RegistryStore::defer(std::function<bool(RegistryFile&)> ch
     }
     // Made in place: the model is this process's view of the file, which every handle follows. A
     // change that returns false has changed nothing.
-    const bool recorded = removed && m_records.addValue(m_file, *m_current, removed->key, removed->name);
+    bool recorded = false;
+    if (removed && removed->in == m_current.get() && removed->found && m_current->valid(*removed->found))
+        recorded = m_records.addValue(m_file, *m_current, *removed->found, removed->name);
+    else if (removed)
+        recorded = m_records.addValue(m_file, *m_current, removed->key, removed->name);
     applied = change(*m_current);
     if (applied)
         m_pending.push_back(std::move(change));

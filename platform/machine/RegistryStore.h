@@ -73,6 +73,9 @@ public:
     struct RemovedValue {
         std::u16string_view key;
         std::u16string_view name;
+        // The key as the caller found it in `in`, used where that is still the model.
+        const RegistryFile* in = nullptr;
+        const RegistryFile::Key* found = nullptr;
     };
     Status defer(std::function<bool(RegistryFile&)> change, bool& applied,
                  std::optional<RemovedValue> removed = std::nullopt);

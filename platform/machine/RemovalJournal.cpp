@@ -5,11 +5,13 @@
 #include "machine/HostFile.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <pwd.h>
 #include <span>
@@ -104,14 +106,21 @@ bool unescaped(std::string_view part, std::string& out)
 
 void appendHex(std::string& out, std::span<const std::uint8_t> data)
 {
-    static const char digits[] = "0123456789abcdef";
+    // Two digits a byte from one table, as records carry much data.
+    static constexpr auto pairs = [] {
+        constexpr char digits[] = "0123456789abcdef";
+        std::array<char, 512> table {};
+        for (int b = 0; b < 256; ++b) {
+            table[2 * b] = digits[b >> 4];
+            table[2 * b + 1] = digits[b & 15];
+        }
+        return table;
+    }();
     const std::size_t at = out.size();
     out.resize(at + data.size() * 2);
     char* p = out.data() + at;
-    for (std::uint8_t b : data) {
-        *p++ = digits[b >> 4];
-        *p++ = digits[b & 15];
-    }
+    for (std::size_t i = 0; i < data.size(); ++i)
+        std::memcpy(p + 2 * i, &pairs[2 * static_cast<std::size_t>(data[i])], 2);
 }
 
 bool unhex(std::string_view text, std::vector<std::uint8_t>& out)
@@ -449,34 +458,36 @@ void JournalBatch::add(JournalRecord& record)
 bool JournalBatch::addValue(const std::filesystem::path& registryFile, const RegistryFile& file, std::u16string_view key,
                             std::u16string_view name)
 {
-    std::optional<RegistryValueView> value = file.value(file.key(key), name);
+    return addValue(registryFile, file, file.key(key), name);
+}
+
+bool JournalBatch::addValue(const std::filesystem::path& registryFile, const RegistryFile& file,
+                            const RegistryFile::Key& found, std::u16string_view name)
+{
+    std::optional<RegistryValueView> value = file.value(found, name);
     if (!value)
         return false;
-    if (registryFile.native() != m_registryFile || m_fileField.empty()) {
-        m_registryFile = registryFile.native();
-        m_fileRoot = registryFile.parent_path();
-        m_fileField.clear();
-        appendEscaped(m_fileField, registryFile.filename().string());
-    }
-    if (key != m_key || m_keyField.empty()) {
-        m_key = key;
-        m_keyField.clear();
-        appendEscaped(m_keyField, text::toUtf8(key));
-    }
-    const std::string& root = rootField(m_fileRoot);
     beginLine();
+    // Time, root, kind, registry file and key: the same for a run of removals from one key.
+    const std::u16string_view key = found.path();
+    if (m_sharedFields.empty() || registryFile.native() != m_registryFile || key != m_key) {
+        m_registryFile = registryFile.native();
+        m_key = key;
+        const std::string& root = rootField(registryFile.parent_path());
+        m_sharedFields = '\t';
+        appendNumber(m_sharedFields, m_time);
+        m_sharedFields += '\t';
+        m_sharedFields += root;
+        m_sharedFields += '\t';
+        m_sharedFields += journal_kind::ValueRemoved;
+        m_sharedFields += '\t';
+        appendEscaped(m_sharedFields, registryFile.filename().string());
+        m_sharedFields += '\t';
+        appendEscaped(m_sharedFields, text::toUtf8(key));
+        m_sharedFields += '\t';
+    }
     appendId(m_lines, m_stem);
-    m_lines += '\t';
-    appendNumber(m_lines, m_time);
-    m_lines += '\t';
-    m_lines += root;
-    m_lines += '\t';
-    m_lines += journal_kind::ValueRemoved;
-    m_lines += '\t';
-    m_lines += m_fileField;
-    m_lines += '\t';
-    m_lines += m_keyField;
-    m_lines += '\t';
+    m_lines += m_sharedFields;
     text::assignUtf8(m_name, value->name);
     appendEscaped(m_lines, m_name);
     m_lines += '\t';
@@ -499,6 +510,7 @@ void JournalBatch::dropLast()
 void JournalBatch::clear()
 {
     m_lines.clear();
+    m_sharedFields.clear(); // it holds the time
     m_count = 0;
     m_lastLine = 0;
 }

@@ -49,6 +49,9 @@ public:
     // as it is just before its removal; false, adding nothing, where `file` holds no such value.
     bool addValue(const std::filesystem::path& registryFile, const RegistryFile& file, std::u16string_view key,
                   std::u16string_view name);
+    // The same with the key already looked up in `file`.
+    bool addValue(const std::filesystem::path& registryFile, const RegistryFile& file, const RegistryFile::Key& key,
+                  std::u16string_view name);
     // Takes back the record added last (its removal was not made after all).
     void dropLast();
 
@@ -70,11 +73,11 @@ private:
     std::filesystem::path m_givenRoot; // and its canonical form, escaped
     std::filesystem::path m_canonicalRoot;
     std::string m_rootField;
-    std::string m_registryFile; // and its folder, and its name escaped
-    std::filesystem::path m_fileRoot;
-    std::string m_fileField;
-    std::u16string m_key; // and its UTF-8 form, escaped
-    std::string m_keyField;
+    // The registry file and key of the last value, and the fields before its name that its
+    // line shares with the next ones of that key.
+    std::string m_registryFile;
+    std::u16string m_key;
+    std::string m_sharedFields;
     std::string m_name; // reused for each value's name
 };
 

@@ -643,7 +643,7 @@ LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName)
     bool applied = false;
     auto status = key->store->defer(
         [path = key->path, name](RegistryFile& f) { return f.deleteValue(path, name, RegistryTime::now()); },
-        applied, RegistryStore::RemovedValue{ key->path, name });
+        applied, RegistryStore::RemovedValue{ key->path, name, current(*key) ? key->file.get() : nullptr, &key->key });
     if (status != RegistryStore::Status::Ok)
         return codeOf(status);
     if (!applied) {
