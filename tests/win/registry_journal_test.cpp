@@ -111,6 +111,31 @@ TEST(RegistryJournal, RemovalsOfAHandleAreFlushedOnceBeforeTheFileIsReplaced)
     machine::MachineRoot::reset();
 }
 
+// The record holds what the deletion took from the file as it was on disk then, not what the
+// handle saw when it was opened: another writer changed the value in between.
+TEST(RegistryJournal, TheRecordKeepsTheDataThatWasRemoved)
+{
+    TestFolder folder;
+    writeFile(folder / "machine/system.reg", Machine);
+    ScopedEnv root("PELLOMARCH_ROOT", (folder / "machine").string());
+    ScopedEnv state("XDG_STATE_HOME", (folder / "state").string());
+    machine::MachineRoot::reset();
+
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0, KEY_ALL_ACCESS, &key),
+              ERROR_SUCCESS);
+    std::string changed = Machine;
+    changed.replace(changed.find("two.exe"), 7, "new.exe");
+    writeFile(folder / "machine/system.reg", changed);
+    EXPECT_EQ(RegDeleteValueA(key, "Two"), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+
+    std::vector<machine::JournalRecord> records = machine::RemovalJournal(folder / "state/pellomarch/journal").records(folder / "machine");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(std::string(records[0].data.begin(), records[0].data.end()), std::string("C\0:\0\\\0n\0e\0w\0.\0e\0x\0e\0\0\0", 22));
+    machine::MachineRoot::reset();
+}
+
 // A write that fails when the handle closes is reported there, and none of its deletions is made:
 // the file stays, and this process sees the values again.
 TEST(RegistryJournal, AFailedWriteAtCloseIsReportedAndUndoesTheHandlesRemovals)
