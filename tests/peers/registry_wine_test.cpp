@@ -56,7 +56,7 @@ protected:
     int wine(const std::string& command, std::string* output = nullptr) const
     {
         const std::filesystem::path out = m_prefix / "command-output.txt";
-        int status = std::system((environment() + command + " </dev/null >'" + out.string() + "' 2>/dev/null").c_str());
+        int status = std::system((environment() + command + " </dev/null >'" + out.string() + "' 2>&1").c_str());
         if (output)
             *output = readFile(out);
         return status;
@@ -97,7 +97,7 @@ TEST_F(RegistryWithWine, WineReadsTheValueWeAdded)
     RegCloseKey(key);
 
     std::string output;
-    ASSERT_EQ(wine("wine reg query 'HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run'", &output), 0);
+    ASSERT_EQ(wine("wine reg query 'HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run'", &output), 0) << output;
     EXPECT_NE(output.find("Backup.Agent    REG_SZ    C:\\Program Files\\Backup \"Agent\"\\agent.exe"), std::string::npos)
         << output;
     // Wine's console writes é in its OEM code page (0x82) unless the locale is UTF-8.
@@ -105,7 +105,7 @@ TEST_F(RegistryWithWine, WineReadsTheValueWeAdded)
     bool utf8 = output.find(std::string("Caf\xc3\xa9    REG_SZ    ") + unicode) != std::string::npos;
     EXPECT_TRUE(oem || utf8) << output;
 
-    ASSERT_EQ(wine("wine reg query 'HKCR\\Pellomarch.Document\\CLSID'", &output), 0);
+    ASSERT_EQ(wine("wine reg query 'HKCR\\Pellomarch.Document\\CLSID'", &output), 0) << output;
     EXPECT_NE(output.find("(Default)    REG_SZ    {5B4E2F37-1F0C-4E4B-9A51-2D6F0C7A9B11}"), std::string::npos) << output;
 }
 
@@ -163,7 +163,7 @@ TEST_F(RegistryWithWine, ARunningServerIsReadAndWrittenThroughItsWine)
     EXPECT_EQ(std::string(data, size), std::string(path, sizeof path));
     ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
     std::string output;
-    ASSERT_EQ(wine("wine reg query 'HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run'", &output), 0);
+    ASSERT_EQ(wine("wine reg query 'HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run'", &output), 0) << output;
     EXPECT_NE(output.find("Live    REG_SZ    C:\\live.exe"), std::string::npos) << output;
     EXPECT_EQ(readFile(m_prefix / "system.reg"), before);
 
@@ -195,7 +195,7 @@ TEST_F(RegistryWithWine, TheThirtyTwoBitViewGoesThroughARunningServerToo)
     ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
 
     std::string narrow, wide;
-    ASSERT_EQ(wine("wine reg query 'HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run' /reg:32", &narrow), 0);
+    ASSERT_EQ(wine("wine reg query 'HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run' /reg:32", &narrow), 0) << narrow;
     EXPECT_NE(narrow.find("Narrow    REG_SZ    C:\\narrow.exe"), std::string::npos) << narrow;
     wine("wine reg query 'HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run' /reg:64", &wide);
     EXPECT_EQ(wide.find("Narrow"), std::string::npos) << wide;
