@@ -66,19 +66,33 @@ const std::string Machine = "WINE REGISTRY Version 2\n;; All keys relative to RE
                             "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run] 1700000000\n#time=1da000000000000\n"
                             "\"One\"=\"C:\\\\one.exe\"\n\"Two\"=\"C:\\\\two.exe\"\n\"Three\"=\"C:\\\\three.exe\"\n";
 
-TEST(RegistryJournal, RemovalsOfAHandleAreFlushedOnceBeforeTheFileIsReplaced)
-{
+// A machine holding `Machine`, with a journal of its own.
+class RegistryJournal : public ::testing::Test {
+protected:
+    RegistryJournal()
+    {
+        writeFile(folder / "machine/system.reg", Machine);
+        machine::MachineRoot::reset();
+    }
+    ~RegistryJournal() override { machine::MachineRoot::reset(); }
+
+    static LONG openRun(HKEY& key)
+    {
+        return RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0, KEY_ALL_ACCESS, &key);
+    }
+
     TestFolder folder;
-    writeFile(folder / "machine/system.reg", Machine);
-    ScopedEnv root("PELLOMARCH_ROOT", (folder / "machine").string());
-    ScopedEnv state("XDG_STATE_HOME", (folder / "state").string());
-    machine::MachineRoot::reset();
+    ScopedEnv root{ "PELLOMARCH_ROOT", (folder / "machine").string() };
+    ScopedEnv state{ "XDG_STATE_HOME", (folder / "state").string() };
+};
+
+TEST_F(RegistryJournal, RemovalsOfAHandleAreFlushedOnceBeforeTheFileIsReplaced)
+{
     const std::string journal = (folder / "state/pellomarch/journal").string();
     const std::string registry = (folder / "machine/system.reg").string();
 
     HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0, KEY_ALL_ACCESS, &key),
-              ERROR_SUCCESS);
+    ASSERT_EQ(openRun(key), ERROR_SUCCESS);
     g_calls.clear();
     g_recording = true;
     EXPECT_EQ(RegDeleteValueA(key, "One"), ERROR_SUCCESS);
@@ -108,22 +122,14 @@ TEST(RegistryJournal, RemovalsOfAHandleAreFlushedOnceBeforeTheFileIsReplaced)
     const std::string left = readFile(folder / "machine/system.reg");
     EXPECT_EQ(left.find("One"), std::string::npos);
     EXPECT_NE(left.find("Two"), std::string::npos);
-    machine::MachineRoot::reset();
 }
 
 // The record holds what the deletion took from the file as it was on disk then, not what the
 // handle saw when it was opened: another writer changed the value in between.
-TEST(RegistryJournal, TheRecordKeepsTheDataThatWasRemoved)
+TEST_F(RegistryJournal, TheRecordKeepsTheDataThatWasRemoved)
 {
-    TestFolder folder;
-    writeFile(folder / "machine/system.reg", Machine);
-    ScopedEnv root("PELLOMARCH_ROOT", (folder / "machine").string());
-    ScopedEnv state("XDG_STATE_HOME", (folder / "state").string());
-    machine::MachineRoot::reset();
-
     HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0, KEY_ALL_ACCESS, &key),
-              ERROR_SUCCESS);
+    ASSERT_EQ(openRun(key), ERROR_SUCCESS);
     std::string changed = Machine;
     changed.replace(changed.find("two.exe"), 7, "new.exe");
     writeFile(folder / "machine/system.reg", changed);
@@ -133,22 +139,14 @@ TEST(RegistryJournal, TheRecordKeepsTheDataThatWasRemoved)
     std::vector<machine::JournalRecord> records = machine::RemovalJournal(folder / "state/pellomarch/journal").records(folder / "machine");
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(std::string(records[0].data.begin(), records[0].data.end()), std::string("C\0:\0\\\0n\0e\0w\0.\0e\0x\0e\0\0\0", 22));
-    machine::MachineRoot::reset();
 }
 
 // A write that fails when the handle closes is reported there, and none of its deletions is made:
 // the file stays, and this process sees the values again.
-TEST(RegistryJournal, AFailedWriteAtCloseIsReportedAndUndoesTheHandlesRemovals)
+TEST_F(RegistryJournal, AFailedWriteAtCloseIsReportedAndUndoesTheHandlesRemovals)
 {
-    TestFolder folder;
-    writeFile(folder / "machine/system.reg", Machine);
-    ScopedEnv root("PELLOMARCH_ROOT", (folder / "machine").string());
-    ScopedEnv state("XDG_STATE_HOME", (folder / "state").string());
-    machine::MachineRoot::reset();
-
     HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0, KEY_ALL_ACCESS, &key),
-              ERROR_SUCCESS);
+    ASSERT_EQ(openRun(key), ERROR_SUCCESS);
     EXPECT_EQ(RegDeleteValueA(key, "One"), ERROR_SUCCESS);
     EXPECT_EQ(RegDeleteValueA(key, "Two"), ERROR_SUCCESS);
     g_failRenames = true;
@@ -156,8 +154,7 @@ TEST(RegistryJournal, AFailedWriteAtCloseIsReportedAndUndoesTheHandlesRemovals)
     g_failRenames = false;
 
     EXPECT_EQ(readFile(folder / "machine/system.reg"), Machine);
-    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0, KEY_ALL_ACCESS, &key),
-              ERROR_SUCCESS);
+    ASSERT_EQ(openRun(key), ERROR_SUCCESS);
     DWORD count = 0;
     EXPECT_EQ(RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr),
               ERROR_SUCCESS);
@@ -165,7 +162,6 @@ TEST(RegistryJournal, AFailedWriteAtCloseIsReportedAndUndoesTheHandlesRemovals)
     // Nothing is left over to be written later.
     EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
     EXPECT_EQ(readFile(folder / "machine/system.reg"), Machine);
-    machine::MachineRoot::reset();
 }
 
 } // namespace
