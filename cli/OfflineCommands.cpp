@@ -6,12 +6,8 @@
 #include "Lookup.h"
 #include "RegistryData.h"
 
-#include "machine/FileReplace.h"
-#include "machine/PathMapping.h"
 #include "machine/RegistryText.h"
 #include "machine/RegistryTypes.h"
-
-#include <cstring>
 
 namespace cli {
 
@@ -185,14 +181,11 @@ bool addLink(const OfflineRoot& root, Prefix& prefix, const OfflineReference& pl
     std::filesystem::path made;
     if (!folder && !(folder = root.liveFolder(place, true, error, &made)))
         return false;
-    std::filesystem::path file = *folder / machine::windowsNameToHost(name);
-    std::string_view content(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-    if (int failed = machine::replaceFile(file, content, machine::Links::Refuse)) {
-        error = "cannot write " + file.string() + ": " + std::strerror(failed);
+    std::optional<std::filesystem::path> file = writeLink(*folder, name, *bytes, error);
+    if (!file)
         return false;
-    }
     // Undo takes the folders made for the link away with it.
-    journalChange(prefix, change_kind::FileAdded, made.empty() ? std::vector { file.string() } : std::vector { file.string(), made.string() });
+    journalChange(prefix, change_kind::FileAdded, made.empty() ? std::vector { file->string() } : std::vector { file->string(), made.string() });
     return true;
 }
 
