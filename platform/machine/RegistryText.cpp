@@ -143,16 +143,6 @@ std::size_t writeUtf8(std::u16string_view utf16, char* out)
     return ascii + rest.size();
 }
 
-std::size_t writeUtf8OfDataBounded(std::span<const std::uint8_t> data, char* out)
-{
-    const std::size_t ascii = narrowAsciiData(data, out);
-    if (2 * ascii + 2 > data.size())
-        return ascii;
-    const std::string rest = utf8OfData(data.subspan(2 * ascii));
-    std::memcpy(out + ascii, rest.data(), rest.size());
-    return ascii + rest.size();
-}
-
 bool isExactUtf8(std::u16string_view utf16, std::string_view utf8)
 {
     // ASCII keeps its length; only a NUL in it has no exact form.
@@ -177,23 +167,14 @@ std::size_t utf8SizeOfData(std::span<const std::uint8_t> data)
     return ascii / 2 + (ascii + 2 <= data.size() ? utf8OfData(data.subspan(ascii)).size() : 0);
 }
 
-void writeUtf8OfData(std::span<const std::uint8_t> data, char* out)
+std::size_t writeUtf8OfData(std::span<const std::uint8_t> data, char* out)
 {
-    const std::size_t ascii = 2 * narrowAsciiData(data, out);
-    if (ascii + 2 <= data.size()) {
-        const std::string rest = utf8OfData(data.subspan(ascii));
-        std::memcpy(out + ascii / 2, rest.data(), rest.size());
-    }
-}
-
-void assignUtf8OfData(std::string& out, std::span<const std::uint8_t> data)
-{
-    out.resize(data.size() / 2);
-    const std::size_t ascii = narrowAsciiData(data, out.data());
-    if (ascii != out.size()) {
-        out.resize(ascii);
-        out += utf8OfData(data.subspan(2 * ascii));
-    }
+    const std::size_t ascii = narrowAsciiData(data, out);
+    if (2 * ascii + 2 > data.size())
+        return ascii;
+    const std::string rest = utf8OfData(data.subspan(2 * ascii));
+    std::memcpy(out + ascii, rest.data(), rest.size());
+    return ascii + rest.size();
 }
 
 char16_t foldBeyondAscii(char16_t c)

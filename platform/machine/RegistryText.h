@@ -17,14 +17,11 @@ bool isValidUtf8(std::string_view text);
 // As toUtf8, into `out` (whose buffer is reused).
 void assignUtf8(std::string& out, std::u16string_view utf16);
 // Text data as the registry holds it (UTF-16LE, an odd last byte ignored) as UTF-8: its size, and
-// the text written to `out`, which has room for that size.
+// the text written to `out`, which has room for that size; returns the bytes written.
 std::size_t utf8SizeOfData(std::span<const std::uint8_t> data);
-void writeUtf8OfData(std::span<const std::uint8_t> data, char* out);
-// As writeUtf8OfData, into `out` (whose buffer is reused): one pass where the data is ASCII.
-void assignUtf8OfData(std::string& out, std::span<const std::uint8_t> data);
-// As toUtf8 and writeUtf8OfData, into room for three bytes a unit; each returns the bytes written.
+std::size_t writeUtf8OfData(std::span<const std::uint8_t> data, char* out);
+// As toUtf8, into room for three bytes a unit; returns the bytes written.
 std::size_t writeUtf8(std::u16string_view utf16, char* out);
-std::size_t writeUtf8OfDataBounded(std::span<const std::uint8_t> data, char* out);
 // Whether `utf8`, made from `utf16` by the conversions above, names it alone: a NUL or a lone
 // surrogate has no exact form in UTF-8 (the name up to its NUL, or U+FFFD, would name another).
 bool isExactUtf8(std::u16string_view utf16, std::string_view utf8);

@@ -37,7 +37,7 @@ void RegistryUtf8Forms::append(std::u16string_view name, bool textType, std::spa
     entry.at = at;
     entry.nameSize = static_cast<std::uint32_t>(text::writeUtf8(name, at));
     entry.exactName = text::isExactUtf8(name, std::string_view(at, entry.nameSize));
-    const std::size_t textSize = textType ? text::writeUtf8OfDataBounded(data, at + entry.nameSize) : 0;
+    const std::size_t textSize = textType ? text::writeUtf8OfData(data, at + entry.nameSize) : 0;
     entry.textSize = static_cast<std::uint32_t>(textSize);
     m_forms.push_back(entry);
     m_free += entry.nameSize + textSize;

@@ -316,17 +316,8 @@ RemovalJournal::RemovalJournal(std::filesystem::path file)
 
 bool RemovalJournal::append(JournalRecord& record) const
 {
-    std::vector<JournalRecord> records(1, std::move(record));
-    bool appended = append(records);
-    record = std::move(records.front());
-    return appended;
-}
-
-bool RemovalJournal::append(std::vector<JournalRecord>& records) const
-{
     JournalBatch batch;
-    for (JournalRecord& record : records)
-        batch.add(record);
+    batch.add(record);
     return append(batch);
 }
 

@@ -98,8 +98,7 @@ public:
 
     // Appends the record, flushed to disk before it returns; false (errno set) when it cannot.
     bool append(JournalRecord& record) const;
-    // Appends the records with one write and one flush.
-    bool append(std::vector<JournalRecord>& records) const;
+    // Appends the batch's records with one write and one flush.
     bool append(const JournalBatch& batch) const;
     // The whole records of one machine, oldest first (the older half's, then the file's). A torn
     // last line, as a crash in the middle of an append leaves, is no record.
