@@ -13,8 +13,8 @@
 #include "WinePrefix.h"
 
 #include "list/PList.h"
-#include "machine/MachineRoot.h"
-#include "machine/RegistryStore.h"
+#include "machine/root/MachineRoot.h"
+#include "machine/registry/RegistryStore.h"
 #include "win/Registry.h"
 
 #include <QApplication>

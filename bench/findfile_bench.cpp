@@ -3,7 +3,7 @@
 #include "win/FileApi.h"
 
 #include "Files.h"
-#include "machine/MachineRoot.h"
+#include "machine/root/MachineRoot.h"
 
 #include <benchmark/benchmark.h>
 #include <algorithm>

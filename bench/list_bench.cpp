@@ -13,7 +13,7 @@
 #include "WinePrefix.h"
 
 #include "list/PList.h"
-#include "machine/MachineRoot.h"
+#include "machine/root/MachineRoot.h"
 #include "win/FileApi.h"
 #include "win/Registry.h"
 

@@ -12,8 +12,8 @@
 
 #include "Files.h"
 
-#include "machine/MachineRoot.h"
-#include "machine/RegistryFile.h"
+#include "machine/root/MachineRoot.h"
+#include "machine/registry/RegistryFile.h"
 #include "registry_sample.h"
 
 #include <benchmark/benchmark.h>

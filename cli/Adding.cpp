@@ -1,18 +1,18 @@
 // What `add` makes, on every kind of machine, and the value or link it puts into a Wine prefix.
 
-#include "Adding.h"
+#include "cli/Adding.h"
 
-#include "Journal.h"
-#include "Lookup.h"
-#include "RegistryData.h"
-#include "Target.h"
+#include "cli/Journal.h"
+#include "cli/Lookup.h"
+#include "cli/RegistryData.h"
+#include "cli/Target.h"
 
-#include "machine/FileReplace.h"
-#include "machine/PathMapping.h"
-#include "machine/RegistryText.h"
-#include "machine/RegistryTypes.h"
-#include "machine/ShellLinkFile.h"
-#include "machine/WindowsName.h"
+#include "machine/files/FileReplace.h"
+#include "machine/paths/PathMapping.h"
+#include "machine/registry/RegistryText.h"
+#include "machine/registry/RegistryTypes.h"
+#include "machine/links/ShellLinkFile.h"
+#include "machine/paths/WindowsName.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 // command and the writing of its file, the same for every kind of machine; and the value or link
 // it puts into a Wine prefix.
 
-#include "Prefix.h"
+#include "cli/Prefix.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -2,7 +2,7 @@
 
 // What the command line asks for, read against the table of commands and their options.
 
-#include "Formats.h"
+#include "cli/formats/Formats.h"
 
 #include <filesystem>
 #include <optional>

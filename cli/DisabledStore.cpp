@@ -1,11 +1,11 @@
-#include "DisabledStore.h"
+#include "cli/DisabledStore.h"
 
-#include "Journal.h"
-#include "Lookup.h"
+#include "cli/Journal.h"
+#include "cli/Lookup.h"
 
-#include "machine/RegistryText.h"
-#include "machine/FileReplace.h"
-#include "machine/HostFile.h"
+#include "machine/registry/RegistryText.h"
+#include "machine/files/FileReplace.h"
+#include "machine/files/HostFile.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -6,8 +6,8 @@
 // pellomarch-disabled/<location>/ of the prefix, beside drive_c where no Windows path reaches.
 // Either keeps its name, type and bytes, and enable moves it back.
 
-#include "Entry.h"
-#include "Prefix.h"
+#include "cli/Entry.h"
+#include "cli/Prefix.h"
 
 #include <filesystem>
 #include <string>

@@ -1,4 +1,4 @@
-#include "Entry.h"
+#include "cli/Entry.h"
 
 namespace cli {
 

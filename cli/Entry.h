@@ -2,7 +2,7 @@
 
 // One thing a prefix starts, as `list` shows it, and the LOCATION/NAME that names it.
 
-#include "Locations.h"
+#include "cli/Locations.h"
 
 #include <filesystem>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "HiveSections.h"
+#include "cli/HiveSections.h"
 
-#include "machine/RegistryText.h"
+#include "machine/registry/RegistryText.h"
 
 
 namespace cli {

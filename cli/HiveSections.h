@@ -5,7 +5,7 @@
 // found by their section lines and given, with the file's header, to the registry file's parser.
 // Changes always go through the whole file (RegistryStore).
 
-#include "machine/RegistryFile.h"
+#include "machine/registry/RegistryFile.h"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
-#include "Journal.h"
+#include "cli/Journal.h"
 
-#include "machine/FileRemoval.h"
-#include "machine/RemovalJournal.h"
+#include "machine/files/FileRemoval.h"
+#include "machine/journal/RemovalJournal.h"
 
 #include <cerrno>
 #include <cstring>

@@ -3,7 +3,7 @@
 // The changes this program makes, kept in the machine's journal beside the removals of the
 // Windows functions, so that undo can take the newest back.
 
-#include "Prefix.h"
+#include "cli/Prefix.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,14 +1,14 @@
-#include "Listing.h"
+#include "cli/Listing.h"
 
-#include "OfflineRoot.h"
-#include "RegistryData.h"
-#include "Target.h"
+#include "cli/OfflineRoot.h"
+#include "cli/RegistryData.h"
+#include "cli/Target.h"
 
-#include "machine/HostFile.h"
-#include "machine/PathMapping.h"
-#include "machine/RegistryTypes.h"
-#include "machine/ShellLinkFile.h"
-#include "machine/WindowsName.h"
+#include "machine/files/HostFile.h"
+#include "machine/paths/PathMapping.h"
+#include "machine/registry/RegistryTypes.h"
+#include "machine/links/ShellLinkFile.h"
+#include "machine/paths/WindowsName.h"
 
 #include <algorithm>
 #include <system_error>

@@ -2,10 +2,10 @@
 
 // Every entry of one prefix, enabled and disabled, in the order of the locations table.
 
-#include "Entry.h"
-#include "Prefix.h"
+#include "cli/Entry.h"
+#include "cli/Prefix.h"
 
-#include "machine/Hive.h"
+#include "machine/hive/Hive.h"
 
 #include <optional>
 #include <string>

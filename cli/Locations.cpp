@@ -1,4 +1,4 @@
-#include "Locations.h"
+#include "cli/Locations.h"
 
 namespace cli {
 

@@ -1,8 +1,8 @@
-#include "Lookup.h"
+#include "cli/Lookup.h"
 
-#include "machine/PathMapping.h"
-#include "machine/RegistryText.h"
-#include "machine/WindowsName.h"
+#include "machine/paths/PathMapping.h"
+#include "machine/registry/RegistryText.h"
+#include "machine/paths/WindowsName.h"
 
 #include <system_error>
 

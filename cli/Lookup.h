@@ -3,7 +3,7 @@
 // Finding the value or file that a LOCATION/NAME names: its exact name first, else the one name
 // that Windows takes for the same (without regard to case).
 
-#include "machine/RegistryFile.h"
+#include "machine/registry/RegistryFile.h"
 
 #include <filesystem>
 #include <optional>

@@ -1,13 +1,13 @@
-#include "OfflineCommands.h"
+#include "cli/OfflineCommands.h"
 
-#include "Adding.h"
-#include "DisabledStore.h"
-#include "Journal.h"
-#include "Lookup.h"
-#include "RegistryData.h"
+#include "cli/Adding.h"
+#include "cli/DisabledStore.h"
+#include "cli/Journal.h"
+#include "cli/Lookup.h"
+#include "cli/RegistryData.h"
 
-#include "machine/RegistryText.h"
-#include "machine/RegistryTypes.h"
+#include "machine/registry/RegistryText.h"
+#include "machine/registry/RegistryTypes.h"
 
 namespace cli {
 

@@ -3,10 +3,10 @@
 // disable, enable, add, remove and undo on an offline Windows installation (see OfflineRoot).
 // Each change is journalled as on a Wine prefix, a hive named by its path below the root.
 
-#include "OfflineRoot.h"
-#include "Prefix.h"
+#include "cli/OfflineRoot.h"
+#include "cli/Prefix.h"
 
-#include "machine/RemovalJournal.h"
+#include "machine/journal/RemovalJournal.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
-#include "OfflineListing.h"
+#include "cli/OfflineListing.h"
 
-#include "Listing.h"
+#include "cli/Listing.h"
 
-#include "machine/HiveStore.h"
-#include "machine/PathMapping.h"
+#include "machine/hive/HiveStore.h"
+#include "machine/paths/PathMapping.h"
 
 namespace cli {
 

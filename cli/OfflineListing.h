@@ -2,10 +2,10 @@
 
 // Every entry of an offline Windows installation: the machine's places, then each user profile's.
 
-#include "Entry.h"
-#include "Prefix.h"
+#include "cli/Entry.h"
+#include "cli/Prefix.h"
 
-#include "machine/WindowsInstallation.h"
+#include "machine/root/WindowsInstallation.h"
 
 #include <string>
 #include <vector>

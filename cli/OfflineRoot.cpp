@@ -1,12 +1,12 @@
-#include "OfflineRoot.h"
+#include "cli/OfflineRoot.h"
 
-#include "RegistryData.h"
+#include "cli/RegistryData.h"
 
-#include "machine/HiveStore.h"
-#include "machine/HiveWriteCheck.h"
-#include "machine/RegistryText.h"
-#include "machine/RegistryTypes.h"
-#include "machine/RemovalJournal.h"
+#include "machine/hive/HiveStore.h"
+#include "machine/hive/HiveWriteCheck.h"
+#include "machine/registry/RegistryText.h"
+#include "machine/registry/RegistryTypes.h"
+#include "machine/journal/RemovalJournal.h"
 
 #include <cctype>
 #include <sys/statvfs.h>

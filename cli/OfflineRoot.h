@@ -8,10 +8,10 @@
 // ask for, so it waits on the Linux side, in $XDG_STATE_HOME/pellomarch/disabled/<root>/<place>/,
 // beside the journal that can take it back.
 
-#include "Locations.h"
+#include "cli/Locations.h"
 
-#include "machine/Hive.h"
-#include "machine/WindowsInstallation.h"
+#include "machine/hive/Hive.h"
+#include "machine/root/WindowsInstallation.h"
 
 #include <filesystem>
 #include <functional>

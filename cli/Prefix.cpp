@@ -1,15 +1,15 @@
-#include "Prefix.h"
+#include "cli/Prefix.h"
 
-#include "HiveSections.h"
-#include "OfflineRoot.h"
-#include "RegistryData.h"
-#include "ServerChange.h"
+#include "cli/HiveSections.h"
+#include "cli/OfflineRoot.h"
+#include "cli/RegistryData.h"
+#include "cli/ServerChange.h"
 
-#include "machine/HostFile.h"
-#include "machine/PathMapping.h"
-#include "machine/RegistryTypes.h"
-#include "machine/WindowsDirectory.h"
-#include "machine/WineServer.h"
+#include "machine/files/HostFile.h"
+#include "machine/paths/PathMapping.h"
+#include "machine/registry/RegistryTypes.h"
+#include "machine/paths/WindowsDirectory.h"
+#include "machine/live/WineServer.h"
 
 #include <cerrno>
 #include <sys/mman.h>

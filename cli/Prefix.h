@@ -3,10 +3,10 @@
 // One Wine prefix (or machine folder) that a command works on: its two registry files, its
 // folders and its drives. Each object reads on its own, so that prefixes can be read in parallel.
 
-#include "Locations.h"
+#include "cli/Locations.h"
 
-#include "machine/MachineRoot.h"
-#include "machine/RegistryStore.h"
+#include "machine/root/MachineRoot.h"
+#include "machine/registry/RegistryStore.h"
 
 #include <filesystem>
 #include <functional>

@@ -1,7 +1,7 @@
-#include "RegistryData.h"
+#include "cli/RegistryData.h"
 
-#include "machine/RegistryText.h"
-#include "machine/RegistryTypes.h"
+#include "machine/registry/RegistryText.h"
+#include "machine/registry/RegistryTypes.h"
 
 #include <cstdio>
 

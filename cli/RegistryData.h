@@ -2,7 +2,7 @@
 
 // Registry values as the command line shows and writes them.
 
-#include "machine/RegistryFile.h"
+#include "machine/registry/RegistryFile.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
-#include "ServerChange.h"
+#include "cli/ServerChange.h"
 
-#include "machine/LiveRegistry.h"
-#include "machine/RegistryFormat.h"
+#include "machine/live/LiveRegistry.h"
+#include "machine/registry/RegistryFormat.h"
 
 #include <map>
 

@@ -4,9 +4,9 @@
 // memory and would write its files over any change made to them. The keys a change may touch are
 // read from the server, the change is made to them, and what it altered goes back in one import.
 
-#include "Locations.h"
+#include "cli/Locations.h"
 
-#include "machine/RegistryFile.h"
+#include "machine/registry/RegistryFile.h"
 
 #include <filesystem>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "Target.h"
+#include "cli/Target.h"
 
 #include <optional>
 

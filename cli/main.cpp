@@ -1,7 +1,7 @@
 // pellomarch-cli: what Wine prefixes start, listed and changed from the command line.
 
-#include "CommandLine.h"
-#include "Commands.h"
+#include "cli/CommandLine.h"
+#include "cli/commands/Commands.h"
 
 #include <iostream>
 

@@ -5,8 +5,8 @@
 //
 // Input: the hive file's bytes.
 
-#include "machine/Hive.h"
-#include "machine/HiveStore.h"
+#include "machine/hive/Hive.h"
+#include "machine/hive/HiveStore.h"
 
 #include <cstdint>
 #include <cstdio>

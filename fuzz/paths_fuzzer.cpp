@@ -2,9 +2,9 @@
 // the drives; an entry found maps back to a Windows path (long and short) that finds the same
 // entry; a host name shown as a Windows name turns back into the same host name.
 
-#include "machine/Drives.h"
-#include "machine/MachineRoot.h"
-#include "machine/PathMapping.h"
+#include "machine/paths/Drives.h"
+#include "machine/root/MachineRoot.h"
+#include "machine/paths/PathMapping.h"
 
 #include <cstdint>
 #include <cstdio>

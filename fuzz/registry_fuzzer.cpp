@@ -4,8 +4,8 @@
 //
 // Input: [operation] [type] [name length] [data length] name data, then the file itself.
 
-#include "machine/RegistryFile.h"
-#include "machine/RegistryText.h"
+#include "machine/registry/RegistryFile.h"
+#include "machine/registry/RegistryText.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "win/BackendKeys.h"
 
-#include "machine/MachineRoot.h"
-#include "machine/RegistryFile.h"
+#include "machine/root/MachineRoot.h"
+#include "machine/registry/RegistryFile.h"
 #include "win/KeyCalls.h"
 #include "win/KeyHandles.h"
 #include "win/RegistryAnsi.h"

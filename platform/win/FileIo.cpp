@@ -1,8 +1,8 @@
 #include "win/FileIo.h"
 
-#include "machine/FileReplace.h"
-#include "machine/OpenFile.h"
-#include "machine/PathMapping.h"
+#include "machine/files/FileReplace.h"
+#include "machine/files/OpenFile.h"
+#include "machine/paths/PathMapping.h"
 #include "win/HandleSet.h"
 #include "win/HostPath.h"
 #include "win/ShareModes.h"

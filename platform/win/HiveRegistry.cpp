@@ -1,9 +1,9 @@
 #include "win/HiveRegistry.h"
 
-#include "machine/HiveStore.h"
-#include "machine/RegistryText.h"
-#include "machine/RemovalJournal.h"
-#include "machine/WindowsInstallation.h"
+#include "machine/hive/HiveStore.h"
+#include "machine/registry/RegistryText.h"
+#include "machine/journal/RemovalJournal.h"
+#include "machine/root/WindowsInstallation.h"
 
 namespace win_registry {
 

@@ -1,9 +1,9 @@
 #include "win/HostPath.h"
 
-#include "machine/HostFile.h"
-#include "machine/Junctions.h"
-#include "machine/MachineRoot.h"
-#include "machine/PathMapping.h"
+#include "machine/files/HostFile.h"
+#include "machine/paths/Junctions.h"
+#include "machine/root/MachineRoot.h"
+#include "machine/paths/PathMapping.h"
 
 #include <cerrno>
 

@@ -1,6 +1,6 @@
 #include "win/KeyCalls.h"
 
-#include "machine/RegistryText.h"
+#include "machine/registry/RegistryText.h"
 #include "win/RegistryAnsi.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 // checks that come before a change. Each store gives its keys the face of KeyContents, so that
 // these rules have one home. Private to platform/win.
 
-#include "machine/RegistryFile.h"
+#include "machine/registry/RegistryFile.h"
 #include "win/Registry.h"
 #include "win/RegistryAnsi.h"
 

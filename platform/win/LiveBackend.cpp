@@ -1,10 +1,10 @@
 #include "win/LiveBackend.h"
 
-#include "machine/LiveRegistry.h"
-#include "machine/MachineRoot.h"
-#include "machine/RegistryStore.h"
-#include "machine/RegistryText.h"
-#include "machine/WineServer.h"
+#include "machine/live/LiveRegistry.h"
+#include "machine/root/MachineRoot.h"
+#include "machine/registry/RegistryStore.h"
+#include "machine/registry/RegistryText.h"
+#include "machine/live/WineServer.h"
 
 #include <map>
 #include <memory>

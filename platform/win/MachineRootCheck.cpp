@@ -1,6 +1,6 @@
 #include "win/MachineRootCheck.h"
 
-#include "machine/MachineRoot.h"
+#include "machine/root/MachineRoot.h"
 
 namespace win {
 

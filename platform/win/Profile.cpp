@@ -1,7 +1,7 @@
 #include "win/Profile.h"
 
-#include "machine/FileReplace.h"
-#include "machine/HostFile.h"
+#include "machine/files/FileReplace.h"
+#include "machine/files/HostFile.h"
 #include "win/FileApi.h"
 #include "win/HostPath.h"
 

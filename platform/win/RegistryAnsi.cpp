@@ -1,8 +1,8 @@
 #include "win/RegistryAnsi.h"
 
-#include "machine/RegistryText.h"
-#include "machine/RegistryTypes.h"
-#include "machine/Utf16.h"
+#include "machine/registry/RegistryText.h"
+#include "machine/registry/RegistryTypes.h"
+#include "machine/text/Utf16.h"
 #include "win/FileApi.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "win/RegistryBackend.h"
 
-#include "machine/MachineRoot.h"
-#include "machine/RegistryFile.h"
+#include "machine/root/MachineRoot.h"
+#include "machine/registry/RegistryFile.h"
 #include "win/HiveRegistry.h"
 #include "win/LiveBackend.h"
 

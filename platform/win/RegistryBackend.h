@@ -14,7 +14,7 @@
 #include <vector>
 
 namespace machine {
-struct RegistryValue; // machine/RegistryFile.h, where these are used
+struct RegistryValue; // machine/registry/RegistryFile.h, where these are used
 }
 
 namespace win_registry {

@@ -1,7 +1,7 @@
 #include "win/ShellLinkPath.h"
 
-#include "machine/PathMapping.h"
-#include "machine/WindowsDirectory.h"
+#include "machine/paths/PathMapping.h"
+#include "machine/paths/WindowsDirectory.h"
 #include "win/FileApi.h"
 #include "win/Registry.h"
 

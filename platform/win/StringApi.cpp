@@ -1,6 +1,6 @@
 #include "win/StringApi.h"
 
-#include "machine/Utf16.h"
+#include "machine/text/Utf16.h"
 
 #include <cstdint>
 #include <optional>

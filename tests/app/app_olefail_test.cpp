@@ -6,7 +6,7 @@
 #include "ModalHand.h"
 
 #include "app/Pellomarch.h"
-#include "machine/MachineRoot.h"
+#include "machine/root/MachineRoot.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 // and the first failing write ending the rest.
 
 #include "afx/ole/AfxOle.h"
-#include "machine/MachineRoot.h"
+#include "machine/root/MachineRoot.h"
 #include "win/FileApi.h"
 #include "win/Registry.h"
 

@@ -1,6 +1,6 @@
 // Start-up by command line, and the automation registration it refreshes.
 
-#include "machine/MachineRoot.h"
+#include "machine/root/MachineRoot.h"
 #include "win/FileApi.h"
 #include "win/Registry.h"
 

@@ -8,10 +8,10 @@
 #include "testframe_support.h"
 
 #include "list/PList.h"
-#include "machine/HostFile.h"
-#include "machine/MachineRoot.h"
-#include "machine/PathMapping.h"
-#include "machine/ShellLinkFile.h"
+#include "machine/files/HostFile.h"
+#include "machine/root/MachineRoot.h"
+#include "machine/paths/PathMapping.h"
+#include "machine/links/ShellLinkFile.h"
 #include "win/FileApi.h"
 #include "win/Registry.h"
 

@@ -10,7 +10,7 @@
 
 #include "app/PellomarchDoc.h"
 #include "list/PList.h"
-#include "machine/MachineRoot.h"
+#include "machine/root/MachineRoot.h"
 #include "win/FileApi.h"
 #include "win/Registry.h"
 

@@ -1,6 +1,6 @@
 #include "testframe_support.h"
 
-#include "machine/MachineRoot.h"
+#include "machine/root/MachineRoot.h"
 
 #include <cstdlib>
 #include <stdexcept>

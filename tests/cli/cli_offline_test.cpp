@@ -8,7 +8,7 @@
 
 #include "win/Registry.h"
 
-#include "machine/MachineRoot.h"
+#include "machine/root/MachineRoot.h"
 
 #include <algorithm>
 #include <map>

@@ -3,9 +3,9 @@
 
 #include "TestFolder.h"
 
-#include "cli/PrefixDiscovery.h"
+#include "cli/discovery/PrefixDiscovery.h"
 #include "cli/Target.h"
-#include "machine/RemovalJournal.h"
+#include "machine/journal/RemovalJournal.h"
 
 #include <gtest/gtest.h>
 

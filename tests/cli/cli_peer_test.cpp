@@ -5,8 +5,8 @@
 #include "CliRun.h"
 #include "WinePrefix.h"
 
-#include "machine/MachineRoot.h"
-#include "machine/RegistryFile.h"
+#include "machine/root/MachineRoot.h"
+#include "machine/registry/RegistryFile.h"
 #include "win/Registry.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 
 #include "CliRun.h"
 
-#include "machine/MachineRoot.h"
-#include "machine/RegistryFile.h"
-#include "machine/RegistryText.h"
+#include "machine/root/MachineRoot.h"
+#include "machine/registry/RegistryFile.h"
+#include "machine/registry/RegistryText.h"
 #include "win/FileApi.h"
 #include "win/Registry.h"
 

@@ -2,7 +2,7 @@
 // after every kill the file parses and holds the state before or after the change that was under
 // way, the rest of the file is as Wine wrote it, and the next writer gets the lock at once.
 
-#include "machine/RegistryStore.h"
+#include "machine/registry/RegistryStore.h"
 #include "RandomKills.h"
 #include "Shell.h"
 #include "TestFolder.h"

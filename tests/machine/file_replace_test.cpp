@@ -2,8 +2,8 @@
 // the temporary names, and what a failure leaves. This binary is linked with fsync and rename
 // wrapped, so that the calls can be recorded.
 
-#include "machine/FileReplace.h"
-#include "machine/RegistryStore.h"
+#include "machine/files/FileReplace.h"
+#include "machine/registry/RegistryStore.h"
 
 #include "TestFolder.h"
 

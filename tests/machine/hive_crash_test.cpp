@@ -2,8 +2,8 @@
 // the hive and it holds the state before or after the change under way, the rest of the hive is
 // as it was, and only the writer's own temporary file can be left, until the next writer comes.
 
-#include "machine/Hive.h"
-#include "machine/HiveStore.h"
+#include "machine/hive/Hive.h"
+#include "machine/hive/HiveStore.h"
 #include "HiveFixture.h"
 #include "RandomKills.h"
 #include "TestFolder.h"

@@ -2,10 +2,10 @@
 // reaches the disk (nothing but the hive is left on the Windows drive), and the states in which
 // Windows would take a changed hive for inconsistent, where every write is refused.
 
-#include "machine/Hive.h"
-#include "machine/HiveJournal.h"
-#include "machine/HiveStore.h"
-#include "machine/HiveWriteCheck.h"
+#include "machine/hive/Hive.h"
+#include "machine/hive/HiveJournal.h"
+#include "machine/hive/HiveStore.h"
+#include "machine/hive/HiveWriteCheck.h"
 #include "HiveFixture.h"
 #include "TestFolder.h"
 

@@ -1,7 +1,7 @@
 // Reading host files: only regular files are read, never waiting on anything else at the name,
 // and never past a cap.
 
-#include "machine/HostFile.h"
+#include "machine/files/HostFile.h"
 
 #include "TestFolder.h"
 

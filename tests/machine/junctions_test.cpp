@@ -1,8 +1,8 @@
 // The Windows 95 Start Menu of a Wine prefix, which Wine keeps in the user's profile instead.
 
-#include "machine/Junctions.h"
-#include "machine/MachineRoot.h"
-#include "machine/PathMapping.h"
+#include "machine/paths/Junctions.h"
+#include "machine/root/MachineRoot.h"
+#include "machine/paths/PathMapping.h"
 #include "TestFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The registry of a running Wine server, read and changed through that server's own Wine.
 
-#include "machine/LiveRegistry.h"
-#include "machine/RegistryTypes.h"
-#include "machine/WineServer.h"
+#include "machine/live/LiveRegistry.h"
+#include "machine/registry/RegistryTypes.h"
+#include "machine/live/WineServer.h"
 #include "Shell.h"
 #include "TestFolder.h"
 #include "WinePrefix.h"

@@ -1,4 +1,4 @@
-#include "machine/MachineRoot.h"
+#include "machine/root/MachineRoot.h"
 #include "TestFolder.h"
 
 #include <cstdio>

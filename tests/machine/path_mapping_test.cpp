@@ -1,7 +1,7 @@
-#include "machine/Drives.h"
-#include "machine/MachineRoot.h"
-#include "machine/PathMapping.h"
-#include "machine/WindowsDirectory.h"
+#include "machine/paths/Drives.h"
+#include "machine/root/MachineRoot.h"
+#include "machine/paths/PathMapping.h"
+#include "machine/paths/WindowsDirectory.h"
 #include "TestFolder.h"
 
 #include <algorithm>

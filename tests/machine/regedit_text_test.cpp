@@ -1,7 +1,7 @@
 // The export and import text of Wine's registry tool.
 
-#include "machine/RegeditText.h"
-#include "machine/RegistryTypes.h"
+#include "machine/live/RegeditText.h"
+#include "machine/registry/RegistryTypes.h"
 
 #include <gtest/gtest.h>
 

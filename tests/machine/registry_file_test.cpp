@@ -1,6 +1,6 @@
-#include "machine/RegistryFile.h"
-#include "machine/RegistryFormat.h"
-#include "machine/RegistryReader.h"
+#include "machine/registry/RegistryFile.h"
+#include "machine/registry/RegistryFormat.h"
+#include "machine/registry/RegistryReader.h"
 
 #include "Shell.h"
 #include "registry_sample.h"

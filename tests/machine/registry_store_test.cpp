@@ -1,6 +1,6 @@
-#include "machine/RegistryStore.h"
+#include "machine/registry/RegistryStore.h"
 
-#include "machine/WineServer.h"
+#include "machine/live/WineServer.h"
 #include "TestFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The link file format: what the reader refuses, what an ID-list target looks like, and a link
 // that Wine wrote.
 
-#include "machine/ShellLinkFile.h"
-#include "machine/Utf16.h"
+#include "machine/links/ShellLinkFile.h"
+#include "machine/text/Utf16.h"
 #include "TestFolder.h"
 
 #include <gtest/gtest.h>

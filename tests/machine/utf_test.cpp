@@ -1,8 +1,8 @@
 // The machine's one UTF-8 decoder and its UTF-16 conversion: what is refused and what round-trips.
 
-#include "machine/RegistryText.h"
-#include "machine/Utf16.h"
-#include "machine/Utf8.h"
+#include "machine/registry/RegistryText.h"
+#include "machine/text/Utf16.h"
+#include "machine/text/Utf8.h"
 
 #include <gtest/gtest.h>
 

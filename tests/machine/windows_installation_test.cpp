@@ -2,11 +2,11 @@
 // it is drive C:, its Windows folder is the Windows directory, its Win95 Start Menu is the
 // machine-wide one, and its profiles are those ProfileList names.
 
-#include "machine/Drives.h"
-#include "machine/MachineRoot.h"
-#include "machine/PathMapping.h"
-#include "machine/WindowsDirectory.h"
-#include "machine/WindowsInstallation.h"
+#include "machine/paths/Drives.h"
+#include "machine/root/MachineRoot.h"
+#include "machine/paths/PathMapping.h"
+#include "machine/paths/WindowsDirectory.h"
+#include "machine/root/WindowsInstallation.h"
 #include "HiveFixture.h"
 #include "TestFolder.h"
 

@@ -1,4 +1,4 @@
-#include "machine/WindowsName.h"
+#include "machine/paths/WindowsName.h"
 
 #include <gtest/gtest.h>
 

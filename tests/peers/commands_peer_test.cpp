@@ -10,8 +10,8 @@
 #include "testframe_support.h"
 
 #include "list/PList.h"
-#include "machine/MachineRoot.h"
-#include "machine/WineServer.h"
+#include "machine/root/MachineRoot.h"
+#include "machine/live/WineServer.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "testframe_support.h"
 
 #include "list/PList.h"
-#include "machine/MachineRoot.h"
+#include "machine/root/MachineRoot.h"
 
 #include <gtest/gtest.h>
 

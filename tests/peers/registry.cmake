@@ -1,3 +1,3 @@
 pellomarch_add_test(registry_wine_test ${CMAKE_CURRENT_LIST_DIR}/registry_wine_test.cpp)
-target_include_directories(registry_wine_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/machine)
+target_include_directories(registry_wine_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
 target_link_libraries(registry_wine_test PRIVATE pellomarch_win pellomarch_machine pellomarch_test_support GTest::gtest_main)

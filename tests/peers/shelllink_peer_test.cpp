@@ -3,9 +3,9 @@
 
 #include "win/ShellLink.h"
 
-#include "machine/MachineRoot.h"
-#include "machine/ShellLinkFile.h"
-#include "machine/Utf16.h"
+#include "machine/root/MachineRoot.h"
+#include "machine/links/ShellLinkFile.h"
+#include "machine/text/Utf16.h"
 #include "Shell.h"
 #include "TestFolder.h"
 #include "WinePrefix.h"

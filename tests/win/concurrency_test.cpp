@@ -3,8 +3,8 @@
 
 #include "win/Registry.h"
 
-#include "machine/MachineRoot.h"
-#include "machine/RegistryFile.h"
+#include "machine/root/MachineRoot.h"
+#include "machine/registry/RegistryFile.h"
 #include "TestFolder.h"
 
 #include <gtest/gtest.h>

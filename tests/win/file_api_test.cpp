@@ -1,7 +1,7 @@
 #include "win/FileApi.h"
 
-#include "machine/MachineRoot.h"
-#include "machine/PathMapping.h"
+#include "machine/root/MachineRoot.h"
+#include "machine/paths/PathMapping.h"
 #include "TestFolder.h"
 
 #include <climits>

@@ -7,8 +7,8 @@
 #include "win/Profile.h"
 #include "win/ShellLink.h"
 
-#include "machine/MachineRoot.h"
-#include "machine/PathMapping.h"
+#include "machine/root/MachineRoot.h"
+#include "machine/paths/PathMapping.h"
 #include "TestFolder.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "win/FileApi.h"
 #include "win/FileIo.h"
 
-#include "machine/MachineRoot.h"
+#include "machine/root/MachineRoot.h"
 #include "TestFolder.h"
 
 #include <gtest/gtest.h>

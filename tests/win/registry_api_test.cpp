@@ -1,7 +1,7 @@
 #include "win/Registry.h"
 
-#include "machine/MachineRoot.h"
-#include "machine/RegistryStore.h"
+#include "machine/root/MachineRoot.h"
+#include "machine/registry/RegistryStore.h"
 #include "TestFolder.h"
 #include "win/FileApi.h"
 

@@ -2,7 +2,7 @@
 
 #include "win/Registry.h"
 
-#include "machine/MachineRoot.h"
+#include "machine/root/MachineRoot.h"
 #include "registry_machine.h"
 
 #include <gtest/gtest.h>

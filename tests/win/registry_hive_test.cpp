@@ -4,8 +4,8 @@
 
 #include "win/Registry.h"
 
-#include "machine/Hive.h"
-#include "machine/MachineRoot.h"
+#include "machine/hive/Hive.h"
+#include "machine/root/MachineRoot.h"
 #include "HiveFixture.h"
 #include "TestFolder.h"
 #include "registry_names.h"

@@ -4,8 +4,8 @@
 
 #include "win/Registry.h"
 
-#include "machine/MachineRoot.h"
-#include "machine/RemovalJournal.h"
+#include "machine/root/MachineRoot.h"
+#include "machine/journal/RemovalJournal.h"
 #include "TestFolder.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 // A machine of its own for each test, its system.reg holding the text the test gives.
 
-#include "machine/MachineRoot.h"
+#include "machine/root/MachineRoot.h"
 #include "TestFolder.h"
 
 #include <gtest/gtest.h>

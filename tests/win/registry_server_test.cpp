@@ -3,8 +3,8 @@
 
 #include "win/Registry.h"
 
-#include "machine/MachineRoot.h"
-#include "machine/WineServer.h"
+#include "machine/root/MachineRoot.h"
+#include "machine/live/WineServer.h"
 #include "TestFolder.h"
 
 #include <gtest/gtest.h>

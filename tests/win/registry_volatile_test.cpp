@@ -3,7 +3,7 @@
 
 #include "win/Registry.h"
 
-#include "machine/RegistryStore.h"
+#include "machine/registry/RegistryStore.h"
 #include "registry_machine.h"
 #include "registry_names.h"
 

@@ -4,9 +4,9 @@
 #include "win/Registry.h"
 #include "win/WinUser.h"
 
-#include "machine/MachineRoot.h"
-#include "machine/ShellLinkFile.h"
-#include "machine/Utf16.h"
+#include "machine/root/MachineRoot.h"
+#include "machine/links/ShellLinkFile.h"
+#include "machine/text/Utf16.h"
 #include "TestFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "Lexer.h"
 
-#include "machine/Utf8.h"
+#include "machine/text/Utf8.h"
 
 #include <cctype>
 #include <limits>

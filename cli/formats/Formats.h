@@ -1,0 +1,37 @@
+#pragma once
+
+// The three forms of `list`'s output. Every form gives the fields in one order: prefix, location,
+// name, command, type, runs, enabled, target, target_exists.
+
+#include "cli/Entry.h"
+
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cli {
+
+enum class Format { Table, Json, Csv };
+
+// Aligned columns under a header, for a terminal. Each entry is shown as the shell would need it
+// quoted (`'My App'`, `$'a\nb'`), so that a cell pasted as an argument names that entry exactly.
+void writeTable(std::ostream& out, const std::vector<Entry>& entries, bool withPrefix);
+// An array of objects, one per entry.
+void writeJson(std::ostream& out, const std::vector<Entry>& entries);
+// A header line and one record per entry, as RFC 4180 writes them (CRLF line ends).
+void writeCsv(std::ostream& out, const std::vector<Entry>& entries);
+
+inline void writeEntries(std::ostream& out, Format format, const std::vector<Entry>& entries, bool withPrefix)
+{
+    switch (format) {
+    case Format::Table: writeTable(out, entries, withPrefix); break;
+    case Format::Json: writeJson(out, entries); break;
+    case Format::Csv: writeCsv(out, entries); break;
+    }
+}
+
+// The text as one word of a POSIX shell: bare where it can be, else in '' or in $''.
+std::string shellWord(std::string_view text);
+
+} // namespace cli

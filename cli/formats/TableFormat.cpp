@@ -1,0 +1,99 @@
+#include "cli/formats/Formats.h"
+
+#include <algorithm>
+#include <array>
+
+namespace cli {
+
+namespace {
+
+bool control(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+bool safeInWord(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c >= 0x80
+        || std::string_view("_-./+,:@%=^").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+void appendEscape(std::string& out, unsigned char c)
+{
+    static const char digits[] = "0123456789abcdef";
+    switch (c) {
+    case '\n': out += "\\n"; return;
+    case '\t': out += "\\t"; return;
+    case '\r': out += "\\r"; return;
+    case '\\': out += "\\\\"; return;
+    case '\'': out += "\\'"; return;
+    }
+    out += "\\x";
+    out += digits[c >> 4];
+    out += digits[c & 15];
+}
+
+// A text for a cell that is only read: control characters written as escapes.
+std::string shown(std::string_view text)
+{
+    std::string out;
+    for (unsigned char c : text) {
+        if (control(c))
+            appendEscape(out, c);
+        else
+            out += static_cast<char>(c);
+    }
+    return out;
+}
+
+// Columns are as wide as their characters, counted as UTF-8 lead bytes.
+std::size_t width(std::string_view text)
+{
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+} // namespace
+
+std::string shellWord(std::string_view text)
+{
+    if (!text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return safeInWord(static_cast<unsigned char>(c)); }))
+        return std::string(text);
+    bool plain = std::none_of(text.begin(), text.end(), [](char c) { return control(static_cast<unsigned char>(c)) || c == '\''; });
+    if (plain) {
+        std::string out(1, '\'');
+        out.append(text);
+        out += '\'';
+        return out;
+    }
+    std::string out = "$'";
+    for (unsigned char c : text) {
+        if (control(c) || c == '\\' || c == '\'')
+            appendEscape(out, c);
+        else
+            out += static_cast<char>(c);
+    }
+    return out + "'";
+}
+
+void writeTable(std::ostream& out, const std::vector<Entry>& entries, bool withPrefix)
+{
+    using Row = std::array<std::string, 7>;
+    std::vector<Row> rows;
+    rows.push_back({ "PREFIX", "ENTRY", "TYPE", "RUNS", "ENABLED", "TARGET", "COMMAND" });
+    for (const Entry& e : entries)
+        rows.push_back({ shown(e.prefix.string()), shellWord(e.reference()), e.type, std::string(runsName(e.runs)),
+                         e.enabled ? "yes" : "no", shown(e.target) + (e.targetExists || e.target.empty() ? "" : " (missing)"),
+                         shown(e.command) });
+    std::array<std::size_t, 7> widths {};
+    for (const Row& row : rows)
+        for (std::size_t i = 0; i < row.size(); ++i)
+            widths[i] = std::max(widths[i], width(row[i]));
+    for (const Row& row : rows) {
+        std::string line;
+        for (std::size_t i = withPrefix ? 0 : 1; i < row.size(); ++i) {
+            line += row[i];
+            if (i + 1 < row.size())
+                line += std::string(widths[i] - width(row[i]) + 2, ' ');
+        }
+        out << line << '\n';
+    }
+}
+
+} // namespace cli

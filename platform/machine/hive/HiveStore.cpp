@@ -1,0 +1,179 @@
+#include "machine/hive/HiveStore.h"
+
+#include "machine/files/FileReplace.h"
+#include "machine/hive/HiveJournal.h"
+#include "machine/hive/HiveWriteCheck.h"
+#include "machine/files/HostFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace machine {
+
+namespace {
+
+std::atomic<bool> saying{true};
+
+// Each reason once per process: a window that asks again and again says it once.
+void sayOnce(const std::string& reason)
+{
+    if (!saying)
+        return;
+    static std::mutex mutex;
+    static std::set<std::string> said;
+    std::lock_guard lock(mutex);
+    if (said.insert(reason).second)
+        std::fprintf(stderr, "%s. No change is written to it; it can still be read.\n", reason.c_str());
+}
+
+// Root passes access() for any file, so a hive that nobody may write counts as read-only too.
+std::optional<std::string> withoutWriteBits(const std::filesystem::path& hive)
+{
+    struct stat st {};
+    if (::stat(hive.c_str(), &st) == 0 && !(st.st_mode & 0222))
+        return "The hive " + hive.string() + " is read-only";
+    return std::nullopt;
+}
+
+} // namespace
+
+HiveStore::HiveStore(std::filesystem::path hive, std::optional<std::filesystem::path> hibernationFile)
+    : m_file(std::move(hive))
+    , m_hibernationFile(std::move(hibernationFile))
+{
+}
+
+HiveStore& HiveStore::forFile(const std::filesystem::path& hive, const std::optional<std::filesystem::path>& hibernationFile)
+{
+    static std::map<std::filesystem::path, std::unique_ptr<HiveStore>> stores;
+    auto& slot = stores[hive];
+    if (!slot)
+        slot = std::make_unique<HiveStore>(hive, hibernationFile);
+    return *slot;
+}
+
+void HiveStore::sayRefusals(bool say) { saying = say; }
+
+std::optional<HiveStore::Stamp> HiveStore::stampNow() const
+{
+    struct stat st {};
+    if (::stat(m_file.c_str(), &st) != 0)
+        return std::nullopt;
+    return FileStamp::of(st);
+}
+
+std::shared_ptr<const Hive> HiveStore::load(Status& status)
+{
+    std::optional<Stamp> stamp = stampNow();
+    if (!stamp) {
+        status = errno == ENOENT || errno == ENOTDIR ? Status::Missing : Status::AccessDenied;
+        m_error = "cannot open " + m_file.string() + ": " + describeHostFileError(errno);
+        m_cached.reset();
+        return nullptr;
+    }
+    status = Status::Ok;
+    if (m_cached && *stamp == m_stamp)
+        return m_cached;
+    // A writer that died leaves its temporary file until someone may clean up: the first reader
+    // of a hive that may be written does, where no writer holds the lock.
+    if (!m_cleaned && !refused()) {
+        m_cleaned = true;
+        HiveJournal::lock(m_file, HiveJournal::Wait::No);
+    }
+    int fd = openRegularFile(m_file);
+    if (fd < 0) {
+        status = errno == EACCES || errno == EPERM ? Status::AccessDenied : Status::BadFile;
+        m_error = "cannot open " + m_file.string() + ": " + describeHostFileError(errno);
+        m_cached.reset();
+        return nullptr;
+    }
+    ::close(fd);
+    std::shared_ptr<Hive> hive = Hive::open(m_file, Hive::Mode::Read);
+    if (!hive) {
+        status = Status::BadFile;
+        m_error = m_file.string() + " is not a registry hive that can be read";
+        m_cached.reset();
+        return nullptr;
+    }
+    m_cached = std::move(hive);
+    m_stamp = *stamp;
+    return m_cached;
+}
+
+bool HiveStore::refused() const
+{
+    return hiveWriteRefusal(m_file, m_hibernationFile) || withoutWriteBits(m_file);
+}
+
+std::optional<std::string> HiveStore::writeRefusal() const
+{
+    std::optional<std::string> reason = hiveWriteRefusal(m_file, m_hibernationFile);
+    if (!reason)
+        reason = withoutWriteBits(m_file);
+    if (reason)
+        sayOnce(*reason);
+    return reason;
+}
+
+HiveStore::Status HiveStore::update(const std::function<bool(Hive&)>& change)
+{
+    if (writeRefusal())
+        return Status::AccessDenied;
+    std::optional<HiveJournal> journal = HiveJournal::lock(m_file);
+    if (!journal) {
+        m_error = "cannot lock " + m_file.string() + " in " + HiveJournal::stateFolder().string() + ": "
+            + describeHostFileError(errno);
+        return Status::WriteFailed;
+    }
+    if (writeRefusal())
+        return Status::AccessDenied;
+    std::unique_ptr<Hive> hive = Hive::open(m_file, Hive::Mode::Write);
+    if (!hive) {
+        bool missing = errno == ENOENT || errno == ENOTDIR;
+        m_error = m_file.string() + " is not a registry hive that can be read";
+        return missing ? Status::Missing : Status::BadFile;
+    }
+    if (!change(*hive))
+        return Status::Ok;
+    if (int error = journal->recordWriter()) {
+        m_error = "cannot record the change of " + m_file.string() + ": " + describeHostFileError(error);
+        return Status::WriteFailed;
+    }
+    // A failed write has removed its temporary file already.
+    Status status = write(*hive);
+    journal->clear();
+    m_cached.reset();
+    return status;
+}
+
+HiveStore::Status HiveStore::write(Hive& hive)
+{
+    const std::filesystem::path target = replacementTarget(m_file);
+    std::optional<TemporaryFile> temp = createTemporaryFile(target.parent_path());
+    int error = temp ? 0 : errno;
+    if (temp) {
+        // Through the descriptor: hivex opens the name it is given, and the name is only ours
+        // while the file we made is at it.
+        const std::filesystem::path own = "/proc/self/fd/" + std::to_string(temp->fd);
+        error = hive.commit(::access(own.c_str(), W_OK) == 0 ? own : temp->path);
+        if (error) {
+            ::close(temp->fd);
+            ::unlink(temp->path.c_str());
+        } else {
+            error = commitTemporaryFile(*temp, target);
+        }
+    }
+    if (error) {
+        m_error = "cannot write " + m_file.string() + ": " + describeHostFileError(error);
+        return error == EACCES || error == EROFS || error == EPERM ? Status::AccessDenied : Status::WriteFailed;
+    }
+    return Status::Ok;
+}
+
+} // namespace machine

@@ -1,0 +1,66 @@
+#pragma once
+
+// A hive of an offline Windows installation, shared with other processes. Reads come from the hive
+// as hivex opened it, kept until the file changes. A change is made under the hive's lock (on the
+// Linux side, see HiveJournal) to the hive as it is on disk at that moment, committed by hivex to a
+// new file of the program's own beside the hive, flushed, and renamed over the hive, so that a
+// crash leaves the old hive or the new one. Where Windows would take a changed hive for
+// inconsistent (see HiveWriteCheck), nothing is written, and the reason is said once on standard
+// error.
+
+#include "machine/files/FileStamp.h"
+#include "machine/hive/Hive.h"
+#include "machine/registry/RegistryStore.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace machine {
+
+class HiveStore {
+public:
+    using Status = RegistryStore::Status;
+
+    HiveStore(std::filesystem::path hive, std::optional<std::filesystem::path> hibernationFile);
+    HiveStore(const HiveStore&) = delete;
+    HiveStore& operator=(const HiveStore&) = delete;
+
+    // The store of this process for a hive, so that every user shares one open hive.
+    static HiveStore& forFile(const std::filesystem::path& hive, const std::optional<std::filesystem::path>& hibernationFile);
+
+    const std::filesystem::path& file() const { return m_file; }
+
+    // The hive as it is now; null with the reason in `status` (BadFile: hivex refuses it).
+    std::shared_ptr<const Hive> load(Status& status);
+    const std::string& error() const { return m_error; }
+
+    // Whether a refusal is said on standard error (once per reason); a program that puts the
+    // reason in a message of its own turns that off.
+    static void sayRefusals(bool say);
+
+    // Why no change may be written now; nullopt where changes may be written.
+    std::optional<std::string> writeRefusal() const;
+    bool writable() const { return !writeRefusal(); }
+
+    // Applies `change` to the hive as it is on disk now and writes the result; `change` returns
+    // false to leave the hive alone. AccessDenied where writeRefusal() gives a reason.
+    Status update(const std::function<bool(Hive&)>& change);
+
+private:
+    using Stamp = FileStamp;
+    std::optional<Stamp> stampNow() const;
+    bool refused() const;
+    Status write(Hive& hive);
+
+    std::filesystem::path m_file;
+    std::optional<std::filesystem::path> m_hibernationFile;
+    std::shared_ptr<const Hive> m_cached;
+    Stamp m_stamp;
+    bool m_cleaned = false;
+    std::string m_error;
+};
+
+} // namespace machine

@@ -1,0 +1,121 @@
+#include "machine/live/HostCommand.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <optional>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace machine {
+
+namespace {
+
+// This process's environment with `changes` replacing or adding variables.
+std::vector<std::string> mergedEnvironment(const std::vector<std::pair<std::string, std::string>>& changes)
+{
+    std::vector<std::string> out;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        std::string_view text(*entry);
+        bool replaced = false;
+        for (const auto& [name, value] : changes)
+            if (text.size() > name.size() && text.starts_with(name) && text[name.size()] == '=')
+                replaced = true;
+        if (!replaced)
+            out.emplace_back(text);
+    }
+    for (const auto& [name, value] : changes)
+        out.push_back(name + "=" + value);
+    return out;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& texts)
+{
+    std::vector<char*> out;
+    for (std::string& text : texts)
+        out.push_back(text.data());
+    out.push_back(nullptr);
+    return out;
+}
+
+// Waits for the child up to `limit`; its exit status, or nullopt when it is still running.
+std::optional<int> waitFor(pid_t pid, std::chrono::milliseconds limit)
+{
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    auto pause = std::chrono::microseconds(500);
+    for (;;) {
+        int status = 0;
+        pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            return status;
+        if (done < 0 && errno != EINTR)
+            return -1;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return std::nullopt;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::microseconds(10000));
+    }
+}
+
+} // namespace
+
+CommandResult runCommand(const std::vector<std::string>& argv,
+                         const std::vector<std::pair<std::string, std::string>>& environment,
+                         const std::filesystem::path& outputFile, std::chrono::milliseconds limit)
+{
+    CommandResult result;
+    if (argv.empty())
+        return result;
+    // Output goes to a file, not a pipe: programs the command starts may keep a pipe open long
+    // after it has ended.
+    int output = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (output < 0)
+        return result;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, output, 1);
+    posix_spawn_file_actions_adddup2(&actions, output, 2);
+    // Nothing else of ours: what Wine starts may outlive the command, and must not hold our files.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    // A group of its own, so that nothing it starts is stopped by the terminal with us.
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+
+    std::vector<std::string> arguments = argv;
+    std::vector<std::string> variables = mergedEnvironment(environment);
+    std::vector<char*> argp = pointers(arguments), envp = pointers(variables);
+    pid_t pid = -1;
+    int spawned = ::posix_spawn(&pid, arguments[0].c_str(), &actions, &attributes, argp.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(output);
+    if (spawned != 0)
+        return result;
+
+    std::optional<int> status = waitFor(pid, limit);
+    if (!status) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        result.outcome = CommandResult::Outcome::TimedOut;
+    } else if (*status >= 0 && WIFEXITED(*status)) {
+        result.outcome = CommandResult::Outcome::Exited;
+        result.exitCode = WEXITSTATUS(*status);
+    } else {
+        result.outcome = CommandResult::Outcome::Signalled;
+    }
+    std::ifstream in(outputFile, std::ios::binary);
+    result.output.assign(std::istreambuf_iterator<char>(in), {});
+    return result;
+}
+
+} // namespace machine

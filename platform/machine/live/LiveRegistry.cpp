@@ -1,0 +1,163 @@
+#include "machine/live/LiveRegistry.h"
+
+#include "machine/live/HostCommand.h"
+#include "machine/root/MachineRoot.h"
+#include "machine/paths/PathMapping.h"
+#include "machine/registry/RegistryText.h"
+#include "machine/live/WineServer.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <unistd.h>
+
+namespace machine {
+
+namespace {
+
+// Long enough for a Wine that has to start its services first; a server that is up answers a
+// registry tool in a fraction of a second.
+constexpr std::chrono::seconds Limit{30};
+
+} // namespace
+
+// A private folder for the files that go to and come from Wine, seen by Wine through its drives.
+struct LiveRegistry::Exchange {
+    std::filesystem::path folder;
+    std::string windowsFolder;
+    CommandResult result;
+
+    explicit Exchange(const std::filesystem::path& prefix)
+    {
+        std::error_code ec;
+        std::string pattern = (std::filesystem::temp_directory_path(ec) / "pellomarch-reg-XXXXXX").string();
+        if (ec || !::mkdtemp(pattern.data()))
+            return;
+        folder = pattern;
+        if (std::optional<std::string> windows = toWindowsPath(folder, MachineRoot(prefix)))
+            windowsFolder = *windows;
+    }
+    ~Exchange()
+    {
+        std::error_code ec;
+        if (!folder.empty())
+            std::filesystem::remove_all(folder, ec);
+    }
+    bool usable() const { return !windowsFolder.empty(); }
+    std::string windowsFile(const char* name) const { return windowsFolder + "\\" + name; }
+};
+
+std::optional<LiveRegistry> LiveRegistry::connect(const std::filesystem::path& prefix)
+{
+    std::optional<std::filesystem::path> wine = WineServer::loader(prefix);
+    if (!wine)
+        return std::nullopt;
+    return LiveRegistry(prefix, std::move(*wine));
+}
+
+LiveRegistry::Status LiveRegistry::run(std::vector<std::string> arguments, Exchange& exchange) const
+{
+    arguments.insert(arguments.begin(), {m_wine.string(), "reg"});
+    exchange.result = runCommand(arguments,
+                                 {{"WINEPREFIX", m_prefix.string()},
+                                  {"WINEDEBUG", "-all"},
+                                  // Wine takes its arguments in the locale's character set.
+                                  {"LC_ALL", "C.UTF-8"}},
+                                 exchange.folder / "output.txt", Limit);
+    switch (exchange.result.outcome) {
+    case CommandResult::Outcome::Exited: return exchange.result.exitCode == 0 ? Status::Ok : Status::Refused;
+    default: return Status::Failed;
+    }
+}
+
+LiveRegistry::Status LiveRegistry::read(std::u16string_view path, Key& key) const
+{
+    key = {};
+    Exchange exchange(m_prefix);
+    if (!exchange.usable())
+        return Status::Failed;
+    Status status = run({"export", registry_text::toUtf8(path), exchange.windowsFile("export.reg"), "/y"}, exchange);
+    // Wine's tool ends with 1 for a key it cannot find, and before it writes anything.
+    if (status == Status::Refused && exchange.result.exitCode == 1 && !std::filesystem::exists(exchange.folder / "export.reg"))
+        return Status::NotFound;
+    if (status != Status::Ok)
+        return status;
+    std::ifstream in(exchange.folder / "export.reg", std::ios::binary);
+    std::string bytes(std::istreambuf_iterator<char>(in), {});
+    std::optional<std::vector<RegeditKey>> sections = parseRegedit(bytes);
+    if (!sections || sections->empty() || !registry_text::equalFolded(sections->front().path, path))
+        return Status::Failed;
+    key.values = std::move(sections->front().values);
+    const std::size_t depth = sections->front().path.size() + 1;
+    for (std::size_t i = 1; i < sections->size(); ++i) {
+        const std::u16string& below = (*sections)[i].path;
+        if (below.size() > depth && below.find(u'\\', depth) == std::u16string::npos)
+            key.subkeys.push_back(below.substr(depth));
+    }
+    return Status::Ok;
+}
+
+LiveRegistry::Status LiveRegistry::apply(const std::vector<RegeditChange>& changes) const
+{
+    std::optional<std::string> text = formatRegedit(changes);
+    if (!text)
+        return Status::Refused;
+    Exchange exchange(m_prefix);
+    if (!exchange.usable())
+        return Status::Failed;
+    {
+        std::ofstream out(exchange.folder / "import.reg", std::ios::binary);
+        out << *text;
+        if (!out.flush())
+            return Status::Failed;
+    }
+    if (Status status = run({"import", exchange.windowsFile("import.reg")}, exchange); status != Status::Ok)
+        return status;
+    return confirm(changes);
+}
+
+// Wine's import passes over what it cannot do (a root it does not know) and still ends with 0,
+// so each change is looked for afterwards: one export for each key the changes touch.
+LiveRegistry::Status LiveRegistry::confirm(const std::vector<RegeditChange>& changes) const
+{
+    std::vector<std::pair<std::u16string, std::optional<Key>>> keys;
+    auto keyAt = [&](const std::u16string& path, Status& status) -> const std::optional<Key>& {
+        for (auto& [known, key] : keys)
+            if (registry_text::equalFolded(known, path))
+                return key;
+        Key key;
+        status = read(path, key);
+        keys.emplace_back(path, status == Status::Ok ? std::optional<Key>(std::move(key)) : std::nullopt);
+        return keys.back().second;
+    };
+    // Only the last change to each key and name tells what must be there now.
+    for (std::size_t i = changes.size(); i-- > 0;) {
+        const RegeditChange& change = changes[i];
+        bool later = false;
+        for (std::size_t j = i + 1; j < changes.size(); ++j)
+            later = later || (registry_text::equalFolded(changes[j].key, change.key)
+                              && (changes[j].value.name == change.value.name || changes[j].kind == RegeditChange::Kind::DeleteKey));
+        if (later)
+            continue;
+        Status status = Status::Ok;
+        const std::optional<Key>& key = keyAt(change.key, status);
+        if (status != Status::Ok && status != Status::NotFound)
+            return status;
+        const RegistryValue* value = nullptr;
+        if (key)
+            for (const RegistryValue& v : key->values)
+                if (registry_text::equalFolded(v.name, change.value.name))
+                    value = &v;
+        bool done = false;
+        switch (change.kind) {
+        case RegeditChange::Kind::CreateKey: done = key.has_value(); break;
+        case RegeditChange::Kind::DeleteKey: done = !key; break;
+        case RegeditChange::Kind::SetValue: done = value && value->type == change.value.type; break;
+        case RegeditChange::Kind::DeleteValue: done = key && !value; break;
+        }
+        if (!done)
+            return Status::Refused;
+    }
+    return Status::Ok;
+}
+
+} // namespace machine

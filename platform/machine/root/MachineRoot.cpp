@@ -1,0 +1,321 @@
+#include "machine/root/MachineRoot.h"
+
+#include "machine/files/HostFile.h"
+#include "machine/registry/RegistryFile.h"
+#include "machine/registry/RegistryFormat.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <mutex>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace machine {
+
+namespace {
+
+std::mutex s_mutex;
+std::optional<MachineRoot> s_root;
+bool s_looked = false;
+std::string s_error;
+
+std::string environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::filesystem::path homeFolder()
+{
+    std::string home = environment("HOME");
+    if (!home.empty())
+        return home;
+    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir)
+        return entry->pw_dir;
+    return {};
+}
+
+std::filesystem::path chosenFolder()
+{
+    for (const char* name : {"PELLOMARCH_ROOT", "WINEPREFIX"}) {
+        std::string value = environment(name);
+        if (!value.empty())
+            return value;
+    }
+    std::filesystem::path home = homeFolder();
+    // Wine's own default prefix, where it is one: Wine made it and wrote its registry there.
+    if (!home.empty()) {
+        struct stat info {};
+        std::filesystem::path wine = home / ".wine";
+        if (::stat((wine / "system.reg").c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            return wine;
+    }
+    // XDG says a relative XDG_DATA_HOME is to be ignored.
+    std::filesystem::path data = environment("XDG_DATA_HOME");
+    if (data.empty() || data.is_relative()) {
+        if (home.empty())
+            return {};
+        data = home / ".local" / "share";
+    }
+    return data / "pellomarch";
+}
+
+std::string describe(const std::filesystem::path& folder, const char* what, int code)
+{
+    return "The machine folder " + folder.string() + " " + what + ": " + std::strerror(code);
+}
+
+bool writeAll(int fd, const std::string& text)
+{
+    const char* data = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        ssize_t written = ::write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        left -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// A registry file holding nothing but the Run key, written as Wine writes its own.
+std::string newRegistryText()
+{
+    auto file = RegistryFile::parse(registry_format::prologue(u"REGISTRY\\Machine", "win32"));
+    file->createKey(u"Software\\Microsoft\\Windows\\CurrentVersion\\Run", u"", RegistryTime::now());
+    return file->serialize();
+}
+
+// Fills a fresh folder with the smallest Windows the program needs. errno tells why on failure.
+bool populate(const std::filesystem::path& folder)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(folder / "drive_c" / "WINDOWS" / "Start Menu" / "Programs" / "StartUp", ec);
+    if (ec) {
+        errno = ec.value();
+        return false;
+    }
+    std::filesystem::path devices = folder / "dosdevices";
+    if (::mkdir(devices.c_str(), 0777) != 0 && errno != EEXIST)
+        return false;
+    if (::symlink("../drive_c", (devices / "c:").c_str()) != 0 && errno != EEXIST)
+        return false;
+    if (::symlink("/", (devices / "z:").c_str()) != 0 && errno != EEXIST)
+        return false;
+
+    std::filesystem::path registry = folder / "system.reg";
+    int fd = ::open(registry.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errno == EEXIST;
+    bool written = writeAll(fd, newRegistryText()) && ::fsync(fd) == 0;
+    int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return written;
+}
+
+bool isEmptyFolder(const std::filesystem::path& folder)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return false;
+    bool empty = true;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            empty = false;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return empty;
+}
+
+void removeQuietly(const std::filesystem::path& folder)
+{
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+
+// A new root appears whole or not at all: it is built in a sibling folder and renamed into place.
+// rename() also replaces an empty folder, and fails when another process got there first with
+// its own complete root, which is then used.
+bool create(const std::filesystem::path& folder, std::string& error)
+{
+    std::filesystem::path parent = folder.parent_path();
+    std::error_code ec;
+    std::filesystem::create_directories(parent, ec);
+    if (ec) {
+        error = describe(folder, "cannot be created", ec.value());
+        return false;
+    }
+
+    std::string hidden = ".";
+    hidden += folder.filename().string();
+    hidden += ".new-XXXXXX";
+    std::string pattern = (parent / hidden).string();
+    if (!::mkdtemp(pattern.data())) {
+        // Kept before the look at the folder, whose stat sets errno of its own.
+        int code = errno;
+        // A folder we may fill but not replace: fill it in place, piece by piece.
+        if (std::filesystem::is_directory(folder, ec)) {
+            if (populate(folder))
+                return true;
+            code = errno;
+        }
+        error = describe(folder, "cannot be created", code);
+        return false;
+    }
+    std::filesystem::path staging = pattern;
+    // mkdtemp makes the folder private; give it the mode an ordinary mkdir would, or keep the
+    // mode of the empty folder it is about to replace.
+    struct stat existing {};
+    ::chmod(staging.c_str(), ::stat(folder.c_str(), &existing) == 0 ? existing.st_mode & 07777 : 0777 & ~creationMask());
+    if (!populate(staging)) {
+        int code = errno;
+        removeQuietly(staging);
+        error = describe(folder, "cannot be created", code);
+        return false;
+    }
+    if (::rename(staging.c_str(), folder.c_str()) != 0) {
+        int code = errno;
+        removeQuietly(staging);
+        if (code != ENOTEMPTY && code != EEXIST) {
+            error = describe(folder, "cannot be created", code);
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<MachineRoot> open(std::string& error)
+{
+    std::filesystem::path folder = chosenFolder();
+    if (folder.empty()) {
+        error = "No machine folder: neither PELLOMARCH_ROOT, WINEPREFIX, XDG_DATA_HOME nor HOME is set";
+        return std::nullopt;
+    }
+    std::error_code ec;
+    folder = std::filesystem::absolute(folder, ec).lexically_normal();
+    if (ec) {
+        error = describe(folder, "cannot be found", ec.value());
+        return std::nullopt;
+    }
+    if (!folder.has_filename() && folder.has_parent_path() && folder != folder.root_path())
+        folder = folder.parent_path();
+
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) {
+        if (errno != ENOENT) {
+            error = describe(folder, "cannot be opened", errno);
+            return std::nullopt;
+        }
+        // A link to nothing stays a link: creating the root would put a folder in its place.
+        // Anything else found now is another process's root, renamed into place since the first
+        // look, which create() then takes as it is.
+        if (::lstat(folder.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+            error = describe(folder, "is a link that leads nowhere", ENOENT);
+            return std::nullopt;
+        }
+        if (!create(folder, error))
+            return std::nullopt;
+    } else if (!S_ISDIR(info.st_mode)) {
+        error = describe(folder, "cannot be opened", ENOTDIR);
+        return std::nullopt;
+    } else if (::access(folder.c_str(), R_OK | X_OK) != 0) {
+        error = describe(folder, "cannot be opened", errno);
+        return std::nullopt;
+    } else if (isEmptyFolder(folder)) {
+        // An empty folder is a root still to be made (mkdir then first start), not a prefix.
+        if (!create(folder, error))
+            return std::nullopt;
+    }
+    // Whatever is there now (ours or a Wine prefix) is used as it is.
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        error = describe(folder, "cannot be opened", errno ? errno : ENOTDIR);
+        return std::nullopt;
+    }
+    error.clear();
+    return MachineRoot(folder);
+}
+
+} // namespace
+
+MachineRoot::MachineRoot(std::filesystem::path folder)
+    : m_folder(std::move(folder))
+    , m_windows(WindowsInstallation::at(m_folder))
+{
+}
+
+bool MachineRoot::ensureUserRegistry() const
+{
+    const std::filesystem::path file = userRegistryFile();
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) == 0)
+        return true;
+    // Wine's own name for the one user of a prefix.
+    auto text = RegistryFile::parse(registry_format::prologue(u"REGISTRY\\User\\S-1-5-21-0-0-0-1000", is64Bit() ? "win64" : "win32"));
+    std::string temporary = (m_folder / ".user.reg.new-XXXXXX").string();
+    int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        return false;
+    bool written = text && writeAll(fd, text->serialize()) && ::fsync(fd) == 0;
+    int saved = errno;
+    ::close(fd);
+    // link() never replaces a file another process made meanwhile.
+    bool linked = written && (::link(temporary.c_str(), file.c_str()) == 0 || errno == EEXIST);
+    if (written && !linked)
+        saved = errno;
+    ::unlink(temporary.c_str());
+    errno = saved;
+    return linked;
+}
+
+bool MachineRoot::is64Bit() const
+{
+    if (m_windows)
+        return m_windows->is64Bit();
+    FILE* file = std::fopen(systemRegistryFile().c_str(), "re");
+    if (!file)
+        return false;
+    char line[128];
+    bool wide = false;
+    // The architecture line comes with the header, before the first key.
+    for (int i = 0; i < 8 && std::fgets(line, sizeof line, file) && line[0] != '['; ++i)
+        wide = wide || std::strncmp(line, "#arch=win64", 11) == 0;
+    std::fclose(file);
+    return wide;
+}
+
+const MachineRoot* MachineRoot::current()
+{
+    std::lock_guard lock(s_mutex);
+    if (!s_looked) {
+        s_root = open(s_error);
+        s_looked = true;
+    }
+    return s_root ? &*s_root : nullptr;
+}
+
+void MachineRoot::reset()
+{
+    std::lock_guard lock(s_mutex);
+    s_root.reset();
+    s_error.clear();
+    s_looked = false;
+}
+
+const std::string& MachineRoot::error()
+{
+    std::lock_guard lock(s_mutex);
+    return s_error;
+}
+
+} // namespace machine

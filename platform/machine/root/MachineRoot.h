@@ -1,0 +1,45 @@
+#pragma once
+
+// The host folder that holds the Windows machine: found from the environment and created with a
+// minimal Windows on first use.
+
+#include "machine/root/WindowsInstallation.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace machine {
+
+class MachineRoot {
+public:
+    // The root of this process: PELLOMARCH_ROOT, else WINEPREFIX, else ~/.wine where it holds a
+    // system.reg, else $XDG_DATA_HOME/pellomarch (~/.local/share/pellomarch). Found once and created if missing; nullopt with a reason in
+    // error() when it can be neither opened nor created.
+    static const MachineRoot* current();
+    // Forgets the cached root so that the next current() looks at the environment again (tests).
+    static void reset();
+    static const std::string& error();
+
+    // A folder holding an offline Windows installation (see WindowsInstallation) is taken as one
+    // when it is made: it is drive C:, and its registry is its hives.
+    explicit MachineRoot(std::filesystem::path folder);
+
+    const std::filesystem::path& folder() const { return m_folder; }
+    std::filesystem::path systemRegistryFile() const { return m_folder / "system.reg"; }
+    const std::optional<WindowsInstallation>& windowsInstallation() const { return m_windows; }
+    std::filesystem::path userRegistryFile() const { return m_folder / "user.reg"; }
+    // Makes an empty user.reg where there is none yet (a root of our own has none until the user's
+    // keys are first used), whole or not at all. False, errno set, when it cannot.
+    bool ensureUserRegistry() const;
+    // Whether the machine is a 64-bit Windows, which keeps the keys of 32-bit programs apart under
+    // Software\Wow6432Node: as its installation says (see WindowsInstallation), else where
+    // system.reg says #arch=win64. The file is read at each call: ask only where the view matters.
+    bool is64Bit() const;
+
+private:
+    std::filesystem::path m_folder;
+    std::optional<WindowsInstallation> m_windows;
+};
+
+} // namespace machine
