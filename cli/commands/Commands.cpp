@@ -4,8 +4,6 @@
 
 #include <cstdlib>
 #include <iostream>
-#include <pwd.h>
-#include <unistd.h>
 
 namespace cli {
 
@@ -21,15 +19,6 @@ std::optional<std::filesystem::path> chosenPrefix(const Invocation& invocation, 
         return std::nullopt;
     }
     return root->folder();
-}
-
-std::filesystem::path homeFolder()
-{
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return home;
-    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir)
-        return entry->pw_dir;
-    return {};
 }
 
 int fail(const std::string& reason)

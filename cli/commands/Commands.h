@@ -19,8 +19,6 @@ int runPrefixes(const Invocation& invocation);
 
 // What a command works on: --prefix, else the root the window manages.
 std::optional<std::filesystem::path> chosenPrefix(const Invocation& invocation, std::string& error);
-// The user's home folder, and the prefixes that --all covers.
-std::filesystem::path homeFolder();
 // Writes "pellomarch-cli: <reason>" to standard error; returns Failed.
 int fail(const std::string& reason);
 // The same for an operand that names nothing; returns UsageError.

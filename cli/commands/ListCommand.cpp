@@ -3,6 +3,8 @@
 #include "cli/OfflineListing.h"
 #include "cli/discovery/PrefixDiscovery.h"
 
+#include "machine/root/UserFolders.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -55,7 +57,7 @@ int runList(const Invocation& invocation)
     std::vector<std::filesystem::path> folders;
     if (invocation.all) {
         const char* winePrefix = std::getenv("WINEPREFIX");
-        for (const FoundPrefix& found : discoverRoots(homeFolder(), winePrefix ? winePrefix : ""))
+        for (const FoundPrefix& found : discoverRoots(machine::user_folders::home(), winePrefix ? winePrefix : ""))
             folders.push_back(found.folder);
     } else {
         std::string error;

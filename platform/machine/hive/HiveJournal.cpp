@@ -1,13 +1,13 @@
 #include "machine/hive/HiveJournal.h"
 
 #include "machine/files/FileReplace.h"
+#include "machine/root/UserFolders.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -16,15 +16,6 @@
 namespace machine {
 
 namespace {
-
-std::filesystem::path homeFolder()
-{
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return home;
-    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir)
-        return entry->pw_dir;
-    return {};
-}
 
 std::string keyOf(const struct stat& folder, const std::filesystem::path& hive)
 {
@@ -51,14 +42,8 @@ int syncWrite(int fd, const std::string& text)
 
 std::filesystem::path HiveJournal::stateFolder()
 {
-    std::filesystem::path state;
-    if (const char* value = std::getenv("XDG_STATE_HOME"); value && *value == '/')
-        state = value;
-    else if (std::filesystem::path home = homeFolder(); !home.empty())
-        state = home / ".local" / "state";
-    else
-        state = "/tmp";
-    return state / "pellomarch" / "hives";
+    std::filesystem::path state = user_folders::stateHome();
+    return state.empty() ? state : state / "pellomarch" / "hives";
 }
 
 std::optional<HiveJournal> HiveJournal::lock(const std::filesystem::path& hive, Wait wait)

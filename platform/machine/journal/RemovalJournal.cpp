@@ -3,6 +3,7 @@
 #include "machine/registry/RegistryText.h"
 #include "machine/files/FileReplace.h"
 #include "machine/files/HostFile.h"
+#include "machine/root/UserFolders.h"
 
 #include <algorithm>
 #include <array>
@@ -13,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <pwd.h>
 #include <span>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -42,15 +42,6 @@ public:
 private:
     int m_fd;
 };
-
-std::filesystem::path homeFolder()
-{
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return home;
-    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir)
-        return entry->pw_dir;
-    return {};
-}
 
 // Tabs separate the parts of a line and a line end ends it, so neither may stand in a part.
 void appendEscaped(std::string& out, std::string_view part)
@@ -304,9 +295,8 @@ bool compact(const std::filesystem::path& file, std::size_t room)
 
 std::filesystem::path RemovalJournal::defaultFile()
 {
-    const char* state = std::getenv("XDG_STATE_HOME");
-    std::filesystem::path folder = state && *state == '/' ? std::filesystem::path(state) : homeFolder() / ".local" / "state";
-    return folder / "pellomarch" / "journal";
+    std::filesystem::path state = user_folders::stateHome();
+    return state.empty() ? state : state / "pellomarch" / "journal";
 }
 
 RemovalJournal::RemovalJournal(std::filesystem::path file)

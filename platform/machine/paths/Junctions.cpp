@@ -5,12 +5,12 @@
 #include "machine/paths/PathMapping.h"
 #include "machine/registry/RegistryStore.h"
 #include "machine/registry/RegistryText.h"
+#include "machine/root/UserFolders.h"
 #include "machine/paths/WindowsName.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,18 +58,10 @@ bool namesStartMenu(const std::filesystem::path& folder, std::string_view compon
     return !shorts.empty() && !shorts[0].empty() && sameWindowsName(shorts[0], component);
 }
 
-std::string userName()
-{
-    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_name && *entry->pw_name)
-        return entry->pw_name;
-    const char* user = std::getenv("USER");
-    return user && *user ? user : "user";
-}
-
 // Where Wine puts a user's folders when user.reg names none.
 std::string defaultPlace(bool startUp)
 {
-    std::string place = "C:\\users\\" + userName() + "\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu";
+    std::string place = "C:\\users\\" + user_folders::userName() + "\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu";
     return startUp ? place + "\\Programs\\StartUp" : place;
 }
 

@@ -3,6 +3,7 @@
 #include "machine/files/HostFile.h"
 #include "machine/registry/RegistryFile.h"
 #include "machine/registry/RegistryFormat.h"
+#include "machine/root/UserFolders.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -10,7 +11,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,16 +29,6 @@ std::string environment(const char* name)
     return value ? value : "";
 }
 
-std::filesystem::path homeFolder()
-{
-    std::string home = environment("HOME");
-    if (!home.empty())
-        return home;
-    if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir)
-        return entry->pw_dir;
-    return {};
-}
-
 std::filesystem::path chosenFolder()
 {
     for (const char* name : {"PELLOMARCH_ROOT", "WINEPREFIX"}) {
@@ -46,7 +36,7 @@ std::filesystem::path chosenFolder()
         if (!value.empty())
             return value;
     }
-    std::filesystem::path home = homeFolder();
+    std::filesystem::path home = user_folders::home();
     // Wine's own default prefix, where it is one: Wine made it and wrote its registry there.
     if (!home.empty()) {
         struct stat info {};
@@ -54,14 +44,8 @@ std::filesystem::path chosenFolder()
         if (::stat((wine / "system.reg").c_str(), &info) == 0 && S_ISREG(info.st_mode))
             return wine;
     }
-    // XDG says a relative XDG_DATA_HOME is to be ignored.
-    std::filesystem::path data = environment("XDG_DATA_HOME");
-    if (data.empty() || data.is_relative()) {
-        if (home.empty())
-            return {};
-        data = home / ".local" / "share";
-    }
-    return data / "pellomarch";
+    std::filesystem::path data = user_folders::dataHome();
+    return data.empty() ? data : data / "pellomarch";
 }
 
 std::string describe(const std::filesystem::path& folder, const char* what, int code)
