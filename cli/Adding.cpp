@@ -5,9 +5,9 @@
 #include "cli/Journal.h"
 #include "cli/Lookup.h"
 #include "cli/RegistryData.h"
-#include "cli/Target.h"
 
 #include "machine/files/FileReplace.h"
+#include "machine/startup/CommandTarget.h"
 #include "machine/paths/PathMapping.h"
 #include "machine/registry/RegistryText.h"
 #include "machine/registry/RegistryTypes.h"
@@ -77,7 +77,7 @@ std::optional<std::vector<std::uint8_t>> startupLink(const Prefix& prefix, const
                                                      std::string& error)
 {
     std::string windir = prefix.windowsDirectory();
-    Target target = findTarget(command, { windir + "\\system32", windir }, [&](std::string_view path) { return prefix.fileExists(path); });
+    machine::startup::CommandTarget target = machine::startup::findTarget(command, { windir + "\\system32", windir }, [&](std::string_view path) { return prefix.fileExists(path); });
     if (target.path.empty()) {
         error = "the command names no program";
         return std::nullopt;

@@ -2,9 +2,10 @@
 
 #include "cli/OfflineRoot.h"
 #include "cli/RegistryData.h"
-#include "cli/Target.h"
 
 #include "machine/files/HostFile.h"
+#include "machine/paths/Environment.h"
+#include "machine/startup/CommandTarget.h"
 #include "machine/paths/PathMapping.h"
 #include "machine/registry/RegistryTypes.h"
 #include "machine/links/ShellLinkFile.h"
@@ -27,7 +28,7 @@ public:
     {
         std::string windir = prefix.windowsDirectory();
         m_search = { windir + "\\system32", windir };
-        for (std::string& folder : searchFolders(path, windir))
+        for (std::string& folder : machine::searchFolders(path, windir))
             m_search.push_back(std::move(folder));
         m_windir = windir;
     }
@@ -52,7 +53,7 @@ public:
             if (!(enabled && (value.type == machine::REG_SZ || value.type == startable)))
                 entry.runs = Runs::Never;
             bool expand = value.type == machine::REG_EXPAND_SZ;
-            setTarget(entry, expand ? expandEnvironment(entry.command, m_windir) : entry.command);
+            setTarget(entry, expand ? machine::expandEnvironment(entry.command, m_windir) : entry.command);
             out.push_back(std::move(entry));
         }
     }
@@ -82,7 +83,7 @@ private:
 
     void setTarget(Entry& entry, const std::string& command)
     {
-        Target target = findTarget(command, m_search, [this](std::string_view path) { return m_prefix.fileExists(path); });
+        machine::startup::CommandTarget target = machine::startup::findTarget(command, m_search, [this](std::string_view path) { return m_prefix.fileExists(path); });
         entry.target = std::move(target.path);
         entry.targetExists = target.exists;
     }

@@ -9,22 +9,16 @@
 #include <string_view>
 #include <vector>
 
-namespace cli {
+namespace machine::startup {
 
-struct Target {
+struct CommandTarget {
     std::string path; // a Windows path
     bool exists = false;
     std::size_t length = 0; // how much of the command (blanks before it included) names it
 };
 
 // `exists` answers for absolute Windows paths; `searchPath` holds the folders for a bare name.
-Target findTarget(std::string_view command, const std::vector<std::string>& searchPath,
-                  const std::function<bool(std::string_view)>& exists);
+CommandTarget findTarget(std::string_view command, const std::vector<std::string>& searchPath,
+                         const std::function<bool(std::string_view)>& exists);
 
-// The folders of a PATH text (';'-separated), with %SystemRoot% and %windir% replaced by windir.
-std::vector<std::string> searchFolders(std::string_view pathText, std::string_view windir);
-
-// %SystemRoot%, %windir%, %SystemDrive%, %ProgramFiles% ... as a Wine prefix sets them; others stay.
-std::string expandEnvironment(std::string_view text, std::string_view windir);
-
-} // namespace cli
+} // namespace machine::startup
