@@ -4,7 +4,7 @@
 
 #include "cli/Journal.h"
 #include "cli/Lookup.h"
-#include "cli/RegistryData.h"
+#include "machine/startup/RegistryData.h"
 
 #include "machine/files/FileReplace.h"
 #include "machine/startup/CommandTarget.h"
@@ -48,7 +48,7 @@ bool addValue(Prefix& prefix, const Location& location, const std::string& name,
         machine::RegistryTime now = machine::RegistryTime::now();
         if (!file.hasKey(location.key))
             file.createKey(location.key, u"", now);
-        return file.setValue(location.key, { text::toUtf16(name), machine::REG_SZ, textData(command) }, now);
+        return file.setValue(location.key, { text::toUtf16(name), machine::REG_SZ, machine::startup::textData(command) }, now);
     }, error);
     if (added)
         journalChange(prefix, change_kind::ValueAdded, { hiveFileName(location.hive), text::toUtf8(location.key), name });

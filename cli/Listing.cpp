@@ -1,7 +1,7 @@
 #include "cli/Listing.h"
 
 #include "cli/OfflineRoot.h"
-#include "cli/RegistryData.h"
+#include "machine/startup/RegistryData.h"
 
 #include "machine/files/HostFile.h"
 #include "machine/paths/Environment.h"
@@ -47,9 +47,9 @@ public:
     {
         for (const machine::RegistryValue& value : values) {
             Entry entry = start(location, enabled);
-            entry.name = nameOf(value);
-            entry.command = commandOf(value);
-            entry.type = typeName(value.type);
+            entry.name = machine::startup::nameOf(value);
+            entry.command = machine::startup::commandOf(value);
+            entry.type = machine::startup::typeName(value.type);
             if (!(enabled && (value.type == machine::REG_SZ || value.type == startable)))
                 entry.runs = Runs::Never;
             bool expand = value.type == machine::REG_EXPAND_SZ;

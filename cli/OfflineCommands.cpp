@@ -4,7 +4,7 @@
 #include "cli/DisabledStore.h"
 #include "cli/Journal.h"
 #include "cli/Lookup.h"
-#include "cli/RegistryData.h"
+#include "machine/startup/RegistryData.h"
 
 #include "machine/registry/RegistryText.h"
 #include "machine/registry/RegistryTypes.h"
@@ -153,7 +153,7 @@ bool addValue(const OfflineRoot& root, Prefix& prefix, const OfflineReference& p
             error = "cannot make the key " + text::toUtf8(key);
             return false;
         }
-        return h.setValue(key, { name, machine::REG_SZ, textData(command) });
+        return h.setValue(key, { name, machine::REG_SZ, machine::startup::textData(command) });
     }, error);
     if (added)
         journalChange(prefix, change_kind::ValueAdded, { root.journalName(*hive), text::toUtf8(key), place.name, text::toUtf8(created) });

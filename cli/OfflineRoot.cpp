@@ -1,6 +1,6 @@
 #include "cli/OfflineRoot.h"
 
-#include "cli/RegistryData.h"
+#include "machine/startup/RegistryData.h"
 
 #include "machine/hive/HiveStore.h"
 #include "machine/hive/HiveWriteCheck.h"
@@ -217,7 +217,7 @@ std::string OfflineRoot::searchPath() const
     const machine::RegistryValue* current = system ? system->value(u"Select", u"Current") : nullptr;
     if (!current || current->type != machine::REG_DWORD || current->data.size() != 4)
         return {};
-    const std::string set = commandOf(*current);
+    const std::string set = machine::startup::commandOf(*current);
     if (set.size() > 3)
         return {};
     const std::u16string key = u"ControlSet" + text::toUtf16(std::string(3 - set.size(), '0') + set)
@@ -225,7 +225,7 @@ std::string OfflineRoot::searchPath() const
     const machine::RegistryValue* path = system->value(key, u"Path");
     if (!path || (path->type != machine::REG_SZ && path->type != machine::REG_EXPAND_SZ))
         return {};
-    return commandOf(*path);
+    return machine::startup::commandOf(*path);
 }
 
 std::optional<std::string> OfflineRoot::fileRefusal(const std::filesystem::path& folder) const

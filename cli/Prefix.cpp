@@ -2,10 +2,12 @@
 
 #include "cli/HiveSections.h"
 #include "cli/OfflineRoot.h"
-#include "cli/RegistryData.h"
+#include "machine/startup/RegistryData.h"
 #include "cli/ServerChange.h"
 
 #include "machine/files/HostFile.h"
+#include "machine/registry/RegistryFileKeys.h"
+#include "machine/startup/StartUpFolders.h"
 #include "machine/paths/PathMapping.h"
 #include "machine/registry/RegistryTypes.h"
 #include "machine/paths/WindowsDirectory.h"
@@ -170,24 +172,30 @@ const std::string& Prefix::searchPath()
 
 std::string Prefix::windowsDirectory() const { return machine::windowsDirectory(m_root); }
 
+std::optional<machine::MachineFolder> Prefix::folderOf(const Location& location)
+{
+    if (location.hive == Hive::User)
+        return machine::startup::userStartUp(m_root);
+    std::string ignored;
+    auto file = hive(Hive::Machine, ignored);
+    std::optional<machine::RegistryFileKeys> keys;
+    if (file)
+        keys.emplace(file);
+    return machine::startup::commonStartUp(m_root, keys ? &*keys : nullptr);
+}
+
 std::string Prefix::windowsFolder(const Location& location)
 {
-    std::string ignored;
-    auto file = hive(location.hive, ignored);
-    if (auto named = textValue(file.get(), ShellFoldersKey, location.shellFolder); named && !named->empty())
-        return *named;
-    if (!location.defaultFolder.empty())
-        return std::string(location.defaultFolder);
-    // The folder the window shows, in a machine of our own.
-    return windowsDirectory() + "\\Start Menu\\Programs\\StartUp";
+    std::optional<machine::MachineFolder> folder = folderOf(location);
+    return folder ? folder->windowsPath : std::string(location.defaultFolder);
 }
 
 std::optional<std::filesystem::path> Prefix::hostFolder(const Location& location)
 {
-    machine::ResolvedPath resolved = machine::resolveWindowsPath(windowsFolder(location), m_root);
-    if (resolved.error != machine::PathError::None)
+    std::optional<machine::MachineFolder> folder = folderOf(location);
+    if (!folder)
         return std::nullopt;
-    return resolved.host;
+    return folder->host;
 }
 
 std::u16string Prefix::disabledKey(const Location& location)
@@ -218,7 +226,7 @@ std::optional<std::string> textValue(const machine::RegistryFile* file, std::u16
     std::optional<machine::RegistryValue> value = file->value(key, name);
     if (!value || (value->type != machine::REG_SZ && value->type != machine::REG_EXPAND_SZ))
         return std::nullopt;
-    return commandOf(*value);
+    return machine::startup::commandOf(*value);
 }
 
 } // namespace cli

@@ -5,6 +5,7 @@
 
 #include "cli/Locations.h"
 
+#include "machine/paths/Junctions.h"
 #include "machine/root/MachineRoot.h"
 #include "machine/registry/RegistryStore.h"
 
@@ -53,6 +54,7 @@ public:
 
 private:
     machine::RegistryStore& store(Hive hive);
+    std::optional<machine::MachineFolder> folderOf(const Location& location);
 
     machine::MachineRoot m_root;
     std::unique_ptr<machine::RegistryStore> m_system, m_user;

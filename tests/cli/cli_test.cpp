@@ -5,12 +5,14 @@
 #include "machine/root/MachineRoot.h"
 #include "machine/registry/RegistryFile.h"
 #include "machine/registry/RegistryText.h"
+#include "machine/root/UserFolders.h"
 #include "win/FileApi.h"
 #include "win/Registry.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <algorithm>
 #include <map>
 #include <set>
 #include <signal.h>
@@ -338,6 +340,51 @@ TEST_F(CliTest, DisableAndEnableKeepALinkFileByteForByte)
     EXPECT_EQ(readFile(live), bytes);
     EXPECT_FALSE(fs::exists(kept));
     EXPECT_NE(on("list", { "--csv" }).out.find(",lnk,wineboot,true,"), std::string::npos);
+}
+
+// The window's Startup category and the command line's user-startup are one folder: user.reg's
+// Shell Folders\Startup where it names a folder within the prefix, Wine's default place where it
+// names a host folder through Z:.
+TEST_F(CliTest, TheWindowAndTheCommandLineShowOneStartUpFolder)
+{
+    fs::create_directory_symlink("/", prefix() / "dosdevices/z:");
+    const fs::path elsewhere = m_folder / "elsewhere";
+    writeFile(elsewhere / "outside.bat", "@echo off\r\n");
+    std::string named = "Z:" + elsewhere.string();
+    std::replace(named.begin(), named.end(), '/', '\\');
+    std::string escaped;
+    for (char c : named)
+        escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    writeFile(prefix() / "user.reg",
+              "WINE REGISTRY Version 2\n;; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n\n#arch=win64\n\n"
+              "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\Shell Folders] 1700000000\n"
+              "\"Startup\"=\"" + escaped + "\"\n");
+    const std::string name = machine::user_folders::userName();
+    const std::string wineDefault = "C:\\users\\" + name + "\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\StartUp";
+    writeFile(prefix() / "drive_c/users" / name / "AppData/Roaming/Microsoft/Windows/Start Menu/Programs/StartUp/inside.bat", "@rem\r\n");
+
+    std::set<std::string> window;
+    {
+        testing_support::ScopedEnv root("PELLOMARCH_ROOT", prefix().string());
+        machine::MachineRoot::reset();
+        char windows[MAX_PATH] = {};
+        ASSERT_GT(GetWindowsDirectoryA(windows, MAX_PATH), 0u);
+        WIN32_FIND_DATAA found {};
+        HANDLE search = FindFirstFileA((std::string(windows) + "\\startm~1\\programs\\startup\\*").c_str(), &found);
+        ASSERT_NE(search, INVALID_HANDLE_VALUE);
+        do
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                window.insert(found.cFileName);
+        while (FindNextFileA(search, &found));
+        FindClose(search);
+        machine::MachineRoot::reset();
+    }
+    EXPECT_EQ(window, std::set<std::string>({ "inside.bat" }));
+
+    CliResult listed = on("list", { "--csv" });
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_NE(listed.out.find(",user-startup,inside.bat," + wineDefault + "\\inside.bat,file,wineboot,true,"), std::string::npos) << listed.out;
+    EXPECT_EQ(listed.out.find("outside.bat"), std::string::npos) << listed.out;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -164,32 +164,36 @@ bool isWithin(const std::filesystem::path& path, const std::filesystem::path& fo
 }
 
 // Whether the link at `host`, met on a drive whose folder is `drive`, names something outside the
-// machine: outside its root folder and outside every drive's folder but the host root's. On a
-// drive that is the host root itself, every path is outside the machine already, and links are
-// followed as the host follows them.
+// machine. On a drive that is the host root itself, every path is outside the machine already, and
+// links are followed as the host follows them.
 bool leavesMachine(const std::filesystem::path& host, const std::filesystem::path& drive, const MachineRoot& root)
 {
     struct stat info {};
     if (::lstat(host.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
         return false;
     std::error_code ec;
-    const std::filesystem::path target = std::filesystem::weakly_canonical(host, ec);
-    if (ec)
-        return true;
-    const std::filesystem::path hostRoot = std::filesystem::path("/");
-    std::vector<std::filesystem::path> inside{std::filesystem::weakly_canonical(drive, ec)};
-    if (inside.front() == hostRoot)
+    if (std::filesystem::weakly_canonical(drive, ec) == std::filesystem::path("/"))
         return false;
-    inside.push_back(std::filesystem::weakly_canonical(root.folder(), ec));
-    for (const Drive& other : drives(root))
-        inside.push_back(std::filesystem::weakly_canonical(other.folder, ec));
-    for (const std::filesystem::path& folder : inside)
-        if (folder != hostRoot && isWithin(target, folder))
-            return false;
-    return true;
+    return !insideMachine(host, root);
 }
 
 } // namespace
+
+bool insideMachine(const std::filesystem::path& host, const MachineRoot& root)
+{
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::weakly_canonical(host, ec);
+    if (ec)
+        return false;
+    const std::filesystem::path hostRoot("/");
+    std::vector<std::filesystem::path> inside{std::filesystem::weakly_canonical(root.folder(), ec)};
+    for (const Drive& drive : drives(root))
+        inside.push_back(std::filesystem::weakly_canonical(drive.folder, ec));
+    for (const std::filesystem::path& folder : inside)
+        if (folder != hostRoot && isWithin(target, folder))
+            return true;
+    return false;
+}
 
 std::optional<std::string> absoluteWindowsPath(std::string_view path, const MachineRoot& root)
 {
@@ -258,7 +262,7 @@ std::string windowsNameToHost(std::string_view windowsName)
     return out;
 }
 
-ResolvedPath resolveWindowsPath(std::string_view path, const MachineRoot& root)
+ResolvedPath resolveWindowsPath(std::string_view path, const MachineRoot& root, Junctions junctions)
 {
     ResolvedPath result;
     if (path.size() >= MaxWindowsPath) {
@@ -305,7 +309,7 @@ ResolvedPath resolveWindowsPath(std::string_view path, const MachineRoot& root)
         std::optional<std::string> name;
         if (found && (i == 0 || isFolder(host)))
             name = findEntry(host, components[i]);
-        if (!name && found && result.createOnWrite.empty())
+        if (!name && found && result.createOnWrite.empty() && junctions == Junctions::Follow)
             if (std::optional<JunctionTarget> junction = junctionAt(host, std::span(components).subspan(i), root)) {
                 host = junction->folder;
                 i += junction->components - 1;

@@ -29,8 +29,16 @@ struct ResolvedPath {
     std::filesystem::path createOnWrite;
 };
 
+// Whether the path passes through the machine's compatibility junctions (see Junctions); they are
+// worked out from paths that do not.
+enum class Junctions { Follow, Ignore };
+
 // Maps an absolute Windows path ("C:\windows\startm~1\programs\startup\x.Lnk") to the host.
-ResolvedPath resolveWindowsPath(std::string_view windowsPath, const MachineRoot& root);
+ResolvedPath resolveWindowsPath(std::string_view windowsPath, const MachineRoot& root, Junctions junctions = Junctions::Follow);
+
+// Whether a host path, links followed, lies within the machine: in its root folder or on one of its
+// drives, the drive that is the host root itself (Z:) not counted.
+bool insideMachine(const std::filesystem::path& host, const MachineRoot& root);
 
 // A Windows path made absolute as the file functions take it: relative to the process's current
 // folder (shown as a Windows path), "\x" on that folder's drive, "C:x" from the root of C:.

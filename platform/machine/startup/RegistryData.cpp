@@ -1,11 +1,11 @@
-#include "cli/RegistryData.h"
+#include "machine/startup/RegistryData.h"
 
 #include "machine/registry/RegistryText.h"
 #include "machine/registry/RegistryTypes.h"
 
 #include <cstdio>
 
-namespace cli {
+namespace machine::startup {
 
 namespace text = machine::registry_text;
 
@@ -100,4 +100,11 @@ std::vector<std::uint8_t> textData(std::string_view utf8)
 
 std::string nameOf(const machine::RegistryValue& value) { return text::toUtf8(value.name); }
 
-} // namespace cli
+std::optional<std::string> textOf(const machine::RegistryValue& value)
+{
+    if (value.type != machine::REG_SZ && value.type != machine::REG_EXPAND_SZ)
+        return std::nullopt;
+    return commandOf(value);
+}
+
+} // namespace machine::startup
