@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -52,7 +53,7 @@ inline std::string readFile(const std::filesystem::path& path)
 }
 
 // Every entry at and below `path`, by its path relative to it, with what it is: a file with its
-// bytes, a link with its target (never followed), a folder, or nothing at all. Two listings that
+// size and a hash of its bytes, a link with its target (never followed), a folder, or nothing. Two listings that
 // compare equal mean that nothing was made, changed or removed there.
 inline std::map<std::string, std::string> folderContents(const std::filesystem::path& path)
 {
@@ -64,8 +65,10 @@ inline std::map<std::string, std::string> folderContents(const std::filesystem::
             return "missing";
         if (fs::is_symlink(status))
             return "link to " + fs::read_symlink(entry, ec).string();
-        if (fs::is_regular_file(status))
-            return "file " + readFile(entry);
+        if (fs::is_regular_file(status)) {
+            const std::string bytes = readFile(entry);
+            return "file of " + std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>{}(bytes));
+        }
         return fs::is_directory(status) ? "folder" : "other";
     };
     std::map<std::string, std::string> contents{{".", describe(path)}};
