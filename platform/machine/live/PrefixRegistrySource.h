@@ -1,0 +1,36 @@
+#pragma once
+
+// A registry file of a Wine prefix (system.reg or user.reg), read and changed wherever its newest
+// state is, decided at each call: while the prefix's Wine server runs and our Wine reaches it,
+// through that server; while one runs that cannot be asked (behind a sandbox's own /tmp, or not
+// answering), read from the file as last saved, with a note saying so, and never written, since
+// the server would write its copy over the file; otherwise the file itself.
+
+#include "machine/registry/RegistrySource.h"
+#include "machine/registry/TextRegistrySource.h"
+
+namespace machine {
+
+class PrefixRegistrySource final : public RegistrySource {
+public:
+    enum class Which { Machine, User }; // system.reg (HKEY_LOCAL_MACHINE), user.reg (HKEY_CURRENT_USER)
+
+    PrefixRegistrySource(std::filesystem::path prefix, Which which);
+
+    const std::filesystem::path& file() const override { return m_text.file(); }
+    std::shared_ptr<const RegistryKeys> read(const std::vector<std::u16string>& keys, Outcome& outcome) override;
+    std::optional<std::string> writeRefusal() override;
+    Outcome update(const std::vector<std::u16string>& keys, const std::function<bool(RegistryEdit&)>& change,
+                   const std::function<bool()>& beforeWrite = {}) override;
+
+private:
+    // The server's source where one runs and can be asked; `held` says whether one runs at all.
+    std::unique_ptr<RegistrySource> server(bool& held) const;
+    std::string heldReason() const;
+
+    std::filesystem::path m_prefix;
+    Which m_which;
+    TextRegistrySource m_text;
+};
+
+} // namespace machine

@@ -1,0 +1,44 @@
+#pragma once
+
+// The keys of one registry file, whatever keeps them (Wine's text file, the copy a running Wine
+// server holds, a regf hive), with the face that readers of a few known keys need: whole values,
+// looked up by path and name. Paths are relative to the file's root, components separated by a
+// single backslash; key and value names compare without regard to case.
+
+#include "machine/registry/RegistryFile.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace machine {
+
+class RegistryKeys {
+public:
+    virtual ~RegistryKeys() = default;
+
+    virtual bool hasKey(std::u16string_view path) const = 0;
+    // Direct subkeys and values, in the file's order.
+    virtual std::vector<std::u16string> subkeys(std::u16string_view path) const = 0;
+    virtual std::vector<RegistryValue> values(std::u16string_view path) const = 0;
+    virtual std::optional<RegistryValue> value(std::u16string_view path, std::u16string_view name) const = 0;
+};
+
+// The same keys in a change: each edit returns false where the key (for deleteValue, the value)
+// does not exist or the name is not one a key can hold, and then changes nothing.
+class RegistryEdit : public RegistryKeys {
+public:
+    // A value set under the name of an existing one keeps that one's place and spelling; a new one
+    // goes at `position` where the store keeps places (a hive), else after the last.
+    virtual bool setValue(std::u16string_view path, RegistryValue value, std::size_t position = SIZE_MAX) = 0;
+    virtual bool deleteValue(std::u16string_view path, std::u16string_view name) = 0;
+    // Creates the key and any missing parent; true where it exists already.
+    virtual bool createKey(std::u16string_view path) = 0;
+    // Only a key without subkeys.
+    virtual bool deleteKey(std::u16string_view path) = 0;
+};
+
+} // namespace machine

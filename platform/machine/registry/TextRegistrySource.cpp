@@ -1,0 +1,79 @@
+#include "machine/registry/TextRegistrySource.h"
+
+#include "machine/registry/RegistryFileKeys.h"
+#include "machine/registry/RegistryStore.h"
+
+namespace machine {
+
+namespace {
+
+RegistrySource::Outcome outcomeOf(RegistryStore::Status status, const RegistryStore& store)
+{
+    using Status = RegistrySource::Status;
+    const std::string& why = store.error();
+    switch (status) {
+    case RegistryStore::Status::Ok: return {};
+    case RegistryStore::Status::Missing: return { Status::Missing, store.file().string() + " does not exist" };
+    case RegistryStore::Status::BadFile:
+        return { Status::BadFile, why.empty() ? "cannot read " + store.file().string() : "cannot read " + why };
+    case RegistryStore::Status::AccessDenied: return { Status::Refused, "cannot write " + store.file().string() };
+    case RegistryStore::Status::WriteFailed:
+        return { Status::Failed, why.empty() ? "writing " + store.file().string() + " failed" : why };
+    }
+    return { Status::Failed, "writing " + store.file().string() + " failed" };
+}
+
+} // namespace
+
+TextRegistrySource::TextRegistrySource(std::filesystem::path file)
+    : m_file(std::move(file))
+{
+}
+
+RegistryStore& TextRegistrySource::store() const { return RegistryStore::forFile(m_file); }
+
+std::shared_ptr<const RegistryKeys> TextRegistrySource::read(const std::vector<std::u16string>& keys, Outcome& outcome)
+{
+    RegistryStore& s = store();
+    RegistryStore::Status status = RegistryStore::Status::Ok;
+    std::shared_ptr<const RegistryFile> file = s.load(status);
+    outcome = outcomeOf(status, s);
+    if (!file)
+        return nullptr;
+    // The file is read as far as it is used, so a fault in a key asked for shows only now; the
+    // whole check finds it again with its line.
+    for (const std::u16string& key : keys)
+        if (file->key(key).presence() == RegistryFile::Presence::Malformed) {
+            std::string why;
+            file->check(&why);
+            outcome = { Status::BadFile, "cannot read " + m_file.string() + (why.empty() ? "" : ": " + why) };
+            return nullptr;
+        }
+    return std::make_shared<RegistryFileKeys>(std::move(file));
+}
+
+std::optional<std::string> TextRegistrySource::writeRefusal()
+{
+    if (store().writable())
+        return std::nullopt;
+    return "cannot write " + m_file.string();
+}
+
+RegistrySource::Outcome TextRegistrySource::update(const std::vector<std::u16string>&,
+                                                   const std::function<bool(RegistryEdit&)>& change,
+                                                   const std::function<bool()>& beforeWrite)
+{
+    RegistryStore& s = store();
+    bool declined = false;
+    // Under the lock, with the change made and nothing written yet: the place for beforeWrite.
+    RegistryStore::Status status = s.update([&](RegistryFile& file) {
+        RegistryFileEdit edit(file);
+        declined = !change(edit) || (beforeWrite && !beforeWrite());
+        return !declined;
+    });
+    if (status == RegistryStore::Status::Ok && declined)
+        return { Status::Declined, {} };
+    return outcomeOf(status, s);
+}
+
+} // namespace machine
