@@ -29,44 +29,48 @@ std::string environment(const char* name)
     return value ? value : "";
 }
 
-// Where the root was found, which says whether it may be made when missing.
-enum class Source { RootVariable, WinePrefixVariable, WineDefault, DataFolder };
+// Whose place the chosen folder is: the program's may be made when missing; Wine's is used as it
+// stands or not at all.
+enum class Place { Program, Wine };
 
 struct Chosen {
     std::filesystem::path folder;
-    Source source;
+    Place place;
+    const char* namedBy = ""; // for a message about a place of Wine's
 };
 
 Chosen chosenFolder()
 {
     std::string root = environment("PELLOMARCH_ROOT");
     if (!root.empty())
-        return {root, Source::RootVariable};
+        return {root, Place::Program};
     std::string prefix = environment("WINEPREFIX");
     if (!prefix.empty())
-        return {prefix, Source::WinePrefixVariable};
+        return {prefix, Place::Wine, "that WINEPREFIX names"};
     std::filesystem::path home = user_folders::home();
     // Wine's own default prefix, where it is one: Wine made it and wrote its registry there.
     if (!home.empty()) {
         struct stat info {};
         std::filesystem::path wine = home / ".wine";
         if (::stat((wine / "system.reg").c_str(), &info) == 0 && S_ISREG(info.st_mode))
-            return {wine, Source::WineDefault};
+            return {wine, Place::Wine, "of Wine's default prefix"};
     }
     std::filesystem::path data = user_folders::dataHome();
-    return {data.empty() ? data : data / "pellomarch", Source::DataFolder};
+    return {data.empty() ? data : data / "pellomarch", Place::Program};
 }
 
 // Left in every machine the program makes, so that a root named later by a variable is known to
 // be its own. A file Wine never looks at.
 constexpr const char OwnMark[] = ".pellomarch-machine";
-constexpr const char OwnMarkText[] = "This machine was made by Pellomarch, which keeps its own settings in it.\n";
+constexpr const char OwnMarkText[] = "This Windows machine was made by Pellomarch, which keeps it.\n";
 
-// The data folder is the program's alone, with or without the mark (machines made before it had
-// none); any other root is the program's only where it carries the mark.
-MachineRoot::Keeper keeperOf(const std::filesystem::path& folder, Source source)
+// The data folder is the program's alone, however it is named and with or without the mark
+// (machines made before it had none); any other root is the program's only where it carries the
+// mark.
+MachineRoot::Keeper keeperOf(const std::filesystem::path& folder)
 {
-    if (source == Source::DataFolder)
+    const std::filesystem::path data = user_folders::dataHome();
+    if (!data.empty() && (data / "pellomarch").lexically_normal() == folder)
         return MachineRoot::Keeper::Program;
     struct stat info {};
     return ::lstat((folder / OwnMark).c_str(), &info) == 0 && S_ISREG(info.st_mode) ? MachineRoot::Keeper::Program
@@ -228,13 +232,13 @@ std::optional<MachineRoot> open(std::string& error)
 
     // A Wine prefix is the user's and Wine's to make: a mistyped name must not become one (Wine
     // would then refuse the 32-bit prefix that a new root is).
-    if (chosen.source == Source::WinePrefixVariable) {
+    if (chosen.place == Place::Wine) {
         if (std::string why = MachineRoot::whyNoMachine(folder); !why.empty()) {
-            error = "The folder " + folder.string() + " that WINEPREFIX names " + why;
+            error = "The folder " + folder.string() + " " + chosen.namedBy + " " + why;
             return std::nullopt;
         }
         error.clear();
-        return MachineRoot(folder, keeperOf(folder, chosen.source));
+        return MachineRoot(folder, keeperOf(folder));
     }
 
     struct stat info {};
@@ -269,7 +273,7 @@ std::optional<MachineRoot> open(std::string& error)
         return std::nullopt;
     }
     error.clear();
-    return MachineRoot(folder, keeperOf(folder, chosen.source));
+    return MachineRoot(folder, keeperOf(folder));
 }
 
 } // namespace
