@@ -31,16 +31,6 @@ start() {
   pids+=("$pid")
 }
 
-# Quits through File > Exit, as a user does; the program must end by itself and cleanly.
-quit() {
-  xdotool windowfocus --sync "$wid" key alt+f
-  sleep 0.3
-  xdotool key x
-  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$pid" 2>/dev/null && fail "the program did not quit"
-  wait "$pid" || fail "the program ended with status $?"
-}
-
 # A start on the machine the words name, each category shown in turn, then a quit.
 look_and_quit() {
   arguments=()
@@ -99,17 +89,7 @@ for case in mistyped-wineprefix wineprefix-without-registry; do
   before=$(ls -lAR "$tmp" | grep -v -e stderr -e display)
   arguments=()
   start WINEPREFIX="$folder"
-  box=$(await_window '^pellomarch - System Error$') || fail "no system error box"
-  sleep 0.5
-  xdotool windowfocus --sync "$box" key Return
-  box=$(await_window '^Pellomarch$') || fail "no start-up box after the system's"
-  sleep 0.5
-  xdotool windowfocus --sync "$box" key Return
-  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$pid" 2>/dev/null && fail "the program goes on without a machine"
-  status=0
-  wait "$pid" || status=$?
-  [ "$status" -ne 0 ] || fail "the refused start ended with status 0"
+  answer_no_machine
   grep -qF "The folder $folder that WINEPREFIX names" "$tmp/stderr" || fail "standard error does not name the folder"
   [ "$(ls -lAR "$tmp" | grep -v -e stderr -e display)" = "$before" ] || fail "something was made"
   echo "ok $case"
