@@ -98,7 +98,7 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndSayWhy)
         { "list", "extra" },
         { "list", "--json=yes" },
         { "disable" },
-        { "disable", "hklm-run/a", "hklm-run/b" },
+        { "add", "hklm-run", "name", "command", "extra" },
         { "enable", "--all", "hklm-run/a" },
         { "add", "hklm-run", "name" },
         { "remove", "--csv", "hklm-run/a" },

@@ -51,7 +51,10 @@ HiveStore::HiveStore(std::filesystem::path hive, std::optional<std::filesystem::
 
 HiveStore& HiveStore::forFile(const std::filesystem::path& hive, const std::optional<std::filesystem::path>& hibernationFile)
 {
+    // Machines are read on threads of their own (a listing of many prefixes): the table is shared.
+    static std::mutex mutex;
     static std::map<std::filesystem::path, std::unique_ptr<HiveStore>> stores;
+    std::lock_guard lock(mutex);
     auto& slot = stores[hive];
     if (!slot)
         slot = std::make_unique<HiveStore>(hive, hibernationFile);

@@ -32,6 +32,8 @@ inline constexpr std::u16string_view CurrentControlSet = u"System\\CurrentContro
 // ControlSet00N in a SYSTEM hive).
 inline constexpr std::u16string_view Environment = u"Control\\Session Manager\\Environment";
 
+// This program's own key, below Software.
+inline constexpr std::u16string_view Pellomarch = u"Pellomarch";
 // Where this program keeps what it disabled, below Software; a place's id follows.
 inline constexpr std::u16string_view PellomarchDisabled = u"Pellomarch\\Disabled";
 

@@ -10,6 +10,7 @@
 #include <climits>
 #include <fcntl.h>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <sys/file.h>
@@ -127,7 +128,10 @@ RegistryStore::RegistryStore(std::filesystem::path file)
 
 RegistryStore& RegistryStore::forFile(const std::filesystem::path& file)
 {
+    // Machines are read on threads of their own (a listing of many prefixes): the table is shared.
+    static std::mutex mutex;
     static std::map<std::filesystem::path, std::unique_ptr<RegistryStore>> stores;
+    std::lock_guard lock(mutex);
     auto& slot = stores[file];
     if (!slot)
         slot = std::make_unique<RegistryStore>(file);

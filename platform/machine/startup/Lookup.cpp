@@ -1,4 +1,4 @@
-#include "cli/Lookup.h"
+#include "machine/startup/Lookup.h"
 
 #include "machine/paths/PathMapping.h"
 #include "machine/registry/RegistryText.h"
@@ -6,21 +6,19 @@
 
 #include <system_error>
 
-namespace cli {
+namespace machine::startup {
 
-namespace text = machine::registry_text;
+namespace text = registry_text;
 
-std::optional<std::u16string> findValueName(const machine::RegistryFile* file, std::u16string_view key, std::string_view name)
+std::optional<std::u16string> findValueName(const RegistryKeys& keys, std::u16string_view key, std::string_view name)
 {
-    if (!file)
-        return std::nullopt;
-    return findValueName(file->values(key), name);
+    return findValueName(keys.values(key), name);
 }
 
-std::optional<std::u16string> findValueName(const std::vector<machine::RegistryValue>& values, std::string_view name)
+std::optional<std::u16string> findValueName(const std::vector<RegistryValue>& values, std::string_view name)
 {
     std::optional<std::u16string> folded;
-    for (const machine::RegistryValue& value : values) {
+    for (const RegistryValue& value : values) {
         if (text::toUtf8(value.name) == name)
             return value.name;
         if (!folded && text::equalFolded(value.name, text::toUtf16(name)))
@@ -36,13 +34,13 @@ std::optional<std::filesystem::path> findFile(const std::filesystem::path& folde
     for (const auto& item : std::filesystem::directory_iterator(folder, error)) {
         if (item.is_directory(error))
             continue;
-        std::string name = machine::hostNameToWindows(item.path().filename().string());
+        std::string name = hostNameToWindows(item.path().filename().string());
         if (name == windowsName)
             return item.path();
-        if (!similar && machine::sameWindowsName(name, windowsName))
+        if (!similar && sameWindowsName(name, windowsName))
             similar = item.path();
     }
     return similar;
 }
 
-} // namespace cli
+} // namespace machine::startup

@@ -1,0 +1,156 @@
+// `disable` and `enable`: entries moved to the disabled store and back (see DisabledStore).
+
+#include "machine/startup/Operations.h"
+
+#include "machine/files/ContentDigest.h"
+#include "machine/registry/RegistryText.h"
+#include "machine/startup/ChangeJournal.h"
+#include "machine/startup/DisabledStore.h"
+#include "machine/startup/FolderMaking.h"
+#include "machine/startup/Lookup.h"
+
+#include <map>
+
+namespace machine::startup {
+
+namespace text = registry_text;
+
+namespace {
+
+std::string stateName(bool enabled) { return enabled ? "enabled" : "disabled"; }
+
+std::string notThere(const EntryName& entry, bool inOther, bool enabled)
+{
+    return inOther ? entry.reference() + " is " + stateName(enabled) + " already" : "no entry " + entry.reference();
+}
+
+// A value to move from key `from` to key `to` of its file, or a file from one path to another.
+struct Move {
+    const EntryName* entry = nullptr;
+    MachineFile* file = nullptr;
+    std::u16string from, to, name;
+    std::filesystem::path fromPath, toPath;
+};
+
+Result<Move> findValueMove(OpenedMachine& machine, const EntryName& entry, bool enabled)
+{
+    Result<MachineFile*> file = machine.fileOf(entry);
+    if (!file)
+        return Failure{ file.error() };
+    Result<std::shared_ptr<const RegistryKeys>> keys = machine.read(**file);
+    if (!keys)
+        return Failure{ keys.error() };
+    std::u16string live = (*file)->keyOf(*entry.place), kept = (*file)->disabledKeyOf(*entry.place);
+    Move move { &entry, *file, enabled ? kept : live, enabled ? live : kept, {}, {}, {} };
+    std::optional<std::u16string> name = findValueName(**keys, move.from, entry.name);
+    if (!name)
+        return Failure{ notThere(entry, findValueName(**keys, move.to, entry.name).has_value(), enabled) };
+    move.name = *name;
+    return move;
+}
+
+Result<Move> findFileMove(OpenedMachine& machine, const EntryName& entry, bool enabled)
+{
+    if (machine.kind() == MachineKind::WindowsInstallation)
+        if (Result<MachineFile*> file = machine.fileOf(entry); !file)
+            return Failure{ file.error() };
+    // An enabled file goes back into its folder, made again where it went meanwhile.
+    Result<MachineFolder> folder = machine.folderOf(entry, enabled);
+    if (!folder)
+        return Failure{ enabled || machine.kind() == MachineKind::WinePrefix ? folder.error() : "no entry " + entry.reference() };
+    if (auto refusal = machine.fileRefusal(folder->host))
+        return Failure{ *refusal };
+    const std::filesystem::path live = folder->host, kept = machine.disabledFolder(entry);
+    const std::filesystem::path& from = enabled ? kept : live;
+    const std::filesystem::path& to = enabled ? live : kept;
+    std::optional<std::filesystem::path> file = findFile(from, entry.name);
+    if (!file)
+        return Failure{ notThere(entry, findFile(to, entry.name).has_value(), enabled) };
+    return Move{ &entry, nullptr, {}, {}, {}, *file, to / file->filename() };
+}
+
+// The values of one file, in one write.
+Status moveValues(OpenedMachine& machine, MachineFile& file, const std::vector<Move>& moves, ChangeJournal& journal)
+{
+    std::vector<changes::Change> records;
+    std::string declined;
+    RegistrySource::Outcome outcome = file.source->update(machine.keysOf(file), [&](RegistryEdit& keys) {
+        records.clear();
+        for (const Move& move : moves) {
+            std::optional<MovedValue> moved = moveValue(keys, move.from, move.to, move.name, SIZE_MAX, declined);
+            if (!moved)
+                return false;
+            records.push_back(changes::ValueMoved{ file.journalName, text::toUtf8(move.from), text::toUtf8(move.to), text::toUtf8(move.name),
+                                                   file.hive ? std::optional(moved->position) : std::nullopt, moved->value.type,
+                                                   moved->value.data });
+            pruneEmptyKeys(keys, move.from, file.ownKey());
+        }
+        return true;
+    }, [&] {
+        Status kept = journal.append(records);
+        declined = kept ? "" : kept.error();
+        return kept.ok();
+    });
+    if (outcome.status == RegistrySource::Status::Failed)
+        journal.cancelLast();
+    return statusOf(outcome, declined);
+}
+
+Status moveEntryFile(OpenedMachine& machine, const Move& move, bool enabled, ChangeJournal& journal)
+{
+    const std::filesystem::path top = machine.disabledTop();
+    if (!enabled) {
+        // A file may hold a command line with a password, as the journal may: only its owner reads
+        // a folder made to keep disabled files in.
+        std::error_code made;
+        if (std::filesystem::create_directories(top.parent_path(), made))
+            std::filesystem::permissions(top.parent_path(), std::filesystem::perms::owner_all, made);
+    }
+    std::optional<std::string> digest = fileDigest(move.fromPath);
+    if (Status kept = journal.append({ changes::FileMoved{ move.fromPath, move.toPath, digest.value_or("") } }); !kept)
+        return kept;
+    std::string error;
+    if (!moveFile(move.fromPath, move.toPath, error)) {
+        journal.cancelLast();
+        return Failure{ error };
+    }
+    removeEmptyFolders(move.fromPath.parent_path(), top);
+    return success();
+}
+
+} // namespace
+
+Result<StartupSet::Done> setEntriesEnabled(OpenedMachine& machine, const std::vector<EntryName>& entries, bool enabled)
+{
+    std::map<MachineFile*, std::vector<Move>> values;
+    std::vector<MachineFile*> order;
+    std::vector<Move> files;
+    for (const EntryName& entry : entries) {
+        Result<Move> move = entry.place->isFolder() ? findFileMove(machine, entry, enabled) : findValueMove(machine, entry, enabled);
+        if (!move)
+            return Failure{ move.error() };
+        if (!move->file) {
+            files.push_back(*move);
+            continue;
+        }
+        if (!values.count(move->file))
+            order.push_back(move->file);
+        values[move->file].push_back(*move);
+    }
+    ChangeJournal journal(machine.root().folder());
+    StartupSet::Done done { stateName(enabled), {} };
+    for (MachineFile* file : order) {
+        if (Status moved = moveValues(machine, *file, values[file], journal); !moved)
+            return partlyDone(done, moved.error());
+        for (const Move& move : values[file])
+            done.entries.push_back(move.entry->reference());
+    }
+    for (const Move& move : files) {
+        if (Status moved = moveEntryFile(machine, move, enabled, journal); !moved)
+            return partlyDone(done, moved.error());
+        done.entries.push_back(move.entry->reference());
+    }
+    return done;
+}
+
+} // namespace machine::startup

@@ -1,0 +1,145 @@
+// `remove`: entries taken out of their places, each kept in the journal first so that undo can
+// bring it back.
+
+#include "machine/startup/Operations.h"
+
+#include "machine/files/FileRemoval.h"
+#include "machine/files/HostFile.h"
+#include "machine/journal/RemovalJournal.h"
+#include "machine/registry/RegistryText.h"
+#include "machine/startup/ChangeJournal.h"
+#include "machine/startup/DisabledStore.h"
+#include "machine/startup/FolderMaking.h"
+#include "machine/startup/Lookup.h"
+
+#include <cstring>
+#include <map>
+
+namespace machine::startup {
+
+namespace text = registry_text;
+
+namespace {
+
+std::string noEntry(const EntryName& entry) { return "no entry " + entry.reference(); }
+
+// An entry found: a value, with the key it stands in, or a file.
+struct Found {
+    const EntryName* entry = nullptr;
+    MachineFile* file = nullptr;
+    std::u16string key, name;
+    std::filesystem::path path;
+};
+
+Result<Found> findValue(OpenedMachine& machine, const EntryName& entry)
+{
+    Result<MachineFile*> file = machine.fileOf(entry);
+    if (!file)
+        return Failure{ file.error() };
+    Result<std::shared_ptr<const RegistryKeys>> keys = machine.read(**file);
+    if (!keys)
+        return Failure{ keys.error() };
+    for (const std::u16string& key : { (*file)->keyOf(*entry.place), (*file)->disabledKeyOf(*entry.place) })
+        if (std::optional<std::u16string> name = findValueName(**keys, key, entry.name))
+            return Found{ &entry, *file, key, *name, {} };
+    return Failure{ noEntry(entry) };
+}
+
+Result<Found> findEntryFile(OpenedMachine& machine, const EntryName& entry)
+{
+    if (machine.kind() == MachineKind::WindowsInstallation)
+        if (Result<MachineFile*> file = machine.fileOf(entry); !file)
+            return Failure{ file.error() };
+    if (Result<MachineFolder> folder = machine.folderOf(entry, false))
+        if (std::optional<std::filesystem::path> file = findFile(folder->host, entry.name)) {
+            if (auto refusal = machine.fileRefusal(folder->host))
+                return Failure{ *refusal };
+            return Found{ &entry, nullptr, {}, {}, *file };
+        }
+    if (std::optional<std::filesystem::path> file = findFile(machine.disabledFolder(entry), entry.name))
+        return Found{ &entry, nullptr, {}, {}, *file };
+    return Failure{ noEntry(entry) };
+}
+
+// The values of one file, in one write.
+Status removeValues(OpenedMachine& machine, MachineFile& file, const std::vector<Found>& values, ChangeJournal& journal)
+{
+    std::vector<changes::Change> records;
+    std::string declined;
+    RegistrySource::Outcome outcome = file.source->update(machine.keysOf(file), [&](RegistryEdit& keys) {
+        records.clear();
+        for (const Found& found : values) {
+            std::optional<RegistryValue> value = keys.value(found.key, found.name);
+            std::optional<std::size_t> position = positionOf(keys, found.key, found.name);
+            if (!value || !position || !keys.deleteValue(found.key, found.name)) {
+                declined = noEntry(*found.entry);
+                return false;
+            }
+            records.push_back(changes::ValueRemoved{ file.journalName, text::toUtf8(found.key), text::toUtf8(value->name), value->type,
+                                                     value->data, file.hive ? std::optional(*position) : std::nullopt });
+            pruneEmptyKeys(keys, found.key, file.ownKey());
+        }
+        return true;
+    }, [&] {
+        Status kept = journal.append(records);
+        declined = kept ? "" : kept.error();
+        return kept.ok();
+    });
+    if (outcome.status == RegistrySource::Status::Failed)
+        journal.cancelLast();
+    return statusOf(outcome, declined);
+}
+
+// A file, as DeleteFileA removes one: its bytes kept first where they are few enough.
+Status removeEntryFile(OpenedMachine& machine, const Found& found, ChangeJournal& journal)
+{
+    std::optional<std::string> bytes = readHostFile(found.path, RemovalJournal::MaxKeptFile, Links::Refuse);
+    if (bytes)
+        if (Status kept = journal.append({ changes::FileRemoved{ found.path, { bytes->begin(), bytes->end() } } }); !kept)
+            return kept;
+    if (int failed = removeFile(found.path)) {
+        if (bytes)
+            journal.cancelLast();
+        return Failure{ "cannot remove " + found.path.string() + ": " + std::strerror(failed) };
+    }
+    removeEmptyFolders(found.path.parent_path(), machine.disabledTop());
+    return success();
+}
+
+} // namespace
+
+Result<StartupSet::Done> removeEntries(OpenedMachine& machine, const std::vector<EntryName>& entries)
+{
+    // Every entry is found before anything changes.
+    std::map<MachineFile*, std::vector<Found>> values;
+    std::vector<MachineFile*> order;
+    std::vector<Found> files;
+    for (const EntryName& entry : entries) {
+        Result<Found> found = entry.place->isFolder() ? findEntryFile(machine, entry) : findValue(machine, entry);
+        if (!found)
+            return Failure{ found.error() };
+        if (!found->file) {
+            files.push_back(*found);
+            continue;
+        }
+        if (!values.count(found->file))
+            order.push_back(found->file);
+        values[found->file].push_back(*found);
+    }
+    ChangeJournal journal(machine.root().folder());
+    StartupSet::Done done { "removed", {} };
+    for (MachineFile* file : order) {
+        if (Status removed = removeValues(machine, *file, values[file], journal); !removed)
+            return partlyDone(done, removed.error());
+        for (const Found& found : values[file])
+            done.entries.push_back(found.entry->reference());
+    }
+    for (const Found& found : files) {
+        if (Status removed = removeEntryFile(machine, found, journal); !removed)
+            return partlyDone(done, removed.error());
+        done.entries.push_back(found.entry->reference());
+    }
+    return done;
+}
+
+} // namespace machine::startup
