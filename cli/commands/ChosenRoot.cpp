@@ -27,7 +27,7 @@ int changeChosenRoot(const Invocation& invocation, const std::vector<std::string
     auto folder = chosenPrefix(invocation, error);
     if (!folder)
         return fail(error);
-    StartupSet set(*folder);
+    StartupSet set(*folder, StartupSet::Reading::Once);
     std::vector<EntryName> names;
     for (const std::string& operand : operands) {
         std::optional<EntryName> name = read(set.kind(), operand);

@@ -23,7 +23,7 @@ struct PrefixResult {
 
 void read(const std::filesystem::path& folder, PrefixResult& result)
 {
-    machine::startup::StartupSet set(folder);
+    machine::startup::StartupSet set(folder, machine::startup::StartupSet::Reading::Once);
     auto listing = set.list();
     if (!listing) {
         result.errors.push_back(listing.error());

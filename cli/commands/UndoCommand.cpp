@@ -14,7 +14,7 @@ int runUndo(const Invocation& invocation)
     auto folder = chosenPrefix(invocation, error);
     if (!folder)
         return fail(error);
-    machine::startup::StartupSet set(*folder);
+    machine::startup::StartupSet set(*folder, machine::startup::StartupSet::Reading::Once);
     machine::startup::Result<std::vector<std::string>> done = set.undo();
     if (!done)
         return fail(done.error());

@@ -9,3 +9,6 @@ target_link_libraries(live_registry_test PRIVATE pellomarch_machine pellomarch_t
 pellomarch_add_test(registry_source_test ${CMAKE_CURRENT_LIST_DIR}/registry_source_test.cpp)
 target_link_libraries(registry_source_test PRIVATE pellomarch_machine pellomarch_test_support pellomarch_test_hives
                       GTest::gtest_main)
+
+pellomarch_add_test(few_keys_reading_test ${CMAKE_CURRENT_LIST_DIR}/few_keys_reading_test.cpp)
+target_link_libraries(few_keys_reading_test PRIVATE pellomarch_machine pellomarch_test_support GTest::gtest_main)

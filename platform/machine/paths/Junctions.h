@@ -10,6 +10,8 @@
 // Which folders they stand for is worked out when the machine is opened (MachineRoot::junctions,
 // by the startup set's rule for a StartUp folder), never while a path is being mapped.
 
+#include "machine/paths/PathMapping.h"
+
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -35,6 +37,9 @@ struct JunctionTable {
     MachineFolder startMenu;
     // What its Programs\StartUp stands for, where that is not the Start Menu's own (a Wine prefix).
     std::optional<MachineFolder> startUp;
+    // The machine's folders as they were when the table was made, for the other folders that the
+    // registry names (see StartUpFolders).
+    std::optional<MachineBounds> bounds;
 };
 
 struct JunctionTarget {

@@ -179,21 +179,53 @@ bool leavesMachine(const std::filesystem::path& host, const std::filesystem::pat
 
 } // namespace
 
-bool insideMachine(const std::filesystem::path& host, const MachineRoot& root)
+MachineBounds::MachineBounds(const MachineRoot& root)
 {
+    std::error_code ec;
+    const std::filesystem::path hostRoot("/");
+    auto add = [&](const std::filesystem::path& folder) {
+        std::filesystem::path canonical = std::filesystem::weakly_canonical(folder, ec);
+        if (!ec && canonical != hostRoot)
+            m_folders.push_back({ folder.lexically_normal(), std::move(canonical) });
+    };
+    add(root.folder());
+    for (const Drive& drive : drives(root))
+        add(drive.folder);
+}
+
+bool MachineBounds::contains(const std::filesystem::path& host) const
+{
+    // A path below one of the folders as they are spelt, through no link, lies in it: that is
+    // told from the path's own components, without resolving the folders' again.
+    const std::filesystem::path normal = host.lexically_normal();
+    for (const Folder& folder : m_folders) {
+        std::optional<std::vector<std::string>> below = componentsBelow(normal, folder.spelt);
+        if (!below)
+            continue;
+        std::filesystem::path at = folder.spelt;
+        bool linked = false;
+        for (const std::string& part : *below) {
+            at /= part;
+            struct stat info {};
+            if (::lstat(at.c_str(), &info) != 0)
+                break; // what is missing is no link
+            if ((linked = S_ISLNK(info.st_mode)))
+                break;
+        }
+        if (!linked)
+            return true;
+    }
     std::error_code ec;
     const std::filesystem::path target = std::filesystem::weakly_canonical(host, ec);
     if (ec)
         return false;
-    const std::filesystem::path hostRoot("/");
-    std::vector<std::filesystem::path> inside{std::filesystem::weakly_canonical(root.folder(), ec)};
-    for (const Drive& drive : drives(root))
-        inside.push_back(std::filesystem::weakly_canonical(drive.folder, ec));
-    for (const std::filesystem::path& folder : inside)
-        if (folder != hostRoot && isWithin(target, folder))
+    for (const Folder& folder : m_folders)
+        if (isWithin(target, folder.canonical))
             return true;
     return false;
 }
+
+bool insideMachine(const std::filesystem::path& host, const MachineRoot& root) { return MachineBounds(root).contains(host); }
 
 std::optional<std::string> absoluteWindowsPath(std::string_view path, const MachineRoot& root)
 {

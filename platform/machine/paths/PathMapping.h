@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace machine {
 
@@ -39,6 +40,19 @@ ResolvedPath resolveWindowsPath(std::string_view windowsPath, const MachineRoot&
 // Whether a host path, links followed, lies within the machine: in its root folder or on one of its
 // drives, the drive that is the host root itself (Z:) not counted.
 bool insideMachine(const std::filesystem::path& host, const MachineRoot& root);
+
+// The same for many paths, the machine's folders found once.
+class MachineBounds {
+public:
+    explicit MachineBounds(const MachineRoot& root);
+    bool contains(const std::filesystem::path& host) const;
+
+private:
+    struct Folder {
+        std::filesystem::path spelt, canonical; // never the host root
+    };
+    std::vector<Folder> m_folders;
+};
 
 // A Windows path made absolute as the file functions take it: relative to the process's current
 // folder (shown as a Windows path), "\x" on that folder's drive, "C:x" from the root of C:.

@@ -12,7 +12,11 @@ class RegistryStore;
 
 class TextRegistrySource final : public RegistrySource {
 public:
-    explicit TextRegistrySource(std::filesystem::path file);
+    // How reads are made: from this process's kept parse (a program that reads again and again),
+    // or once for the keys asked (a command that ends soon; see FewKeysReading).
+    enum class Reading { Kept, Once };
+
+    explicit TextRegistrySource(std::filesystem::path file, Reading reading = Reading::Kept);
 
     const std::filesystem::path& file() const override { return m_file; }
     std::shared_ptr<const RegistryKeys> read(const std::vector<std::u16string>& keys, Outcome& outcome) override;
@@ -24,6 +28,7 @@ private:
     RegistryStore& store() const;
 
     std::filesystem::path m_file;
+    Reading m_reading;
 };
 
 } // namespace machine

@@ -136,8 +136,10 @@ Result<MachineFolder> InstallationMachine::folderOf(const EntryName& place, bool
     }
     std::string windowsPath = "C:";
     for (const auto& part : base.lexically_relative(windows().root()))
-        if (part != ".")
-            windowsPath += "\\" + hostNameToWindows(part.string());
+        if (part != ".") {
+            windowsPath += '\\';
+            windowsPath += hostNameToWindows(part.string());
+        }
     while (!parts.empty()) {
         std::size_t slash = parts.find('/');
         std::string_view part = parts.substr(0, slash);
@@ -147,7 +149,8 @@ Result<MachineFolder> InstallationMachine::folderOf(const EntryName& place, bool
             return Failure{ "the folder " + (base / std::string(part)).string() + " does not exist" };
         else if (std::string why = makeFolders(base /= std::string(part), made); !why.empty())
             return Failure{ why };
-        windowsPath += "\\" + hostNameToWindows(base.filename().string());
+        windowsPath += '\\';
+        windowsPath += hostNameToWindows(base.filename().string());
         parts = slash == std::string_view::npos ? std::string_view() : parts.substr(slash + 1);
     }
     return MachineFolder{ windowsPath, base };

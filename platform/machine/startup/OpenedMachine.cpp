@@ -34,17 +34,22 @@ std::u16string MachineFile::ownDisabledKey() const
                           : known_keys::join(known_keys::Software, known_keys::PellomarchDisabled);
 }
 
-std::unique_ptr<OpenedMachine> OpenedMachine::open(const std::filesystem::path& folder)
+std::unique_ptr<OpenedMachine> OpenedMachine::open(const std::filesystem::path& folder, bool readOnce)
 {
     MachineRoot root(folder);
     if (root.windowsInstallation())
         return std::make_unique<InstallationMachine>(std::move(root));
-    return std::make_unique<PrefixMachine>(std::move(root));
+    return std::make_unique<PrefixMachine>(std::move(root), readOnce);
 }
 
 std::optional<std::string> OpenedMachine::fileRefusal(const std::filesystem::path&) const { return std::nullopt; }
 
-std::string OpenedMachine::windowsDirectory() const { return machine::windowsDirectory(m_root); }
+const std::string& OpenedMachine::windowsDirectory() const
+{
+    if (m_windowsDirectory.empty())
+        m_windowsDirectory = machine::windowsDirectory(m_root);
+    return m_windowsDirectory;
+}
 
 bool OpenedMachine::fileExists(std::string_view windowsPath) const
 {

@@ -52,8 +52,9 @@ struct Owner {
 class OpenedMachine {
 public:
     virtual ~OpenedMachine() = default;
-    // The machine in `folder`, as it is there now.
-    static std::unique_ptr<OpenedMachine> open(const std::filesystem::path& folder);
+    // The machine in `folder`, as it is there now; `readOnce`: its text files read once for the
+    // keys asked (see StartupSet::Reading).
+    static std::unique_ptr<OpenedMachine> open(const std::filesystem::path& folder, bool readOnce);
 
     const MachineRoot& root() const { return m_root; }
     virtual MachineKind kind() const = 0;
@@ -80,7 +81,7 @@ public:
     // The folders searched for a bare program name, after the Windows folder and its system32.
     virtual std::string searchPath() = 0;
 
-    std::string windowsDirectory() const;
+    const std::string& windowsDirectory() const;
     // Whether a Windows path names an existing file (not a folder) through the machine's drives.
     bool fileExists(std::string_view windowsPath) const;
 
@@ -104,6 +105,7 @@ protected:
     MachineRoot m_root;
 
 private:
+    mutable std::string m_windowsDirectory;
     std::vector<std::pair<const MachineFile*, std::shared_ptr<const RegistryKeys>>> m_read;
     std::vector<std::string> m_notes;
 };

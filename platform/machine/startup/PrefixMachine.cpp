@@ -14,17 +14,18 @@ std::u16string environmentKey() { return known_keys::join(known_keys::CurrentCon
 
 } // namespace
 
-PrefixMachine::PrefixMachine(MachineRoot root)
+PrefixMachine::PrefixMachine(MachineRoot root, bool readOnce)
     : OpenedMachine(std::move(root))
 {
     using Which = PrefixRegistrySource::Which;
+    const auto reading = readOnce ? TextRegistrySource::Reading::Once : TextRegistrySource::Reading::Kept;
     m_system.journalName = "system.reg";
     m_system.scope = Scope::Machine;
-    m_system.source = std::make_unique<PrefixRegistrySource>(m_root.folder(), Which::Machine);
+    m_system.source = std::make_unique<PrefixRegistrySource>(m_root.folder(), Which::Machine, reading);
     m_user.journalName = "user.reg";
     m_user.scope = Scope::User;
     m_user.mayBeMissing = true;
-    m_user.source = std::make_unique<PrefixRegistrySource>(m_root.folder(), Which::User);
+    m_user.source = std::make_unique<PrefixRegistrySource>(m_root.folder(), Which::User, reading);
 }
 
 std::vector<Owner> PrefixMachine::owners() { return { Owner{ {}, { &m_system, &m_user } } }; }

@@ -11,7 +11,7 @@ namespace machine::startup {
 
 class PrefixMachine final : public OpenedMachine {
 public:
-    explicit PrefixMachine(MachineRoot root);
+    PrefixMachine(MachineRoot root, bool readOnce);
 
     MachineKind kind() const override { return MachineKind::WinePrefix; }
     std::vector<Owner> owners() override;

@@ -24,12 +24,22 @@ bool isFolder(const std::filesystem::path& path)
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-std::optional<MachineFolder> withinMachine(const MachineRoot& root, const std::string& windowsPath)
+std::optional<MachineFolder> withinMachine(const MachineRoot& root, const MachineBounds& bounds, const std::string& windowsPath)
 {
     ResolvedPath resolved = resolveWindowsPath(windowsPath, root, Junctions::Ignore);
-    if (resolved.error != PathError::None || !insideMachine(resolved.host, root))
+    if (resolved.error != PathError::None || !bounds.contains(resolved.host))
         return std::nullopt;
     return MachineFolder{windowsPath, resolved.host};
+}
+
+std::optional<MachineFolder> namedFolder(const MachineRoot& root, const MachineBounds& bounds, const RegistryKeys* keys,
+                                         std::u16string_view name, const std::function<std::string()>& fallback)
+{
+    std::optional<RegistryValue> value = keys ? keys->value(shellFoldersKey(), name) : std::nullopt;
+    if (std::optional<std::string> named = value ? textOf(*value) : std::nullopt; named && !named->empty())
+        if (std::optional<MachineFolder> folder = withinMachine(root, bounds, *named))
+            return folder;
+    return withinMachine(root, bounds, fallback());
 }
 
 // Where Wine puts a user's Start Menu when user.reg names none.
@@ -42,7 +52,7 @@ std::string defaultStartMenu()
 // drive C has a `users` folder, which a machine of our own lacks.
 std::optional<std::filesystem::path> wineWindowsFolder(const MachineRoot& root)
 {
-    ResolvedPath windows = resolveWindowsPath(windowsDirectory(root), root, Junctions::Ignore);
+    ResolvedPath windows = resolveWindowsPath("C:\\windows", root, Junctions::Ignore);
     ResolvedPath users = resolveWindowsPath("C:\\users", root, Junctions::Ignore);
     if (!windows.exists || !isFolder(windows.host) || !users.exists || !isFolder(users.host))
         return std::nullopt;
@@ -64,9 +74,10 @@ JunctionTable installationTable(const WindowsInstallation& windows)
     std::string windowsPath = "C:";
     for (std::string_view name : {"ProgramData", "Microsoft", "Windows", "Start Menu"}) {
         place = entryIgnoringCase(place, name).value_or(place / std::string(name));
-        windowsPath += "\\" + hostNameToWindows(place.filename().string());
+        windowsPath += '\\';
+        windowsPath += hostNameToWindows(place.filename().string());
     }
-    return JunctionTable{windows.windowsFolder(), MachineFolder{windowsPath, place}, std::nullopt};
+    return JunctionTable{windows.windowsFolder(), MachineFolder{windowsPath, place}, std::nullopt, std::nullopt};
 }
 
 } // namespace
@@ -77,28 +88,30 @@ std::u16string shellFoldersKey()
 }
 
 std::optional<MachineFolder> shellFolder(const MachineRoot& root, const RegistryKeys* keys, std::u16string_view name,
-                                         const std::string& fallback)
+                                         const std::function<std::string()>& fallback)
 {
-    std::optional<RegistryValue> value = keys ? keys->value(shellFoldersKey(), name) : std::nullopt;
-    if (std::optional<std::string> named = value ? textOf(*value) : std::nullopt; named && !named->empty())
-        if (std::optional<MachineFolder> folder = withinMachine(root, *named))
-            return folder;
-    return withinMachine(root, fallback);
+    return namedFolder(root, MachineBounds(root), keys, name, fallback);
 }
 
 JunctionTable junctionTable(const MachineRoot& root)
 {
     if (const std::optional<WindowsInstallation>& windows = root.windowsInstallation())
         return installationTable(*windows);
+    JunctionTable table;
+    table.bounds.emplace(root);
     std::optional<std::filesystem::path> windowsFolder = wineWindowsFolder(root);
     if (!windowsFolder)
-        return {};
+        return table;
     std::shared_ptr<const RegistryKeys> keys = userShellFolders(root);
-    std::optional<MachineFolder> startMenu = shellFolder(root, keys.get(), u"Start Menu", defaultStartMenu());
-    std::optional<MachineFolder> startUp = shellFolder(root, keys.get(), u"Startup", defaultStartMenu() + std::string(ProgramsStartUp));
-    if (!startMenu || !startUp)
-        return {};
-    return JunctionTable{*windowsFolder, *startMenu, *startUp};
+    std::optional<MachineFolder> startMenu = namedFolder(root, *table.bounds, keys.get(), u"Start Menu", defaultStartMenu);
+    std::optional<MachineFolder> startUp
+        = namedFolder(root, *table.bounds, keys.get(), u"Startup", [] { return defaultStartMenu() + std::string(ProgramsStartUp); });
+    if (startMenu && startUp) {
+        table.windowsFolder = *windowsFolder;
+        table.startMenu = *startMenu;
+        table.startUp = *startUp;
+    }
+    return table;
 }
 
 MachineFolder userStartUp(const MachineRoot& root)
@@ -113,7 +126,10 @@ MachineFolder userStartUp(const MachineRoot& root)
 
 std::optional<MachineFolder> commonStartUp(const MachineRoot& root, const RegistryKeys* machineKeys)
 {
-    return shellFolder(root, machineKeys, u"Common Startup", "C:\\ProgramData\\Microsoft\\Windows\\Start Menu" + std::string(ProgramsStartUp));
+    std::shared_ptr<const JunctionTable> table = root.junctions();
+    const MachineBounds bounds = table->bounds ? *table->bounds : MachineBounds(root);
+    return namedFolder(root, bounds, machineKeys, u"Common Startup",
+                       [] { return "C:\\ProgramData\\Microsoft\\Windows\\Start Menu" + std::string(ProgramsStartUp); });
 }
 
 } // namespace machine::startup

@@ -17,6 +17,7 @@
 
 #include "machine/paths/Junctions.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,9 +31,9 @@ namespace machine::startup {
 
 // The folder that the Shell Folders value `name` of `keys` (the Shell Folders key of the file
 // that names it; null where the file cannot be read) names within the machine; else the one
-// `fallback` names; nullopt where neither lies within the machine.
+// `fallback` names (asked for only then); nullopt where neither lies within the machine.
 std::optional<MachineFolder> shellFolder(const MachineRoot& root, const RegistryKeys* keys, std::u16string_view name,
-                                         const std::string& fallback);
+                                         const std::function<std::string()>& fallback);
 
 // The machine's junctions, from user.reg as it is on disk (see MachineRoot::junctions).
 JunctionTable junctionTable(const MachineRoot& root);

@@ -4,8 +4,8 @@
 
 namespace machine::startup {
 
-StartupSet::StartupSet(const std::filesystem::path& folder)
-    : m_machine(OpenedMachine::open(folder))
+StartupSet::StartupSet(const std::filesystem::path& folder, Reading reading)
+    : m_machine(OpenedMachine::open(folder, reading == Reading::Once))
 {
 }
 
