@@ -469,6 +469,39 @@ TEST_F(CliTest, TheWindowAndTheCommandLineShowOneStartUpFolder)
     EXPECT_EQ(listed.out.find("outside.bat"), std::string::npos) << listed.out;
 }
 
+// Each change says in one line what it did, naming entries as the table does; several entries
+// are one change, which one undo takes back whole.
+TEST_F(CliTest, ChangesSayWhatTheyDidAndTakeSeveralEntries)
+{
+    writeFile(prefix() / UserStartupHost / "tool.bat", "@rem\r\n");
+    CliResult added = on("add", { "hklm-run", "My App", "notepad.exe" });
+    ASSERT_EQ(added.exitCode, 0) << added.err;
+    EXPECT_EQ(added.out, "added 'hklm-run/My App'\n");
+    EXPECT_EQ(on("add", { "hkcu-policies-run", "Rule", "notepad.exe" }).out, "added hkcu-policies-run/Rule\n");
+
+    CliResult disabled = on("disable", { "hklm-run/My App", "hkcu-policies-run/Rule", "user-startup/tool.bat" });
+    ASSERT_EQ(disabled.exitCode, 0) << disabled.err;
+    EXPECT_EQ(disabled.out, "disabled 'hklm-run/My App' hkcu-policies-run/Rule user-startup/tool.bat\n");
+    CliResult listed = on("list", { "--csv" });
+    EXPECT_NE(listed.out.find(",hkcu-policies-run,Rule,notepad.exe,REG_SZ,never,false,"), std::string::npos) << listed.out;
+    CliResult undone = on("undo");
+    ASSERT_EQ(undone.exitCode, 0) << undone.err;
+    EXPECT_EQ(std::count(undone.out.begin(), undone.out.end(), '\n'), 3) << undone.out;
+    EXPECT_EQ(readFile(prefix() / "system.reg").find("Pellomarch"), std::string::npos) << "our keys go once empty";
+    EXPECT_EQ(on("list", { "--csv" }).out.find(",false,"), std::string::npos);
+
+    CliResult removed = on("remove", { "hklm-run/My App", "user-startup/tool.bat" });
+    ASSERT_EQ(removed.exitCode, 0) << removed.err;
+    EXPECT_EQ(removed.out, "removed 'hklm-run/My App' user-startup/tool.bat\n");
+    CliResult missing = on("remove", { "hkcu-policies-run/Rule", "hklm-run/Gone" });
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find("no entry hklm-run/Gone"), std::string::npos) << missing.err;
+    EXPECT_NE(on("list", { "--csv" }).out.find(",hkcu-policies-run,Rule,"), std::string::npos) << "nothing was removed";
+    ASSERT_EQ(on("undo").exitCode, 0);
+    EXPECT_EQ(readFile(prefix() / UserStartupHost / "tool.bat"), "@rem\r\n");
+    EXPECT_NE(on("list", { "--csv" }).out.find(",hklm-run,My App,"), std::string::npos);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Undo
 

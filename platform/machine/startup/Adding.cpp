@@ -49,6 +49,13 @@ Result<StartupSet::Done> addValue(OpenedMachine& machine, const EntryName& entry
         return Failure{ found.error() };
     MachineFile& file = **found;
     const std::u16string key = file.keyOf(*entry.place);
+    // Told before the file is locked for the change; the change looks again.
+    Result<std::shared_ptr<const RegistryKeys>> keys = machine.read(file);
+    if (!keys)
+        return Failure{ keys.error() };
+    for (const std::u16string& where : { key, file.disabledKeyOf(*entry.place) })
+        if (findValueName(**keys, where, entry.name))
+            return Failure{ existsAlready(entry, entry.name) };
     const std::vector<std::uint8_t> data = textData(command);
     ChangeJournal journal(machine.root().folder());
     std::string declined;
