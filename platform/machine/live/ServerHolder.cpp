@@ -178,15 +178,16 @@ std::string heldByMessage(const ServerHolder& holder)
 {
     const std::string prefix = holder.prefix.string();
     const bool alone = holder.program.pid == holder.server.pid;
-    if (!holder.server.reachable())
-        return "a Wine server is running for " + prefix
-            + " where this program cannot reach it (behind a /tmp of its own, as in a sandbox) and would write its own"
-              " registry over this change; "
-            + (alone ? "end " : "close ") + whoHolds(holder) + " and try again";
     const std::string end = "WINEPREFIX=" + prefix + " wineserver -k";
-    return "a Wine server is running for " + prefix + " and would write its own registry over this change; "
-        + (alone ? "end it (" + end + "; it is " + whoHolds(holder) + ")" : "close " + whoHolds(holder) + ", or end the server (" + end + "),")
-        + " and try again";
+    std::string text = "a Wine server is running for " + prefix;
+    if (!holder.server.reachable())
+        text += " where this program cannot reach it (behind a /tmp of its own, as in a sandbox)";
+    text += " and would write its own registry over this change; ";
+    if (!holder.server.reachable())
+        text += alone ? "end it" : "close the program that holds it";
+    else
+        text += alone ? "end it (" + end + ")" : "close the program that holds it, or end the server (" + end + "),";
+    return text + " and try again: " + whoHolds(holder);
 }
 
 std::string heldNote(const ServerHolder& holder)
