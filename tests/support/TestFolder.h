@@ -15,9 +15,11 @@ namespace testing_support {
 
 class TestFolder {
 public:
-    explicit TestFolder(const char* tag = "test")
+    // In TMPDIR; a test that acts as other users names /tmp, which every user may enter, since a
+    // TMPDIR may be its owner's alone.
+    explicit TestFolder(const char* tag = "test", const std::filesystem::path& parent = std::filesystem::temp_directory_path())
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / (std::string("pellomarch-") + tag + "-XXXXXX")).string();
+        std::string pattern = (parent / (std::string("pellomarch-") + tag + "-XXXXXX")).string();
         if (!::mkdtemp(pattern.data()))
             throw std::runtime_error("mkdtemp failed");
         m_path = pattern;
