@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <dirent.h>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +40,26 @@ std::vector<pid_t> all()
             pids.push_back(static_cast<pid_t>(pid));
     }
     ::closedir(proc);
+    return pids;
+}
+
+std::optional<std::vector<pid_t>> writeLockHolders()
+{
+    std::optional<std::string> table = readHostFile("/proc/locks", MaxProcFile);
+    if (!table)
+        return std::nullopt;
+    // "1: POSIX  ADVISORY  WRITE 1234 fe:00:5678 0 EOF"; a waiter's line has "->" after the number.
+    std::vector<pid_t> pids;
+    std::istringstream lines(*table);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string number, kind, mode, access, pid;
+        if (words >> number >> kind >> mode >> access >> pid && kind == "POSIX" && access == "WRITE") {
+            const long value = std::strtol(pid.c_str(), nullptr, 10);
+            if (value > 0)
+                pids.push_back(static_cast<pid_t>(value));
+        }
+    }
     return pids;
 }
 

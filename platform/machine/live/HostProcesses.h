@@ -15,6 +15,9 @@ namespace machine::host_processes {
 
 // Every process id under /proc, in no particular order.
 std::vector<pid_t> all();
+// The processes that hold a POSIX write lock, from the host's table of file locks (/proc/locks):
+// a few, where all() are hundreds; nullopt where the table cannot be read.
+std::optional<std::vector<pid_t>> writeLockHolders();
 
 // Where a link of the process's /proc folder ("cwd", "exe", "root") leads, as that process names
 // it, within its own root and mount namespace; " (deleted)" is taken off a removed target.

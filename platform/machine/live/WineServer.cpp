@@ -134,7 +134,9 @@ std::optional<RunningServer> WineServer::find(const std::filesystem::path& prefi
         if (std::optional<pid_t> pid = lockHolder(lock))
             found.push_back({ *pid, lock.parent_path() });
     const std::string leaf = serverFolderName(st);
-    for (pid_t pid : processes::all()) {
+    // A server holds the write lock on its folder's lock file while it runs, wherever that is.
+    std::optional<std::vector<pid_t>> holders = processes::writeLockHolders();
+    for (pid_t pid : holders ? *holders : processes::all()) {
         std::optional<std::filesystem::path> folder = processes::link(pid, "cwd");
         if (!folder || folder->filename() != leaf || !isWineServer(pid))
             continue;

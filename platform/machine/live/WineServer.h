@@ -6,8 +6,9 @@
 //
 // A server works in its own folder, `server-<dev>-<inode>` after the prefix's device and inode
 // (in hex), under `/tmp/.wine-<uid>`, or with Debian's Wine under `$TMPDIR/<name>` where the
-// prefix's `wineserver` file holds the name. That folder is its working folder, so the running
-// processes' working folders find a server wherever its /tmp is, a sandbox's own included.
+// prefix's `wineserver` file holds the name. That folder is its working folder, and the server
+// holds a write lock on its `lock` file, so the working folders of the processes that hold write
+// locks find a server wherever its /tmp is, a sandbox's own included.
 
 #include <filesystem>
 #include <optional>
