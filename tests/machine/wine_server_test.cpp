@@ -8,6 +8,7 @@
 #include "machine/live/WineServer.h"
 #include "machine/registry/RegistryStore.h"
 #include "machine/registry/RegistryTypes.h"
+#include "HeldLock.h"
 #include "SandboxedServer.h"
 #include "Shell.h"
 #include "TestFolder.h"
@@ -17,7 +18,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <set>
 #include <sys/wait.h>
 #include <thread>
@@ -31,17 +31,6 @@ namespace {
 
 const std::u16string RunKey = u"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 const char RunQuery[] = "'HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run'";
-
-bool waitUntil(const std::function<bool()>& condition)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
 
 std::vector<std::uint8_t> sz(std::u16string_view text)
 {
@@ -222,47 +211,6 @@ private:
     pid_t m_launcher = -1;
 };
 
-// Holds the lock of the prefix's server folder from a child, a server that our Wine cannot ask.
-class LockHolder {
-public:
-    explicit LockHolder(const fs::path& prefix)
-        : m_folder(WineServer::lockFiles(prefix).front().parent_path())
-    {
-        fs::create_directories(m_folder);
-        int ready[2];
-        if (::pipe(ready) != 0)
-            return;
-        m_child = ::fork();
-        if (m_child == 0) {
-            int fd = ::open((m_folder / "lock").c_str(), O_RDWR | O_CREAT, 0600);
-            struct flock lock {};
-            lock.l_type = F_WRLCK;
-            lock.l_whence = SEEK_SET;
-            char done = ::fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
-            (void)!::write(ready[1], &done, 1);
-            ::pause();
-            ::_exit(0);
-        }
-        char done = 0;
-        m_held = ::read(ready[0], &done, 1) == 1 && done == 'y';
-        ::close(ready[0]);
-        ::close(ready[1]);
-    }
-    ~LockHolder()
-    {
-        ::kill(m_child, SIGKILL);
-        ::waitpid(m_child, nullptr, 0);
-        fs::remove_all(m_folder);
-    }
-    bool held() const { return m_held; }
-    pid_t pid() const { return m_child; }
-
-private:
-    fs::path m_folder;
-    pid_t m_child = -1;
-    bool m_held = false;
-};
-
 // The program named is the oldest Wine program of the prefix that is not one Wine starts by
 // itself, with the process that started it; without one, the server itself.
 TEST(ServerHolderTest, NamesTheProgramThatUsesThePrefixAndWhatStartedIt)
@@ -270,7 +218,7 @@ TEST(ServerHolderTest, NamesTheProgramThatUsesThePrefixAndWhatStartedIt)
     TestFolder folder;
     const fs::path prefix = folder / "prefix";
     fs::create_directories(prefix);
-    LockHolder server(prefix);
+    HeldLock server(WineServer::lockFiles(prefix).front()); // a server that our Wine cannot ask
     ASSERT_TRUE(server.held());
     const std::string end = "end the server (WINEPREFIX=" + prefix.string() + " wineserver -k)";
     {

@@ -2,10 +2,12 @@
 
 #include "Shell.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <thread>
 
 namespace testing_support {
 
@@ -32,6 +34,17 @@ std::filesystem::path bootWinePrefix(const char* tag, ServerEnd end)
     if (!makeWinePrefix(pattern, end))
         throw std::runtime_error("wineboot -i failed");
     return pattern;
+}
+
+bool waitUntil(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
 }
 
 int runningServers(const std::filesystem::path& prefix)

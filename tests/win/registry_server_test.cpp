@@ -6,6 +6,7 @@
 
 #include "machine/root/MachineRoot.h"
 #include "machine/live/WineServer.h"
+#include "HeldLock.h"
 #include "SandboxedServer.h"
 #include "Shell.h"
 #include "TestFolder.h"
@@ -13,11 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <fcntl.h>
 #include <set>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using testing_support::readFile;
 using testing_support::ScopedEnv;
@@ -30,55 +27,14 @@ const std::string Machine = "WINE REGISTRY Version 2\n;; All keys relative to RE
                             "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run] 1700000000\n#time=1da000000000000\n"
                             "\"Notes\"=\"C:\\\\notes.exe\"\n";
 
-// Holds the server's lock of `prefix` from a child of this test, whose binary has no Wine beside it.
-class ServerLock {
-public:
-    explicit ServerLock(const std::filesystem::path& prefix)
-        : m_folder(machine::WineServer::lockFiles(prefix).front().parent_path())
-    {
-        std::filesystem::create_directories(m_folder);
-        int ready[2];
-        if (::pipe(ready) != 0)
-            return;
-        m_child = ::fork();
-        if (m_child == 0) {
-            int fd = ::open((m_folder / "lock").c_str(), O_RDWR | O_CREAT, 0600);
-            struct flock lock{};
-            lock.l_type = F_WRLCK;
-            lock.l_whence = SEEK_SET;
-            char done = ::fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
-            (void)!::write(ready[1], &done, 1);
-            ::pause();
-            ::_exit(0);
-        }
-        char done = 0;
-        m_held = m_child > 0 && ::read(ready[0], &done, 1) == 1 && done == 'y';
-        ::close(ready[0]);
-        ::close(ready[1]);
-    }
-    ~ServerLock()
-    {
-        if (m_child > 0) {
-            ::kill(m_child, SIGKILL);
-            ::waitpid(m_child, nullptr, 0);
-        }
-        std::filesystem::remove_all(m_folder);
-    }
-    bool held() const { return m_held; }
-
-private:
-    std::filesystem::path m_folder;
-    pid_t m_child = -1;
-    bool m_held = false;
-};
-
 TEST(RegistryWithAServerWithoutItsWine, ReadsTheFileAndRefusesWrites)
 {
     TestFolder folder;
     writeFile(folder / "system.reg", Machine);
     ScopedEnv root("PELLOMARCH_ROOT", folder.path().string());
     machine::MachineRoot::reset();
-    ServerLock lock(folder.path());
+    // Held by a child of this test, whose binary has no Wine beside it.
+    testing_support::HeldLock lock(machine::WineServer::lockFiles(folder.path()).front());
     ASSERT_TRUE(lock.held());
     ASSERT_TRUE(machine::WineServer::isRunning(folder.path()));
 
