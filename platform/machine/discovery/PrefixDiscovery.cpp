@@ -1,195 +1,77 @@
-#include "cli/discovery/PrefixDiscovery.h"
+#include "machine/discovery/PrefixDiscovery.h"
 
-#include "cli/discovery/MountTable.h"
-
-#include "machine/root/WindowsInstallation.h"
+#include "machine/discovery/Launchers.h"
+#include "machine/discovery/Search.h"
+#include "machine/files/HostFile.h"
 
 #include <algorithm>
-#include <array>
-#include <fstream>
 #include <map>
-#include <set>
-#include <sstream>
 #include <system_error>
 
-namespace cli {
+namespace machine::discovery {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::vector<fs::path> subfolders(const fs::path& folder)
+Discovery discoverPrefixes(const fs::path& home, const std::string& winePrefix)
 {
-    std::vector<fs::path> out;
-    std::error_code error;
-    for (const auto& item : fs::directory_iterator(folder, error))
-        if (item.is_directory(error))
-            out.push_back(item.path());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-std::vector<fs::path> filesEndingIn(const fs::path& folder, std::string_view ending)
-{
-    std::vector<fs::path> out;
-    std::error_code error;
-    for (const auto& item : fs::directory_iterator(folder, error)) {
-        std::string name = item.path().filename().string();
-        if (name.size() > ending.size() && name.ends_with(ending) && item.is_regular_file(error))
-            out.push_back(item.path());
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-std::string readText(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string trimmed(std::string_view text)
-{
-    const char* blanks = " \t\r";
-    std::size_t start = text.find_first_not_of(blanks);
-    if (start == std::string_view::npos)
-        return {};
-    return std::string(text.substr(start, text.find_last_not_of(blanks) - start + 1));
-}
-
-fs::path expandedHome(std::string value, const fs::path& home)
-{
-    if (value == "~" || value.starts_with("~/"))
-        return home / value.substr(std::min<std::size_t>(value.size(), 2));
-    return value;
-}
-
-// The `prefix:` of a Lutris game configuration, at whatever depth (`game:`, `wine:`) it stands.
-std::vector<fs::path> lutrisPrefixes(const fs::path& config, const fs::path& home)
-{
-    std::vector<fs::path> out;
-    std::istringstream lines(readText(config));
-    for (std::string line; std::getline(lines, line);) {
-        std::string text = trimmed(line);
-        if (!text.starts_with("prefix:"))
-            continue;
-        std::string value = trimmed(std::string_view(text).substr(7));
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
-            value = value.substr(1, value.size() - 2);
-        if (!value.empty())
-            out.push_back(expandedHome(value, home));
-    }
-    return out;
-}
-
-// The library folders of a Steam installation: the installation itself and each "path" of its
-// steamapps/libraryfolders.vdf.
-std::vector<fs::path> steamLibraries(const fs::path& steam)
-{
-    std::vector<fs::path> out { steam };
-    std::string text = readText(steam / "steamapps" / "libraryfolders.vdf");
-    for (std::size_t at = text.find("\"path\""); at != std::string::npos; at = text.find("\"path\"", at + 6)) {
-        std::size_t open = text.find('"', at + 6);
-        if (open == std::string::npos)
-            break;
-        std::string path;
-        std::size_t i = open + 1;
-        for (; i < text.size() && text[i] != '"' && text[i] != '\n'; ++i) {
-            if (text[i] == '\\' && i + 1 < text.size())
-                ++i;
-            path += text[i];
-        }
-        if (!path.empty())
-            out.push_back(path);
-        at = i;
-    }
-    return out;
-}
-
-// NTFS through either kernel driver or ntfs-3g (FUSE on a block device), and the FAT file systems
-// of older Windows and of Windows PE.
-bool mayHoldWindows(const std::string& type)
-{
-    constexpr std::array<std::string_view, 6> Types { "ntfs", "ntfs3", "fuseblk", "vfat", "exfat", "msdos" };
-    return std::find(Types.begin(), Types.end(), type) != Types.end();
-}
-
-} // namespace
-
-std::vector<FoundPrefix> mountedInstallations(std::string_view mountTable)
-{
-    // A later mount on the same point hides the earlier one; a file system mounted twice (a bind
-    // mount of it) is named once.
-    std::map<fs::path, Mount> visible;
-    std::vector<fs::path> order;
-    for (Mount& mount : parseMountTable(mountTable)) {
-        if (!visible.contains(mount.point))
-            order.push_back(mount.point);
-        visible.insert_or_assign(mount.point, std::move(mount));
-    }
-    std::vector<FoundPrefix> found;
-    std::set<std::string> seen;
-    for (const fs::path& point : order) {
-        const Mount& mount = visible.at(point);
-        if (!mayHoldWindows(mount.type) || !seen.insert(mount.device + " " + mount.root).second)
-            continue;
-        if (machine::WindowsInstallation::at(point))
-            found.push_back({ point, "windows" });
-    }
-    return found;
-}
-
-std::vector<FoundPrefix> discoverRoots(const fs::path& home, const std::string& winePrefix)
-{
-    std::vector<FoundPrefix> found = discoverPrefixes(home, winePrefix);
-    std::set<fs::path> seen;
-    for (const FoundPrefix& prefix : found)
-        seen.insert(prefix.folder);
-    for (FoundPrefix& windows : mountedInstallations(readText("/proc/self/mountinfo")))
-        if (seen.insert(windows.folder).second)
-            found.push_back(std::move(windows));
-    return found;
-}
-
-std::vector<FoundPrefix> discoverPrefixes(const fs::path& home, const std::string& winePrefix)
-{
-    std::vector<FoundPrefix> candidates;
-    auto add = [&](const fs::path& folder, const char* source) { candidates.push_back({ folder, source }); };
+    Search search(home);
     if (!winePrefix.empty())
-        add(winePrefix, "WINEPREFIX");
+        search.add(winePrefix, "", "WINEPREFIX");
     if (!home.empty()) {
-        add(home / ".wine", "wine");
-        for (const fs::path& bottles : { home / ".local/share/bottles/bottles",
-                                          home / ".var/app/com.usebottles.bottles/data/bottles/bottles" })
-            for (const fs::path& bottle : subfolders(bottles))
-                add(bottle, "bottles");
-        for (const fs::path& games : { home / ".config/lutris/games", home / ".local/share/lutris/games" })
-            for (const fs::path& config : filesEndingIn(games, ".yml"))
-                for (const fs::path& prefix : lutrisPrefixes(config, home))
-                    add(prefix, "lutris");
-        for (const fs::path& steam : { home / ".steam/steam", home / ".local/share/Steam",
-                                        home / ".var/app/com.valvesoftware.Steam/.local/share/Steam" })
-            for (const fs::path& library : steamLibraries(steam))
-                for (const fs::path& game : subfolders(library / "steamapps" / "compatdata"))
-                    add(game / "pfx", "steam");
-        for (const fs::path& prefix : subfolders(home / ".PlayOnLinux/wineprefix"))
-            add(prefix, "playonlinux");
+        search.add(home / ".wine", "", "wine");
+        findBottles(search);
+        findLutris(search);
+        findSteam(search);
+        search.addEachFolder(".PlayOnLinux/wineprefix", "playonlinux");
+        findHeroic(search);
+        search.addEachFolder(".local/share/wineprefixes", "winetricks");
+        search.addEachFolder(".cxoffice", "crossover");
     }
 
-    std::vector<FoundPrefix> found;
-    std::set<fs::path> seen;
-    for (FoundPrefix& candidate : candidates) {
+    // The first launcher to name a folder keeps it; a later one that knows its name lends it
+    // (WINEPREFIX set to a bottle is still that bottle).
+    Discovery found;
+    std::map<fs::path, std::size_t> seen;
+    for (const Candidate& candidate : search.candidates()) {
         std::error_code error;
         if (!fs::is_regular_file(candidate.folder / "system.reg", error))
             continue;
         fs::path canonical = fs::canonical(candidate.folder, error);
-        if (error || !seen.insert(canonical).second)
+        if (error)
             continue;
-        found.push_back({ canonical, std::move(candidate.source) });
+        auto [at, added] = seen.try_emplace(canonical, found.roots.size());
+        if (added)
+            found.roots.push_back({ canonical, candidate.name, candidate.launcher });
+        else if (found.roots[at->second].name.empty())
+            found.roots[at->second].name = candidate.name;
     }
+    for (FoundPrefix& root : found.roots)
+        if (root.name.empty())
+            root.name = folderName(root.folder);
+    found.skipped = search.takeSkipped();
     return found;
 }
 
-} // namespace cli
+Discovery discoverRoots(const fs::path& home, const std::string& winePrefix)
+{
+    Discovery found = discoverPrefixes(home, winePrefix);
+    std::optional<std::string> mountTable = readHostFile("/proc/self/mountinfo", std::size_t(16) << 20);
+    for (FoundPrefix& windows : mountedInstallations(mountTable.value_or("")))
+        if (std::none_of(found.roots.begin(), found.roots.end(), [&](const FoundPrefix& root) { return root.folder == windows.folder; }))
+            found.roots.push_back(std::move(windows));
+    return found;
+}
+
+FoundPrefix describedAmong(const std::vector<FoundPrefix>& roots, const fs::path& folder)
+{
+    std::error_code error;
+    fs::path canonical = fs::canonical(folder, error);
+    if (error)
+        canonical = folder.lexically_normal();
+    for (const FoundPrefix& root : roots)
+        if (root.folder == canonical)
+            return root;
+    return { canonical, folderName(canonical), "" };
+}
+
+} // namespace machine::discovery
