@@ -9,8 +9,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Lutris keeps a configuration per game, under its data folder since 0.5.13 and under its
-// configuration folder before; the Flatpak's are below its own home.
+// Lutris keeps a configuration per game, under its data folder in newer versions and under its
+// configuration folder in older ones; the Flatpak's are below its own home.
 constexpr const char* GameFolders[] = {
     ".config/lutris/games",
     ".local/share/lutris/games",

@@ -32,9 +32,10 @@ std::optional<std::string> Search::read(const fs::path& file, std::size_t cap)
 
 void Search::skip(const fs::path& file, std::string reason)
 {
-    // A file reached twice (~/.steam/steam is a link to one of Steam's homes) is named once.
+    // A file reached twice (~/.steam/steam is a link to one of Steam's homes) is named once, by
+    // its own name: a link to /dev/zero is named, not the device.
     std::error_code error;
-    fs::path real = fs::weakly_canonical(file, error);
+    fs::path real = fs::weakly_canonical(file.parent_path(), error) / file.filename();
     if (error)
         real = file;
     auto same = [&](const SkippedFile& skipped) { return skipped.file == real; };

@@ -1,5 +1,6 @@
 #include "machine/discovery/YamlDocument.h"
 
+#include <yaml-cpp/depthguard.h>
 #include <yaml-cpp/yaml.h>
 
 namespace machine::discovery {
@@ -14,8 +15,11 @@ std::optional<YamlDocument> YamlDocument::read(Search& search, const std::filesy
     if (!text)
         return std::nullopt;
     try {
-        // yaml-cpp refuses nesting past its own depth limit by an exception too.
         return YamlDocument(std::make_shared<const Root>(Root { YAML::Load(*text) }));
+    } catch (const YAML::DeepRecursion&) {
+        // Its message says only "bad file".
+        search.skip(file, "no YAML (nested too deep)");
+        return std::nullopt;
     } catch (const YAML::Exception& error) {
         std::string where = error.mark.is_null() ? "" : "line " + std::to_string(error.mark.line + 1) + ": ";
         search.skip(file, "no YAML (" + where + error.msg + ")");
