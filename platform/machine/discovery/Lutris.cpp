@@ -1,8 +1,6 @@
 #include "machine/discovery/Launchers.h"
 #include "machine/discovery/YamlDocument.h"
 
-#include <algorithm>
-
 namespace machine::discovery {
 
 namespace fs = std::filesystem;
@@ -23,8 +21,7 @@ std::string slugOf(const fs::path& config)
 {
     std::string stem = config.stem().string();
     std::size_t dash = stem.rfind('-');
-    bool stamped = dash != std::string::npos && dash > 0 && dash + 1 < stem.size()
-        && std::all_of(stem.begin() + dash + 1, stem.end(), [](char c) { return c >= '0' && c <= '9'; });
+    bool stamped = dash != std::string::npos && dash > 0 && allDigits(std::string_view(stem).substr(dash + 1));
     return stamped ? stem.substr(0, dash) : stem;
 }
 

@@ -50,6 +50,11 @@ fs::path Search::hostPath(const std::string& value) const
     return value;
 }
 
+bool allDigits(std::string_view text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 std::string folderName(const fs::path& folder)
 {
     fs::path name = folder.filename();

@@ -55,6 +55,9 @@ private:
     std::vector<SkippedFile> m_skipped;
 };
 
+// Whether `text` is a number: an app id, a time stamp.
+bool allDigits(std::string_view text);
+
 // A folder's own name; for Proton's "pfx", the name of the folder that holds it (Steam's app id,
 // Heroic's game title).
 std::string folderName(const std::filesystem::path& folder);

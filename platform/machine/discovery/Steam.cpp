@@ -1,7 +1,6 @@
 #include "machine/discovery/Launchers.h"
 #include "machine/discovery/Vdf.h"
 
-#include <algorithm>
 #include <set>
 #include <system_error>
 
@@ -17,11 +16,6 @@ constexpr const char* Installations[] = {
     ".local/share/Steam",
     ".var/app/com.valvesoftware.Steam/.local/share/Steam",
 };
-
-bool allDigits(const std::string& text)
-{
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
 
 std::optional<VdfNode> readVdf(Search& search, const fs::path& file)
 {
