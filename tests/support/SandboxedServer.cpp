@@ -11,7 +11,8 @@ namespace testing_support {
 
 namespace {
 
-// The prefix is bound after the tmpfs hides it: the shell's working folder is still the prefix, and
+// A TMPDIR outside /tmp is left out, since the server's folder would be one that the host sees. The
+// prefix is bound after the tmpfs hides it: the shell's working folder is still the prefix, and
 // the kernel, unlike mount(8)'s own resolving, follows /proc/self/cwd to it. The shell goes on
 // reading its script through the file it opened before.
 const char LauncherStart[] = R"(set -e
@@ -23,7 +24,10 @@ mount -t tmpfs tmpfs /tmp
 mkdir -p "$prefix"
 mount --no-canonicalize --bind /proc/self/cwd "$prefix"
 cd /
-mkdir -p "${TMPDIR:-/tmp}"
+case ${TMPDIR:-/tmp} in
+/tmp|/tmp/*) mkdir -p "${TMPDIR:-/tmp}" ;;
+*) unset TMPDIR ;;
+esac
 export WINEPREFIX="$prefix" WINEDLLOVERRIDES='mscoree,mshtml=' WINEDEBUG=-all
 wineserver -p
 )";

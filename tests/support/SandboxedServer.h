@@ -8,9 +8,9 @@ namespace testing_support {
 
 // A prefix's Wine server run as a sandboxed launcher runs one: from the script
 // `sandbox-launcher.sh`, in a mount namespace of its own (a user namespace too, where this process
-// is not root) with a tmpfs on /tmp and the prefix bound at its own path. The launcher starts the
-// server, runs `inside` (shell commands, Wine's environment set) and leaves a Wine program running
-// (ping.exe) until the server is ended.
+// is not root) with a tmpfs on /tmp, its only temporary folder, and the prefix bound at its own
+// path. The launcher starts the server, runs `inside` (shell commands, Wine's environment set) and
+// leaves a Wine program running (ping.exe) until the server is ended.
 class SandboxedServer {
 public:
     SandboxedServer(const std::filesystem::path& prefix, const std::string& inside = "");
