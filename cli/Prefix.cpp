@@ -91,8 +91,8 @@ std::shared_ptr<const machine::RegistryFile> Prefix::hive(Hive hive, std::string
         if (auto live = readThroughServer(folder(), hive, keysRead(hive)))
             return read = std::make_shared<const machine::RegistryFile>(std::move(*live));
         // Once for the prefix: every listing reads system.reg.
-        if (auto holder = hive == Hive::Machine ? machine::serverHolder(folder()) : std::nullopt)
-            std::cerr << "pellomarch-cli: warning: " + machine::heldNote(*holder) + "\n";
+        if (auto note = hive == Hive::Machine ? machine::heldNote(folder()) : std::nullopt)
+            std::cerr << "pellomarch-cli: warning: " + *note + "\n";
     }
     const std::filesystem::path file = hiveFile(hive);
     MappedFile text(file);
@@ -149,8 +149,7 @@ bool Prefix::update(Hive hive, const std::function<bool(machine::RegistryFile&)>
         if (machine::WineServer::isRunning(folder())) {
             if (auto done = changeThroughServer(folder(), hive, keysRead(hive), change, error))
                 return *done;
-            auto holder = machine::serverHolder(folder());
-            error = holder ? machine::heldByMessage(*holder) : "a Wine server ran for " + folder().string() + " a moment ago; try again";
+            error = machine::heldByMessage(folder());
         } else
             error = "cannot write " + s.file().string();
         break;

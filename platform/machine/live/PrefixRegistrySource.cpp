@@ -27,8 +27,7 @@ std::unique_ptr<RegistrySource> PrefixRegistrySource::server(bool& held) const
 
 std::string PrefixRegistrySource::heldReason() const
 {
-    std::optional<ServerHolder> holder = serverHolder(m_prefix);
-    return holder ? heldByMessage(*holder) : m_prefix.string() + " was held by a Wine server a moment ago; try again";
+    return heldByMessage(m_prefix);
 }
 
 std::shared_ptr<const RegistryKeys> PrefixRegistrySource::read(const std::vector<std::u16string>& keys, Outcome& outcome)
@@ -40,8 +39,7 @@ std::shared_ptr<const RegistryKeys> PrefixRegistrySource::read(const std::vector
             return keysRead;
         note = outcome.reason + "; " + m_text.file().string() + " is shown as it was last saved";
     } else if (held) {
-        std::optional<ServerHolder> holder = serverHolder(m_prefix);
-        note = holder ? heldNote(*holder) : std::string();
+        note = heldNote(m_prefix).value_or("");
     }
     std::shared_ptr<const RegistryKeys> fromFile = m_text.read(keys, outcome);
     if (fromFile)

@@ -92,11 +92,10 @@ std::string whoHolds(const ServerHolder& holder)
 
 class Lineages {
 public:
-    explicit Lineages(std::set<pid_t> wine)
+    Lineages(std::set<pid_t> wine, const std::vector<pid_t>& own)
         : m_wine(std::move(wine))
+        , m_own(own.begin(), own.end())
     {
-        for (pid_t pid : processes::ownAncestry())
-            m_own.insert(pid);
     }
     bool own(pid_t pid) const { return m_own.contains(pid); }
 
@@ -160,7 +159,7 @@ std::optional<ServerHolder> serverHolder(const std::filesystem::path& prefix)
     std::set<pid_t> members{ server->pid };
     for (const WineProcess& process : wine)
         members.insert(process.pid);
-    const Lineages lineages(members);
+    const Lineages lineages(members, own);
     // The program's own starter first; Wine starts the programs of a session apart from the one
     // that began it, so the others' and the server's may be the one that tells.
     std::vector<pid_t> origins{ holder.program.pid, server->pid };
@@ -188,6 +187,18 @@ std::string heldByMessage(const ServerHolder& holder)
     else
         text += alone ? "end it (" + end + ")" : "close the program that holds it, or end the server (" + end + "),";
     return text + " and try again: " + whoHolds(holder);
+}
+
+std::string heldByMessage(const std::filesystem::path& prefix)
+{
+    std::optional<ServerHolder> holder = serverHolder(prefix);
+    return holder ? heldByMessage(*holder) : "a Wine server held " + prefix.string() + " a moment ago; try again";
+}
+
+std::optional<std::string> heldNote(const std::filesystem::path& prefix)
+{
+    std::optional<ServerHolder> holder = serverHolder(prefix);
+    return holder ? std::optional<std::string>(heldNote(*holder)) : std::nullopt;
 }
 
 std::string heldNote(const ServerHolder& holder)

@@ -32,7 +32,11 @@ std::optional<ServerHolder> serverHolder(const std::filesystem::path& prefix);
 
 // Why a change is refused while the server runs, and what to do.
 std::string heldByMessage(const ServerHolder& holder);
+// The same for the server of `prefix` now, which may have ended since it refused.
+std::string heldByMessage(const std::filesystem::path& prefix);
 // The one line a listing adds while it reads files that the server may have changed in memory.
 std::string heldNote(const ServerHolder& holder);
+// The same for the server of `prefix` now; nullopt where none runs.
+std::optional<std::string> heldNote(const std::filesystem::path& prefix);
 
 } // namespace machine
