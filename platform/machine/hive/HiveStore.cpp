@@ -125,10 +125,10 @@ HiveStore::Status HiveStore::update(const std::function<bool(Hive&)>& change)
 {
     if (writeRefusal())
         return Status::AccessDenied;
-    std::optional<HiveJournal> journal = HiveJournal::lock(m_file);
+    std::string why;
+    std::optional<HiveJournal> journal = HiveJournal::lock(m_file, HiveJournal::Wait::Yes, &why);
     if (!journal) {
-        m_error = "cannot lock " + m_file.string() + " in " + HiveJournal::stateFolder().string() + ": "
-            + describeHostFileError(errno);
+        m_error = why;
         return Status::WriteFailed;
     }
     if (writeRefusal())
@@ -139,7 +139,13 @@ HiveStore::Status HiveStore::update(const std::function<bool(Hive&)>& change)
         m_error = m_file.string() + " is not a registry hive that can be read";
         return missing ? Status::Missing : Status::BadFile;
     }
-    if (!change(*hive))
+    const bool changed = change(*hive);
+    // What the change could not see below a damaged key may be what it was meant to change.
+    if (const std::optional<Hive::Damage>& damage = hive->damage()) {
+        m_error = m_file.string() + ": " + Hive::describe(*damage) + "; nothing was changed";
+        return Status::BadFile;
+    }
+    if (!changed)
         return Status::Ok;
     if (int error = journal->recordWriter()) {
         m_error = "cannot record the change of " + m_file.string() + ": " + describeHostFileError(error);
