@@ -16,6 +16,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -255,6 +256,7 @@ int exitStatus(pid_t child)
 
 // A user and `sudo` beside them, each with a state folder of their own, and a second copy of the
 // program with yet another: twelve writers at once, ten adds each, and every add is in the hive.
+// A reader beside them finds the hive at every read.
 TEST_F(HiveTest, WritersOfEveryUserAndStateFolderExcludeEachOther)
 {
     const bool otherUser = shareWithNobody(m_tmp.path(), m_hive);
@@ -293,10 +295,31 @@ TEST_F(HiveTest, WritersOfEveryUserAndStateFolderExcludeEachOther)
             return 0;
         }));
     }
+    int writing[2];
+    ASSERT_EQ(::pipe(writing), 0);
+    pid_t reader = forkAs(std::nullopt, m_tmp / "state-a", [&] {
+        ::close(gate[1]);
+        ::close(writing[1]);
+        int reads = 0;
+        for (pollfd done{writing[0], POLLIN, 0}; ::poll(&done, 1, 0) == 0; ++reads) {
+            // A store of its own each time, as a new process has: a FUSE mount renames over a
+            // file that is open in a way of its own.
+            HiveStore store(m_hive, std::nullopt);
+            HiveStore::Status status;
+            if (!store.load(status)) {
+                std::fprintf(stderr, "read %d: %s\n", reads, store.error().c_str());
+                return 1;
+            }
+        }
+        return reads > 0 ? 0 : 2;
+    });
+    ::close(writing[0]);
     ::close(gate[0]);
     ::close(gate[1]); // all start at once
     for (int w = 0; w < Writers; ++w)
         EXPECT_EQ(exitStatus(writers[static_cast<std::size_t>(w)]), 0) << "writer " << w;
+    ::close(writing[1]);
+    EXPECT_EQ(exitStatus(reader), 0) << "the reader";
 
     auto hive = Hive::open(m_hive, Hive::Mode::Read);
     ASSERT_TRUE(hive);

@@ -3,6 +3,7 @@
 #include "machine/files/FileReplace.h"
 #include "machine/root/UserFolders.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace machine {
 
@@ -45,9 +48,22 @@ std::filesystem::path writtenFolder(const std::filesystem::path& hive)
     return folder.empty() ? std::filesystem::path(".") : folder;
 }
 
-bool lockFolder(int fd, HiveJournal::Wait wait)
+// The folders whose lock this thread holds: another descriptor of the same folder would wait on
+// that lock for ever.
+thread_local std::vector<std::pair<dev_t, ino_t>> heldHere;
+
+bool heldByThisThread(const struct stat& folder)
 {
-    while (::flock(fd, wait == HiveJournal::Wait::Yes ? LOCK_EX : LOCK_EX | LOCK_NB) != 0)
+    return std::find(heldHere.begin(), heldHere.end(), std::pair(folder.st_dev, folder.st_ino)) != heldHere.end();
+}
+
+bool lockFolder(int fd, const struct stat& folder, int how)
+{
+    if (heldByThisThread(folder)) {
+        errno = EDEADLK;
+        return false;
+    }
+    while (::flock(fd, how) != 0)
         if (errno != EINTR)
             return false;
     return true;
@@ -79,7 +95,8 @@ std::optional<HiveJournal> HiveJournal::lock(const std::filesystem::path& hive, 
     const std::filesystem::path hiveFolder = writtenFolder(hive);
     const int folderFd = ::open(hiveFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
     struct stat folder {};
-    if (folderFd < 0 || ::fstat(folderFd, &folder) != 0 || !lockFolder(folderFd, wait))
+    if (folderFd < 0 || ::fstat(folderFd, &folder) != 0
+        || !lockFolder(folderFd, folder, wait == Wait::Yes ? LOCK_EX : LOCK_EX | LOCK_NB))
         return failed(error, "cannot lock the folder " + hiveFolder.string() + " of " + hive.string(), folderFd);
     const std::filesystem::path state = stateFolder();
     std::error_code ec;
@@ -94,8 +111,26 @@ std::optional<HiveJournal> HiveJournal::lock(const std::filesystem::path& hive, 
     if (noteFd < 0)
         return failed(error, "cannot open " + file.string() + ", the note of the change of " + hive.string(), folderFd);
     HiveJournal journal(folderFd, noteFd, std::move(file), hiveFolder);
+    journal.m_device = folder.st_dev;
+    journal.m_inode = folder.st_ino;
+    heldHere.emplace_back(folder.st_dev, folder.st_ino);
     journal.removeLeftovers();
     return journal;
+}
+
+std::optional<HiveJournal::Shared> HiveJournal::share(const std::filesystem::path& hive)
+{
+    const int fd = ::open(writtenFolder(hive).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+    struct stat folder {};
+    if (fd < 0 || ::fstat(fd, &folder) != 0 || !lockFolder(fd, folder, LOCK_SH))
+        return failed(nullptr, "", fd);
+    return Shared(fd);
+}
+
+HiveJournal::Shared::~Shared()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 HiveJournal::HiveJournal(int folderFd, int noteFd, std::filesystem::path file, std::filesystem::path hiveFolder)
@@ -108,6 +143,8 @@ HiveJournal::HiveJournal(int folderFd, int noteFd, std::filesystem::path file, s
 
 HiveJournal::HiveJournal(HiveJournal&& other) noexcept
     : m_folderFd(other.m_folderFd)
+    , m_device(other.m_device)
+    , m_inode(other.m_inode)
     , m_fd(other.m_fd)
     , m_file(std::move(other.m_file))
     , m_hiveFolder(std::move(other.m_hiveFolder))
@@ -120,8 +157,11 @@ HiveJournal::~HiveJournal()
 {
     if (m_fd >= 0)
         ::close(m_fd);
-    if (m_folderFd >= 0)
+    if (m_folderFd >= 0) {
         ::close(m_folderFd);
+        if (auto held = std::find(heldHere.begin(), heldHere.end(), std::pair(m_device, m_inode)); held != heldHere.end())
+            heldHere.erase(held);
+    }
 }
 
 // The lock is ours, so no writer is at work in the folder: a writer the note names has ended,

@@ -7,8 +7,10 @@
 // never its folder, every user who may write the hive may open the folder, and the kernel keeps
 // the lock itself where a file system has no locks of its own (ntfs3, vfat, a FUSE mount such as
 // ntfs-3g's), so writers of every user and every state folder exclude each other. One lock serves
-// every hive of a folder, and it is not taken twice: a process that holds it and asks again for
-// it with Wait::Yes waits for ever.
+// every hive of a folder; a thread that holds it and asks for it again is refused (EDEADLK).
+//
+// ntfs-3g replaces a file in two steps, with nothing at its name for a moment between, so a reader
+// that finds no hive looks again holding the lock shared: the writer has then taken both steps.
 //
 // Before a writer makes its temporary file beside the hive it notes its process id in a file of
 // its user's, under $XDG_STATE_HOME/pellomarch/hives (by default ~/.local/state/pellomarch/hives),
@@ -20,6 +22,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 
 namespace machine {
 
@@ -32,6 +35,20 @@ public:
     static std::optional<HiveJournal> lock(const std::filesystem::path& hive, Wait wait = Wait::Yes,
                                            std::string* error = nullptr);
     static std::filesystem::path stateFolder();
+
+    // The lock taken shared, until it goes out of scope; nullopt where the folder cannot be
+    // opened, and where this thread holds the lock itself (no writer is then between the steps).
+    class Shared {
+    public:
+        explicit Shared(int fd) : m_fd(fd) {}
+        Shared(Shared&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
+        Shared& operator=(Shared&&) = delete;
+        ~Shared();
+
+    private:
+        int m_fd = -1;
+    };
+    static std::optional<Shared> share(const std::filesystem::path& hive);
 
     HiveJournal(HiveJournal&& other) noexcept;
     HiveJournal& operator=(HiveJournal&&) = delete;
@@ -48,7 +65,9 @@ private:
     HiveJournal(int folderFd, int noteFd, std::filesystem::path file, std::filesystem::path hiveFolder);
     void removeLeftovers();
 
-    int m_folderFd = -1;
+    int m_folderFd = -1; // locked
+    dev_t m_device = 0;  // of the folder
+    ino_t m_inode = 0;
     int m_fd = -1;
     std::filesystem::path m_file;
     std::filesystem::path m_hiveFolder;

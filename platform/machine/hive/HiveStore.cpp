@@ -70,7 +70,18 @@ std::optional<HiveStore::Stamp> HiveStore::stampNow() const
 
 std::shared_ptr<const Hive> HiveStore::load(Status& status)
 {
+    bool vanished = false;
+    std::shared_ptr<const Hive> hive = loadNow(status, vanished);
+    if (vanished)
+        if (std::optional<HiveJournal::Shared> shared = HiveJournal::share(m_file))
+            hive = loadNow(status, vanished);
+    return hive;
+}
+
+std::shared_ptr<const Hive> HiveStore::loadNow(Status& status, bool& vanished)
+{
     std::optional<Stamp> stamp = stampNow();
+    vanished = !stamp && errno == ENOENT;
     if (!stamp) {
         status = errno == ENOENT || errno == ENOTDIR ? Status::Missing : Status::AccessDenied;
         m_error = "cannot open " + m_file.string() + ": " + describeHostFileError(errno);
@@ -88,7 +99,8 @@ std::shared_ptr<const Hive> HiveStore::load(Status& status)
     }
     int fd = openRegularFile(m_file);
     if (fd < 0) {
-        status = errno == EACCES || errno == EPERM ? Status::AccessDenied : Status::BadFile;
+        vanished = errno == ENOENT;
+        status = errno == EACCES || errno == EPERM ? Status::AccessDenied : vanished ? Status::Missing : Status::BadFile;
         m_error = "cannot open " + m_file.string() + ": " + describeHostFileError(errno);
         m_cached.reset();
         return nullptr;
@@ -96,7 +108,8 @@ std::shared_ptr<const Hive> HiveStore::load(Status& status)
     ::close(fd);
     std::shared_ptr<Hive> hive = Hive::open(m_file, Hive::Mode::Read);
     if (!hive) {
-        status = Status::BadFile;
+        vanished = errno == ENOENT;
+        status = vanished ? Status::Missing : Status::BadFile;
         m_error = m_file.string() + " is not a registry hive that can be read";
         m_cached.reset();
         return nullptr;
@@ -123,8 +136,8 @@ std::optional<std::string> HiveStore::writeRefusal() const
 
 HiveStore::Status HiveStore::update(const std::function<bool(Hive&)>& change)
 {
-    if (writeRefusal())
-        return Status::AccessDenied;
+    // Judged under the lock only: on ntfs-3g another writer's rename leaves no hive at its name for
+    // a moment, which would read as a hive that cannot be written.
     std::string why;
     std::optional<HiveJournal> journal = HiveJournal::lock(m_file, HiveJournal::Wait::Yes, &why);
     if (!journal) {

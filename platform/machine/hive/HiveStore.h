@@ -53,6 +53,9 @@ public:
 private:
     using Stamp = FileStamp;
     std::optional<Stamp> stampNow() const;
+    // One attempt; `vanished` where the hive was not at its name, as for a moment while ntfs-3g
+    // renames a writer's file over it.
+    std::shared_ptr<const Hive> loadNow(Status& status, bool& vanished);
     bool refused() const;
     Status write(Hive& hive);
 
