@@ -254,6 +254,27 @@ int exitStatus(pid_t child)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// The folder's lock serves every hive of the folder; a thread that holds it and asks again is
+// told so instead of waiting on itself for ever, and has no need of the shared lock of a reader.
+TEST_F(HiveTest, AThreadThatHoldsTheFoldersLockIsRefusedItAgain)
+{
+    writeEmptyHive(m_hive.parent_path() / "SYSTEM");
+    {
+        std::optional<HiveJournal> held = HiveJournal::lock(m_hive);
+        ASSERT_TRUE(held);
+        for (const fs::path& hive : {m_hive, m_hive.parent_path() / "SYSTEM"}) {
+            std::string why;
+            errno = 0;
+            EXPECT_FALSE(HiveJournal::lock(hive, HiveJournal::Wait::Yes, &why));
+            EXPECT_EQ(errno, EDEADLK);
+            EXPECT_NE(why.find(m_hive.parent_path().string()), std::string::npos) << why;
+        }
+        EXPECT_FALSE(HiveJournal::share(m_hive));
+    }
+    EXPECT_TRUE(HiveJournal::lock(m_hive));
+    EXPECT_TRUE(HiveJournal::share(m_hive));
+}
+
 // A user and `sudo` beside them, each with a state folder of their own, and a second copy of the
 // program with yet another: twelve writers at once, ten adds each, and every add is in the hive.
 // A reader beside them finds the hive at every read.
