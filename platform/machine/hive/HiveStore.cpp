@@ -51,7 +51,10 @@ HiveStore::HiveStore(std::filesystem::path hive, std::optional<std::filesystem::
 
 HiveStore& HiveStore::forFile(const std::filesystem::path& hive, const std::optional<std::filesystem::path>& hibernationFile)
 {
+    // Prefixes are read on several threads at once; each file has its own store.
+    static std::mutex guard;
     static std::map<std::filesystem::path, std::unique_ptr<HiveStore>> stores;
+    std::lock_guard lock(guard);
     auto& slot = stores[hive];
     if (!slot)
         slot = std::make_unique<HiveStore>(hive, hibernationFile);
