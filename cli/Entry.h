@@ -10,6 +10,8 @@ namespace cli {
 
 struct Entry : machine::startup::Entry {
     std::filesystem::path prefix;
+    std::string prefixName;   // the prefix's name as its launcher shows it
+    std::string prefixSource; // the launcher that keeps it, as `prefixes` names it
 
     // LOCATION as the commands take it: the place's id, "@PROFILE" after it for a profile's.
     std::string locationName() const { return placeName(); }

@@ -19,9 +19,9 @@ namespace {
 
 std::string stateName(bool enabled) { return enabled ? "enabled" : "disabled"; }
 
-std::string notThere(const EntryName& entry, bool inOther, bool enabled)
+std::string notThere(const OpenedMachine& machine, const EntryName& entry, bool inOther, bool enabled, const MachineFile* file = nullptr)
 {
-    return inOther ? entry.reference() + " is " + stateName(enabled) + " already" : "no entry " + entry.reference();
+    return inOther ? entry.reference() + " is " + stateName(enabled) + " already" : noEntry(machine, entry, file);
 }
 
 // A value to move from key `from` to key `to` of its file, or a file from one path to another.
@@ -44,7 +44,7 @@ Result<Move> findValueMove(OpenedMachine& machine, const EntryName& entry, bool 
     Move move { &entry, *file, enabled ? kept : live, enabled ? live : kept, {}, {}, {} };
     std::optional<std::u16string> name = findValueName(**keys, move.from, entry.name);
     if (!name)
-        return Failure{ notThere(entry, findValueName(**keys, move.to, entry.name).has_value(), enabled) };
+        return Failure{ notThere(machine, entry, findValueName(**keys, move.to, entry.name).has_value(), enabled, *file) };
     move.name = *name;
     return move;
 }
@@ -57,7 +57,7 @@ Result<Move> findFileMove(OpenedMachine& machine, const EntryName& entry, bool e
     // An enabled file goes back into its folder, made again where it went meanwhile.
     Result<MachineFolder> folder = machine.folderOf(entry, enabled);
     if (!folder)
-        return Failure{ enabled || machine.kind() == MachineKind::WinePrefix ? folder.error() : "no entry " + entry.reference() };
+        return Failure{ enabled || machine.kind() == MachineKind::WinePrefix ? folder.error() : noEntry(machine, entry) };
     if (auto refusal = machine.fileRefusal(folder->host))
         return Failure{ *refusal };
     const std::filesystem::path live = folder->host, kept = machine.disabledFolder(entry);
@@ -65,7 +65,7 @@ Result<Move> findFileMove(OpenedMachine& machine, const EntryName& entry, bool e
     const std::filesystem::path& to = enabled ? live : kept;
     std::optional<std::filesystem::path> file = findFile(from, entry.name);
     if (!file)
-        return Failure{ notThere(entry, findFile(to, entry.name).has_value(), enabled) };
+        return Failure{ notThere(machine, entry, findFile(to, entry.name).has_value(), enabled) };
     return Move{ &entry, nullptr, {}, {}, {}, *file, to / file->filename() };
 }
 

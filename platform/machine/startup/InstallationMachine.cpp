@@ -180,6 +180,16 @@ std::optional<std::string> InstallationMachine::fileRefusal(const std::filesyste
     return std::nullopt;
 }
 
+std::optional<std::string> InstallationMachine::damageOf(const MachineFile& file) const
+{
+    // The hive the reads went through: the store keeps it while the file is unchanged.
+    HiveStore::Status status {};
+    std::shared_ptr<const Hive> hive = HiveStore::forFile(file.source->file(), windows().hibernationFile()).load(status);
+    if (!hive || !hive->damage())
+        return std::nullopt;
+    return file.source->file().string() + ": " + Hive::describe(*hive->damage());
+}
+
 std::uint32_t InstallationMachine::alsoStartable() const { return REG_EXPAND_SZ; }
 
 std::string InstallationMachine::searchPath()

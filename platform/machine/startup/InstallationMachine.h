@@ -26,6 +26,7 @@ public:
     std::filesystem::path disabledFolder(const EntryName& place) const override;
     std::filesystem::path disabledTop() const override;
     std::optional<std::string> fileRefusal(const std::filesystem::path& folder) const override;
+    std::optional<std::string> damageOf(const MachineFile& file) const override;
     std::uint32_t alsoStartable() const override;
     std::string searchPath() override;
 

@@ -156,6 +156,11 @@ Result<StartupSet::Listing> listEntries(OpenedMachine& machine)
                     lister.values(place, owner.profile, false, keys->values(file->disabledKeyOf(place)), listing.entries);
                 }
         }
+    // What could not be reached is said, since it is not listed.
+    for (const Owner& owner : owners)
+        for (const MachineFile* file : owner.files)
+            if (std::optional<std::string> damage = machine.damageOf(*file))
+                listing.problems.push_back((owner.profile.empty() ? "" : "profile " + owner.profile + ": ") + *damage);
     listing.notes = machine.notes();
     return listing;
 }

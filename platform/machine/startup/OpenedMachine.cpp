@@ -6,6 +6,7 @@
 #include "machine/startup/InstallationMachine.h"
 #include "machine/startup/PrefixMachine.h"
 
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace machine::startup {
@@ -43,6 +44,8 @@ std::unique_ptr<OpenedMachine> OpenedMachine::open(const std::filesystem::path& 
 }
 
 std::optional<std::string> OpenedMachine::fileRefusal(const std::filesystem::path&) const { return std::nullopt; }
+
+std::optional<std::string> OpenedMachine::damageOf(const MachineFile&) const { return std::nullopt; }
 
 const std::string& OpenedMachine::windowsDirectory() const
 {
@@ -82,7 +85,8 @@ Result<std::shared_ptr<const RegistryKeys>> OpenedMachine::read(MachineFile& fil
         keys = std::make_shared<NoKeys>();
     if (!keys)
         return Failure{ outcome.reason.empty() ? "cannot read " + file.source->file().string() : outcome.reason };
-    if (!outcome.note.empty())
+    // Both files of a prefix whose server cannot be asked say so alike: once is enough.
+    if (!outcome.note.empty() && std::find(m_notes.begin(), m_notes.end(), outcome.note) == m_notes.end())
         m_notes.push_back(outcome.note);
     m_read.emplace_back(&file, keys);
     return keys;

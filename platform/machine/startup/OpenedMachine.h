@@ -76,6 +76,10 @@ public:
     // Why no file in `folder` may be changed now; nullopt where it may.
     virtual std::optional<std::string> fileRefusal(const std::filesystem::path& folder) const;
 
+    // What the reads of `file` found damaged, naming the file (a hive's key whose subkeys cannot be
+    // listed, so that keys below it may be missing from them); nullopt where nothing was.
+    virtual std::optional<std::string> damageOf(const MachineFile& file) const;
+
     // The text type besides REG_SZ that the system starts (REG_EXPAND_SZ on Windows); 0 for none.
     virtual std::uint32_t alsoStartable() const = 0;
     // The folders searched for a bare program name, after the Windows folder and its system32.

@@ -13,6 +13,9 @@ Result<StartupSet::Done> removeEntries(OpenedMachine& machine, const std::vector
 Result<StartupSet::Done> setEntriesEnabled(OpenedMachine& machine, const std::vector<EntryName>& entries, bool enabled);
 Result<std::vector<std::string>> undoLastChange(OpenedMachine& machine);
 
+// That `entry` names nothing, and what the reads of `file` found damaged on the way, if anything.
+std::string noEntry(const OpenedMachine& machine, const EntryName& entry, const MachineFile* file = nullptr);
+
 // A failure after part of a change was made: the reason, and what was done all the same.
 Failure partlyDone(const StartupSet::Done& done, const std::string& reason);
 

@@ -21,8 +21,6 @@ namespace text = registry_text;
 
 namespace {
 
-std::string noEntry(const EntryName& entry) { return "no entry " + entry.reference(); }
-
 // An entry found: a value, with the key it stands in, or a file.
 struct Found {
     const EntryName* entry = nullptr;
@@ -42,7 +40,7 @@ Result<Found> findValue(OpenedMachine& machine, const EntryName& entry)
     for (const std::u16string& key : { (*file)->keyOf(*entry.place), (*file)->disabledKeyOf(*entry.place) })
         if (std::optional<std::u16string> name = findValueName(**keys, key, entry.name))
             return Found{ &entry, *file, key, *name, {} };
-    return Failure{ noEntry(entry) };
+    return Failure{ noEntry(machine, entry, *file) };
 }
 
 Result<Found> findEntryFile(OpenedMachine& machine, const EntryName& entry)
@@ -58,7 +56,7 @@ Result<Found> findEntryFile(OpenedMachine& machine, const EntryName& entry)
         }
     if (std::optional<std::filesystem::path> file = findFile(machine.disabledFolder(entry), entry.name))
         return Found{ &entry, nullptr, {}, {}, *file };
-    return Failure{ noEntry(entry) };
+    return Failure{ noEntry(machine, entry) };
 }
 
 // The values of one file, in one write.
@@ -72,7 +70,7 @@ Status removeValues(OpenedMachine& machine, MachineFile& file, const std::vector
             std::optional<RegistryValue> value = keys.value(found.key, found.name);
             std::optional<std::size_t> position = positionOf(keys, found.key, found.name);
             if (!value || !position || !keys.deleteValue(found.key, found.name)) {
-                declined = noEntry(*found.entry);
+                declined = noEntry(machine, *found.entry, &file);
                 return false;
             }
             records.push_back(changes::ValueRemoved{ file.journalName, text::toUtf8(found.key), text::toUtf8(value->name), value->type,

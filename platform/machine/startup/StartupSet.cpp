@@ -47,6 +47,14 @@ Result<std::vector<std::string>> StartupSet::undo()
     return undoLastChange(*m_machine);
 }
 
+std::string noEntry(const OpenedMachine& machine, const EntryName& entry, const MachineFile* file)
+{
+    std::string text = "no entry " + entry.reference();
+    if (std::optional<std::string> damage = file ? machine.damageOf(*file) : std::nullopt)
+        text += " (" + *damage + ")";
+    return text;
+}
+
 Failure partlyDone(const StartupSet::Done& done, const std::string& reason)
 {
     if (done.entries.empty())
