@@ -9,6 +9,7 @@
 #include "machine/startup/ChangeJournal.h"
 #include "machine/startup/FolderMaking.h"
 #include "machine/startup/Lookup.h"
+#include "machine/startup/RecordedChange.h"
 #include "machine/startup/RegistryData.h"
 #include "machine/startup/StartupLink.h"
 
@@ -44,43 +45,33 @@ Result<StartupSet::Done> addValue(OpenedMachine& machine, const EntryName& entry
 {
     if (text::toUtf16(entry.name).size() > MaxValueName)
         return Failure{ "a value name holds at most 16383 characters" };
-    Result<MachineFile*> found = machine.fileOf(entry);
-    if (!found)
-        return Failure{ found.error() };
-    MachineFile& file = **found;
-    const std::u16string key = file.keyOf(*entry.place);
     // Told before the file is locked for the change; the change looks again.
-    Result<std::shared_ptr<const RegistryKeys>> keys = machine.read(file);
-    if (!keys)
-        return Failure{ keys.error() };
+    Result<OpenedMachine::PlaceKeys> read = machine.readPlace(entry);
+    if (!read)
+        return Failure{ read.error() };
+    MachineFile& file = *read->file;
+    const std::u16string key = file.keyOf(*entry.place);
     for (const std::u16string& where : { key, file.disabledKeyOf(*entry.place) })
-        if (findValueName(**keys, where, entry.name))
+        if (findValueName(*read->keys, where, entry.name))
             return Failure{ existsAlready(entry, entry.name) };
     const std::vector<std::uint8_t> data = textData(command);
     ChangeJournal journal(machine.root().folder());
-    std::string declined;
-    std::u16string created;
-    RegistrySource::Outcome outcome = file.source->update(machine.keysOf(file), [&](RegistryEdit& keys) {
+    Status added = changeRecorded(machine, file, [&](RegistryEdit& keys, std::vector<changes::Change>& records, std::string& declined) {
         for (const std::u16string& where : { key, file.disabledKeyOf(*entry.place) })
             if (findValueName(keys.values(where), entry.name)) {
                 declined = existsAlready(entry, entry.name);
                 return false;
             }
-        created = firstMissing(keys, key, file.hive);
+        const std::u16string created = firstMissing(keys, key, file.hive);
         if (!created.empty() && !keys.createKey(key)) {
             declined = "cannot make the key " + text::toUtf8(key);
             return false;
         }
+        records.push_back(changes::ValueAdded{ file.journalName, text::toUtf8(key), entry.name, text::toUtf8(created), REG_SZ, data });
         return keys.setValue(key, { text::toUtf16(entry.name), REG_SZ, data });
-    }, [&] {
-        Status kept = journal.append({ changes::ValueAdded{ file.journalName, text::toUtf8(key), entry.name, text::toUtf8(created), REG_SZ, data } });
-        declined = kept ? "" : kept.error();
-        return kept.ok();
-    });
-    if (outcome.status == RegistrySource::Status::Failed)
-        journal.cancelLast();
-    if (Status status = statusOf(outcome, declined); !status)
-        return Failure{ status.error() };
+    }, journal);
+    if (!added)
+        return Failure{ added.error() };
     return StartupSet::Done{ "added", { entry.reference() } };
 }
 

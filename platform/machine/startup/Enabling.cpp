@@ -8,8 +8,8 @@
 #include "machine/startup/DisabledStore.h"
 #include "machine/startup/FolderMaking.h"
 #include "machine/startup/Lookup.h"
+#include "machine/startup/RecordedChange.h"
 
-#include <map>
 
 namespace machine::startup {
 
@@ -34,17 +34,14 @@ struct Move {
 
 Result<Move> findValueMove(OpenedMachine& machine, const EntryName& entry, bool enabled)
 {
-    Result<MachineFile*> file = machine.fileOf(entry);
-    if (!file)
-        return Failure{ file.error() };
-    Result<std::shared_ptr<const RegistryKeys>> keys = machine.read(**file);
-    if (!keys)
-        return Failure{ keys.error() };
-    std::u16string live = (*file)->keyOf(*entry.place), kept = (*file)->disabledKeyOf(*entry.place);
-    Move move { &entry, *file, enabled ? kept : live, enabled ? live : kept, {}, {}, {} };
-    std::optional<std::u16string> name = findValueName(**keys, move.from, entry.name);
+    Result<OpenedMachine::PlaceKeys> read = machine.readPlace(entry);
+    if (!read)
+        return Failure{ read.error() };
+    std::u16string live = read->file->keyOf(*entry.place), kept = read->file->disabledKeyOf(*entry.place);
+    Move move { &entry, read->file, enabled ? kept : live, enabled ? live : kept, {}, {}, {} };
+    std::optional<std::u16string> name = findValueName(*read->keys, move.from, entry.name);
     if (!name)
-        return Failure{ notThere(machine, entry, findValueName(**keys, move.to, entry.name).has_value(), enabled, *file) };
+        return Failure{ notThere(machine, entry, findValueName(*read->keys, move.to, entry.name).has_value(), enabled, read->file) };
     move.name = *name;
     return move;
 }
@@ -72,10 +69,7 @@ Result<Move> findFileMove(OpenedMachine& machine, const EntryName& entry, bool e
 // The values of one file, in one write.
 Status moveValues(OpenedMachine& machine, MachineFile& file, const std::vector<Move>& moves, ChangeJournal& journal)
 {
-    std::vector<changes::Change> records;
-    std::string declined;
-    RegistrySource::Outcome outcome = file.source->update(machine.keysOf(file), [&](RegistryEdit& keys) {
-        records.clear();
+    return changeRecorded(machine, file, [&](RegistryEdit& keys, std::vector<changes::Change>& records, std::string& declined) {
         for (const Move& move : moves) {
             std::optional<MovedValue> moved = moveValue(keys, move.from, move.to, move.name, SIZE_MAX, declined);
             if (!moved)
@@ -86,14 +80,7 @@ Status moveValues(OpenedMachine& machine, MachineFile& file, const std::vector<M
             pruneEmptyKeys(keys, move.from, file.ownKey());
         }
         return true;
-    }, [&] {
-        Status kept = journal.append(records);
-        declined = kept ? "" : kept.error();
-        return kept.ok();
-    });
-    if (outcome.status == RegistrySource::Status::Failed)
-        journal.cancelLast();
-    return statusOf(outcome, declined);
+    }, journal);
 }
 
 Status moveEntryFile(OpenedMachine& machine, const Move& move, bool enabled, ChangeJournal& journal)
@@ -122,35 +109,18 @@ Status moveEntryFile(OpenedMachine& machine, const Move& move, bool enabled, Cha
 
 Result<StartupSet::Done> setEntriesEnabled(OpenedMachine& machine, const std::vector<EntryName>& entries, bool enabled)
 {
-    std::map<MachineFile*, std::vector<Move>> values;
-    std::vector<MachineFile*> order;
-    std::vector<Move> files;
+    Gathered<Move> gathered;
     for (const EntryName& entry : entries) {
         Result<Move> move = entry.place->isFolder() ? findFileMove(machine, entry, enabled) : findValueMove(machine, entry, enabled);
         if (!move)
             return Failure{ move.error() };
-        if (!move->file) {
-            files.push_back(*move);
-            continue;
-        }
-        if (!values.count(move->file))
-            order.push_back(move->file);
-        values[move->file].push_back(*move);
+        gathered.add(move->file, *move);
     }
     ChangeJournal journal(machine.root().folder());
-    StartupSet::Done done { stateName(enabled), {} };
-    for (MachineFile* file : order) {
-        if (Status moved = moveValues(machine, *file, values[file], journal); !moved)
-            return partlyDone(done, moved.error());
-        for (const Move& move : values[file])
-            done.entries.push_back(move.entry->reference());
-    }
-    for (const Move& move : files) {
-        if (Status moved = moveEntryFile(machine, move, enabled, journal); !moved)
-            return partlyDone(done, moved.error());
-        done.entries.push_back(move.entry->reference());
-    }
-    return done;
+    return changeGathered<Move>(
+        gathered, { stateName(enabled), {} },
+        [&](MachineFile& file, const std::vector<Move>& moves) { return moveValues(machine, file, moves, journal); },
+        [&](const Move& file) { return moveEntryFile(machine, file, enabled, journal); });
 }
 
 } // namespace machine::startup

@@ -92,6 +92,17 @@ Result<std::shared_ptr<const RegistryKeys>> OpenedMachine::read(MachineFile& fil
     return keys;
 }
 
+Result<OpenedMachine::PlaceKeys> OpenedMachine::readPlace(const EntryName& place)
+{
+    Result<MachineFile*> file = fileOf(place);
+    if (!file)
+        return Failure{ file.error() };
+    Result<std::shared_ptr<const RegistryKeys>> keys = read(**file);
+    if (!keys)
+        return Failure{ keys.error() };
+    return PlaceKeys{ *file, *keys };
+}
+
 void OpenedMachine::forget() { m_read.clear(); }
 
 } // namespace machine::startup

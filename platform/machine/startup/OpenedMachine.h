@@ -94,6 +94,12 @@ public:
     std::vector<std::u16string> keysOf(const MachineFile& file) const;
     // The file's keys as they are now, read once until forget(); an error names the file.
     Result<std::shared_ptr<const RegistryKeys>> read(MachineFile& file);
+    // The file of a registry place and its keys.
+    struct PlaceKeys {
+        MachineFile* file = nullptr;
+        std::shared_ptr<const RegistryKeys> keys;
+    };
+    Result<PlaceKeys> readPlace(const EntryName& place);
     // Notes the reads gave (the file shown as last saved while a server holds newer data, say).
     const std::vector<std::string>& notes() const { return m_notes; }
     void forget();

@@ -11,9 +11,9 @@
 #include "machine/startup/DisabledStore.h"
 #include "machine/startup/FolderMaking.h"
 #include "machine/startup/Lookup.h"
+#include "machine/startup/RecordedChange.h"
 
 #include <cstring>
-#include <map>
 
 namespace machine::startup {
 
@@ -31,16 +31,13 @@ struct Found {
 
 Result<Found> findValue(OpenedMachine& machine, const EntryName& entry)
 {
-    Result<MachineFile*> file = machine.fileOf(entry);
-    if (!file)
-        return Failure{ file.error() };
-    Result<std::shared_ptr<const RegistryKeys>> keys = machine.read(**file);
-    if (!keys)
-        return Failure{ keys.error() };
-    for (const std::u16string& key : { (*file)->keyOf(*entry.place), (*file)->disabledKeyOf(*entry.place) })
-        if (std::optional<std::u16string> name = findValueName(**keys, key, entry.name))
-            return Found{ &entry, *file, key, *name, {} };
-    return Failure{ noEntry(machine, entry, *file) };
+    Result<OpenedMachine::PlaceKeys> read = machine.readPlace(entry);
+    if (!read)
+        return Failure{ read.error() };
+    for (const std::u16string& key : { read->file->keyOf(*entry.place), read->file->disabledKeyOf(*entry.place) })
+        if (std::optional<std::u16string> name = findValueName(*read->keys, key, entry.name))
+            return Found{ &entry, read->file, key, *name, {} };
+    return Failure{ noEntry(machine, entry, read->file) };
 }
 
 Result<Found> findEntryFile(OpenedMachine& machine, const EntryName& entry)
@@ -62,10 +59,7 @@ Result<Found> findEntryFile(OpenedMachine& machine, const EntryName& entry)
 // The values of one file, in one write.
 Status removeValues(OpenedMachine& machine, MachineFile& file, const std::vector<Found>& values, ChangeJournal& journal)
 {
-    std::vector<changes::Change> records;
-    std::string declined;
-    RegistrySource::Outcome outcome = file.source->update(machine.keysOf(file), [&](RegistryEdit& keys) {
-        records.clear();
+    return changeRecorded(machine, file, [&](RegistryEdit& keys, std::vector<changes::Change>& records, std::string& declined) {
         for (const Found& found : values) {
             std::optional<RegistryValue> value = keys.value(found.key, found.name);
             std::optional<std::size_t> position = positionOf(keys, found.key, found.name);
@@ -78,14 +72,7 @@ Status removeValues(OpenedMachine& machine, MachineFile& file, const std::vector
             pruneEmptyKeys(keys, found.key, file.ownKey());
         }
         return true;
-    }, [&] {
-        Status kept = journal.append(records);
-        declined = kept ? "" : kept.error();
-        return kept.ok();
-    });
-    if (outcome.status == RegistrySource::Status::Failed)
-        journal.cancelLast();
-    return statusOf(outcome, declined);
+    }, journal);
 }
 
 // A file, as DeleteFileA removes one: its bytes kept first where they are few enough.
@@ -109,35 +96,18 @@ Status removeEntryFile(OpenedMachine& machine, const Found& found, ChangeJournal
 Result<StartupSet::Done> removeEntries(OpenedMachine& machine, const std::vector<EntryName>& entries)
 {
     // Every entry is found before anything changes.
-    std::map<MachineFile*, std::vector<Found>> values;
-    std::vector<MachineFile*> order;
-    std::vector<Found> files;
+    Gathered<Found> gathered;
     for (const EntryName& entry : entries) {
         Result<Found> found = entry.place->isFolder() ? findEntryFile(machine, entry) : findValue(machine, entry);
         if (!found)
             return Failure{ found.error() };
-        if (!found->file) {
-            files.push_back(*found);
-            continue;
-        }
-        if (!values.count(found->file))
-            order.push_back(found->file);
-        values[found->file].push_back(*found);
+        gathered.add(found->file, *found);
     }
     ChangeJournal journal(machine.root().folder());
-    StartupSet::Done done { "removed", {} };
-    for (MachineFile* file : order) {
-        if (Status removed = removeValues(machine, *file, values[file], journal); !removed)
-            return partlyDone(done, removed.error());
-        for (const Found& found : values[file])
-            done.entries.push_back(found.entry->reference());
-    }
-    for (const Found& found : files) {
-        if (Status removed = removeEntryFile(machine, found, journal); !removed)
-            return partlyDone(done, removed.error());
-        done.entries.push_back(found.entry->reference());
-    }
-    return done;
+    return changeGathered<Found>(
+        gathered, { "removed", {} },
+        [&](MachineFile& file, const std::vector<Found>& values) { return removeValues(machine, file, values, journal); },
+        [&](const Found& file) { return removeEntryFile(machine, file, journal); });
 }
 
 } // namespace machine::startup

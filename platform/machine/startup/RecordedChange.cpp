@@ -1,0 +1,24 @@
+#include "machine/startup/RecordedChange.h"
+
+#include "machine/startup/Operations.h"
+
+namespace machine::startup {
+
+Status changeRecorded(OpenedMachine& machine, MachineFile& file, const RecordedEdit& change, ChangeJournal& journal)
+{
+    std::vector<changes::Change> records;
+    std::string declined;
+    RegistrySource::Outcome outcome = file.source->update(machine.keysOf(file), [&](RegistryEdit& keys) {
+        records.clear();
+        return change(keys, records, declined);
+    }, [&] {
+        Status kept = journal.append(records);
+        declined = kept ? "" : kept.error();
+        return kept.ok();
+    });
+    if (outcome.status == RegistrySource::Status::Failed)
+        journal.cancelLast();
+    return statusOf(outcome, declined);
+}
+
+} // namespace machine::startup
