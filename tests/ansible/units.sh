@@ -27,4 +27,4 @@ cp "$here/config.yml" "$tree/tests/config.yml"
 mkdir -p "$tree/tests/unit/bin"
 ln -s "$cli" "$tree/tests/unit/bin/pellomarch-cli"
 cd "$tree"
-exec ansible-test units --local --python-interpreter /usr/bin/python3 --color no -v
+ansible-test units --local --python-interpreter /usr/bin/python3 --num-workers 4 --color no -v

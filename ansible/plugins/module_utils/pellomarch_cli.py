@@ -112,7 +112,8 @@ class PellomarchCli:
         """The entries that `list --json` shows of one prefix, of every prefix, or of the default one.
 
         With partial_ok, a listing that pellomarch-cli printed although a part of it could not be
-        read (exit status 1) is taken, and its reasons become warnings.
+        read (exit status 1) is taken, and its reasons become warnings: a prefix among others, or a
+        user profile of a Windows installation. One prefix that gave nothing at all is unreadable.
         """
         arguments = ['list', '--json']
         if every_prefix:
@@ -125,7 +126,8 @@ class PellomarchCli:
             listed = json.loads(stdout) if rc in (0, 1) else None
         except ValueError:
             listed = None
-        if listed is None or (rc != 0 and not partial_ok):
+        partial = partial_ok and (every_prefix or bool(listed))
+        if listed is None or (rc != 0 and not partial):
             where = 'every prefix' if every_prefix else 'the prefix %s' % prefix if prefix else 'the default prefix'
             raise CliError(PREFIX_UNREADABLE, 'pellomarch-cli could not read %s: %s' % (where, _said(stderr)),
                            cmd, rc, stdout, stderr)
