@@ -1,0 +1,42 @@
+# -*- coding: utf-8 -*-
+# What ansible-doc shows of each module is what the module takes: the same options, each with the
+# same type, default, choices and requirement; and EXAMPLES and RETURN parse.
+
+from __future__ import absolute_import, division, print_function
+
+__metaclass__ = type
+
+import pytest
+import yaml
+
+from ansible.module_utils import basic
+from ansible_collections.pellomarch.wine.plugins.modules import startup, startup_info
+
+
+class Spec(Exception):
+    pass
+
+
+def argument_spec(module, monkeypatch):
+    def capture(self, argument_spec, **kwargs):
+        raise Spec(argument_spec, kwargs)
+    monkeypatch.setattr(basic.AnsibleModule, '__init__', capture)
+    with pytest.raises(Spec) as captured:
+        module.main()
+    return captured.value.args
+
+
+@pytest.mark.parametrize('module', [startup, startup_info], ids=['startup', 'startup_info'])
+def test_documentation_matches_the_argument_spec(module, monkeypatch):
+    spec, kwargs = argument_spec(module, monkeypatch)
+    documented = yaml.safe_load(module.DOCUMENTATION)['options']
+    assert sorted(documented) == sorted(spec)
+    for name, option in spec.items():
+        doc = documented[name]
+        assert doc.get('type', 'str') == option.get('type', 'str'), name
+        assert doc.get('default') == option.get('default'), name
+        assert doc.get('choices') == option.get('choices'), name
+        assert bool(doc.get('required')) == bool(option.get('required')), name
+    assert kwargs.get('supports_check_mode') is True
+    assert isinstance(yaml.safe_load(module.EXAMPLES), list)
+    assert isinstance(yaml.safe_load(module.RETURN), dict)
