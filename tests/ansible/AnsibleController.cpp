@@ -33,8 +33,6 @@ AnsibleController::AnsibleController(const fs::path& folder, const fs::path& col
     writeInventory();
 }
 
-AnsibleController::~AnsibleController() { endConnections(); }
-
 void AnsibleController::writeInventory(const std::vector<InventoryHost>& hosts)
 {
     std::string inventory = "[fleet]\n";
@@ -67,8 +65,8 @@ PlayOutcome AnsibleController::play(const fs::path& playbook, const std::vector<
 {
     std::string command = "cd " + shellQuoted(m_folder) + " && " + environment() + "ansible-playbook";
     for (const std::string& option : options)
-        command += " " + shellQuoted(option);
-    command += " " + shellQuoted(playbook);
+        command.append(" ").append(shellQuoted(option));
+    command.append(" ").append(shellQuoted(playbook));
     auto ran = runShell(command);
     PlayOutcome outcome;
     outcome.exitCode = WIFEXITED(ran.status) ? WEXITSTATUS(ran.status) : -1;
@@ -77,7 +75,7 @@ PlayOutcome AnsibleController::play(const fs::path& playbook, const std::vector<
     return outcome;
 }
 
-void AnsibleController::endConnections() const
+void AnsibleController::closeConnections() const
 {
     std::error_code ignored;
     for (const auto& socket : fs::directory_iterator(m_folder / "cp", ignored))

@@ -35,9 +35,7 @@ class AnsibleController {
 public:
     // collections is a folder that holds ansible_collections/, as ansible-galaxy installs into.
     AnsibleController(const fs::path& folder, const fs::path& collections, const LoopbackSshd& sshd);
-    // Ends the ssh connections that Ansible keeps open for the next task (ControlPersist), so that
-    // no session outlives the test.
-    ~AnsibleController();
+    ~AnsibleController() { closeConnections(); }
     AnsibleController(const AnsibleController&) = delete;
     AnsibleController& operator=(const AnsibleController&) = delete;
 
@@ -49,9 +47,11 @@ public:
     PlayOutcome play(const fs::path& playbook, const std::vector<std::string>& options = {}) const;
     // The environment words (NAME=value) that every ansible command of this controller runs with.
     std::string environment() const;
+    // Ends the ssh connections that Ansible keeps open for the next task (ControlPersist), so that
+    // no session outlives the controller and the next play starts cold.
+    void closeConnections() const;
 
 private:
-    void endConnections() const;
 
     fs::path m_folder;
     const LoopbackSshd& m_sshd;

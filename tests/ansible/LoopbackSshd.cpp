@@ -3,6 +3,7 @@
 #include "Shell.h"
 #include "TestFolder.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
@@ -58,7 +59,7 @@ bool accepts(const std::string& address, int port)
 }
 
 // sshd's value syntax: a word in double quotes.
-std::string quoted(const std::string& word) { return "\"" + word + "\""; }
+std::string sshdWord(const std::string& word) { return "\"" + word + "\""; }
 
 } // namespace
 
@@ -84,15 +85,23 @@ LoopbackSshd::LoopbackSshd(const fs::path& folder, const std::vector<std::string
     m_port = freePort(addresses.at(0));
     writeKeys();
     writeConfig(binFolder);
-    start();
+    try {
+        start();
+    } catch (...) {
+        stop();
+        throw;
+    }
 }
 
-LoopbackSshd::~LoopbackSshd()
+LoopbackSshd::~LoopbackSshd() { stop(); }
+
+void LoopbackSshd::stop()
 {
-    if (m_pid > 0) {
-        ::kill(m_pid, SIGTERM);
-        ::waitpid(m_pid, nullptr, 0);
+    for (pid_t pid : m_pids) {
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
     }
+    m_pids.clear();
 }
 
 std::string LoopbackSshd::user() const
@@ -115,11 +124,8 @@ void LoopbackSshd::writeKeys()
 
 void LoopbackSshd::writeConfig(const fs::path& binFolder)
 {
-    std::string config;
-    for (const SshHost& host : m_hosts)
-        config += "ListenAddress " + host.address + ":" + std::to_string(m_port) + "\n";
-    config += "HostKey " + quoted((m_folder / "host_key").string()) + "\n"
-              "AuthorizedKeysFile " + quoted((m_folder / "authorized_keys").string()) + "\n"
+    std::string config = "HostKey " + sshdWord((m_folder / "host_key").string()) + "\n"
+              "AuthorizedKeysFile " + sshdWord((m_folder / "authorized_keys").string()) + "\n"
               "AllowUsers " + user() + "\n"
               "PidFile none\n"
               "StrictModes no\n"
@@ -134,19 +140,25 @@ void LoopbackSshd::writeConfig(const fs::path& binFolder)
     std::string path = binFolder.string() + ":/usr/local/bin:/usr/bin:/bin:/usr/local/sbin:/usr/sbin:/sbin";
     const char* tmpdir = std::getenv("TMPDIR");
     for (const SshHost& host : m_hosts) {
-        config += "Match LocalAddress " + host.address + "\n  SetEnv " + quoted("HOME=" + host.home.string()) + " "
-                  + quoted("XDG_STATE_HOME=" + host.stateHome.string()) + " " + quoted("PATH=" + path);
+        config += "Match LocalAddress " + host.address + "\n  SetEnv " + sshdWord("HOME=" + host.home.string()) + " "
+                  + sshdWord("XDG_STATE_HOME=" + host.stateHome.string()) + " " + sshdWord("PATH=" + path);
         if (tmpdir)
-            config += " " + quoted(std::string("TMPDIR=") + tmpdir);
+            config.append(" ").append(sshdWord(std::string("TMPDIR=") + tmpdir));
         config += "\n";
     }
-    writeFile(m_folder / "sshd_config", config);
+    // One sshd for each group of addresses, since one listens on 16 sockets at most.
+    for (std::size_t first = 0; first < m_hosts.size(); first += AddressesPerSshd) {
+        std::string listen;
+        for (std::size_t i = first; i < std::min(m_hosts.size(), first + AddressesPerSshd); ++i)
+            listen += "ListenAddress " + m_hosts[i].address + ":" + std::to_string(m_port) + "\n";
+        writeFile(configOf(first / AddressesPerSshd), listen + config);
+    }
 
     m_clientConfig = m_folder / "ssh_config";
     writeFile(m_clientConfig, "Host *\n"
                               "  User " + user() + "\n"
                               "  Port " + std::to_string(m_port) + "\n"
-                              "  IdentityFile " + quoted((m_folder / "client_key").string()) + "\n"
+                              "  IdentityFile " + sshdWord((m_folder / "client_key").string()) + "\n"
                               "  IdentitiesOnly yes\n"
                               "  UserKnownHostsFile /dev/null\n"
                               "  GlobalKnownHostsFile /dev/null\n"
@@ -156,10 +168,32 @@ void LoopbackSshd::writeConfig(const fs::path& binFolder)
                               "  LogLevel ERROR\n");
 }
 
+fs::path LoopbackSshd::configOf(std::size_t group) const { return m_folder / ("sshd_config." + std::to_string(group)); }
+
 void LoopbackSshd::start()
 {
-    const std::string sshd = sshdProgram().string(), config = (m_folder / "sshd_config").string(),
-                      log = (m_folder / "sshd.log").string();
+    std::string logs;
+    for (std::size_t group = 0; group * AddressesPerSshd < m_hosts.size(); ++group) {
+        fs::path log = m_folder / ("sshd.log." + std::to_string(group));
+        m_pids.push_back(startOne(configOf(group), log));
+        logs += log.string() + " ";
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!listening()) {
+        for (pid_t pid : m_pids)
+            if (::waitpid(pid, nullptr, WNOHANG) == pid) {
+                m_pids.erase(std::find(m_pids.begin(), m_pids.end(), pid));
+                throw std::runtime_error("sshd ended: " + testing_support::runShell("cat " + logs).text);
+            }
+        if (std::chrono::steady_clock::now() > deadline)
+            throw std::runtime_error("sshd does not listen: " + testing_support::runShell("cat " + logs).text);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+pid_t LoopbackSshd::startOne(const fs::path& configFile, const fs::path& logFile) const
+{
+    const std::string sshd = sshdProgram().string(), config = configFile.string(), log = logFile.string();
     std::vector<std::string> args { sshd, "-D", "-f", config, "-E", log };
     // As root sshd wants the system's folder for its unprivileged child, /run/sshd, which only the
     // system's own sshd service makes: a private /run in a mount namespace of sshd's own gives it one
@@ -172,8 +206,8 @@ void LoopbackSshd::start()
     for (std::string& arg : args)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
-    m_pid = ::fork();
-    if (m_pid == 0) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
         // A test that dies takes its sshd with it.
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         int null = ::open("/dev/null", O_RDWR);
@@ -183,19 +217,9 @@ void LoopbackSshd::start()
         ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!listening()) {
-        bool ended = ::waitpid(m_pid, nullptr, WNOHANG) == m_pid;
-        if (ended || std::chrono::steady_clock::now() > deadline) {
-            if (!ended) {
-                ::kill(m_pid, SIGTERM);
-                ::waitpid(m_pid, nullptr, 0);
-            }
-            m_pid = -1;
-            throw std::runtime_error("sshd did not start: " + testing_support::readFile(log));
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    if (pid < 0)
+        throw std::runtime_error("fork");
+    return pid;
 }
 
 bool LoopbackSshd::listening() const

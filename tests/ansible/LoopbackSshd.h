@@ -1,6 +1,6 @@
 #pragma once
 
-// An sshd of the test's own, run as the current user and reached only on loopback addresses
+// sshd of the test's own, run as the current user and reached only on loopback addresses
 // (127.0.0.2, 127.0.0.3, ...), each address standing for one machine of a fleet.
 
 #include <filesystem>
@@ -39,16 +39,21 @@ public:
     std::string user() const;
 
 private:
+    static constexpr std::size_t AddressesPerSshd = 16;
+
     void writeKeys();
     void writeConfig(const fs::path& binFolder);
+    fs::path configOf(std::size_t group) const;
     void start();
+    pid_t startOne(const fs::path& config, const fs::path& log) const;
+    void stop();
     bool listening() const;
 
     fs::path m_folder;
     std::vector<SshHost> m_hosts;
     fs::path m_clientConfig;
     int m_port = 0;
-    pid_t m_pid = -1;
+    std::vector<pid_t> m_pids;
 };
 
 } // namespace fleet_testing
