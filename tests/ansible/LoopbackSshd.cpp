@@ -136,16 +136,15 @@ void LoopbackSshd::writeConfig(const fs::path& binFolder)
               "MaxStartups 100\n"
               "Subsystem sftp internal-sftp\n"
               "LogLevel ERROR\n";
-    // A session's environment is the machine's: sshd's own, with this host's home and state folder.
-    std::string path = binFolder.string() + ":/usr/local/bin:/usr/bin:/bin:/usr/local/sbin:/usr/sbin:/sbin";
-    const char* tmpdir = std::getenv("TMPDIR");
-    for (const SshHost& host : m_hosts) {
+    // A session's environment is the machine's: sshd's own, with this host's home and state folder,
+    // and the test's temporary folder and sanitizer settings, as a login on that machine would have.
+    std::string shared = sshdWord("PATH=" + binFolder.string() + ":/usr/local/bin:/usr/bin:/bin:/usr/local/sbin:/usr/sbin:/sbin");
+    for (const char* name : { "TMPDIR", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS" })
+        if (const char* value = std::getenv(name))
+            shared.append(" ").append(sshdWord(std::string(name) + "=" + value));
+    for (const SshHost& host : m_hosts)
         config += "Match LocalAddress " + host.address + "\n  SetEnv " + sshdWord("HOME=" + host.home.string()) + " "
-                  + sshdWord("XDG_STATE_HOME=" + host.stateHome.string()) + " " + sshdWord("PATH=" + path);
-        if (tmpdir)
-            config.append(" ").append(sshdWord(std::string("TMPDIR=") + tmpdir));
-        config += "\n";
-    }
+                  + sshdWord("XDG_STATE_HOME=" + host.stateHome.string()) + " " + shared + "\n";
     // One sshd for each group of addresses, since one listens on 16 sockets at most.
     for (std::size_t first = 0; first < m_hosts.size(); first += AddressesPerSshd) {
         std::string listen;
