@@ -22,7 +22,7 @@ add_custom_command(OUTPUT ${tarball} ${installed}/MANIFEST.json
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${installed}
   COMMAND ${galaxy} install ${tarball} -p ${PELLOMARCH_ANSIBLE_COLLECTIONS} --force
   DEPENDS ${source}/galaxy.yml ${source}/README.md ${source}/meta/runtime.yml
-          ${source}/plugins/module_utils/pellomarch_cli.py
+          ${source}/plugins/doc_fragments/cli.py ${source}/plugins/module_utils/pellomarch_cli.py
           ${source}/plugins/modules/startup.py ${source}/plugins/modules/startup_info.py
           ${CMAKE_CURRENT_SOURCE_DIR}/copyright
   VERBATIM)

@@ -13,7 +13,8 @@ trap 'rm -rf "$tmp"' EXIT
 cmake --install "$build" --prefix "$tmp/usr" >/dev/null
 collections=$tmp/usr/share/ansible/collections
 tree=$collections/ansible_collections/pellomarch/wine
-for file in MANIFEST.json FILES.json README.md COPYRIGHT meta/runtime.yml plugins/module_utils/pellomarch_cli.py \
+for file in MANIFEST.json FILES.json README.md COPYRIGHT meta/runtime.yml plugins/doc_fragments/cli.py \
+            plugins/module_utils/pellomarch_cli.py \
             plugins/modules/startup.py plugins/modules/startup_info.py; do
   [ -f "$tree/$file" ] || fail "not installed: $file"
 done
@@ -28,8 +29,8 @@ modules=$(ansible-doc -l pellomarch.wine 2>&1)
 for module in startup startup_info; do
   grep -q "^pellomarch\.wine\.$module " <<<"$modules" || fail "ansible-doc -l does not list $module: $modules"
   doc=$(ansible-doc "pellomarch.wine.$module" 2>&1) || fail "ansible-doc $module: $doc"
-  for section in "OPTIONS (= is mandatory):" "EXAMPLES:" "RETURN VALUES:" "executable" "prefix"; do
-    grep -qF "$section" <<<"$doc" || fail "ansible-doc $module shows no '$section': $doc"
+  for section in "OPTIONS (= is mandatory):" "EXAMPLES:" "RETURN VALUES:" "REQUIREMENTS:" "- executable" "- prefix"; do
+    grep -qF -e "$section" <<<"$doc" || fail "ansible-doc $module shows no '$section': $doc"
   done
 done
 # The group that module_defaults sets both modules' options through.

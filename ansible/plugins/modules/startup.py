@@ -22,11 +22,10 @@ description:
     nothing is changed and the task fails with I(reason=prefix_held).
   - The change is made for the user Ansible becomes on the host; C(pellomarch-cli) keeps its journal
     under that user's C($XDG_STATE_HOME/pellomarch).
-requirements:
-  - pellomarch-cli on the managed host (the pellomarch package)
-  - Python 3 on the managed host
 author:
   - Pellomarch developers
+extends_documentation_fragment:
+  - pellomarch.wine.cli
 options:
   entry:
     description:
@@ -68,11 +67,6 @@ options:
       - A folder that is no prefix fails the task with I(reason=prefix_unreadable); nothing is made
         there.
     type: path
-  executable:
-    description:
-      - The path of C(pellomarch-cli) on the managed host; by default it is looked for on the PATH.
-    type: path
-extends_documentation_fragment: []
 attributes:
   check_mode:
     support: full
@@ -80,9 +74,6 @@ attributes:
   diff_mode:
     support: full
     description: The entry before and after, as location, name, command and state.
-notes:
-  - Each module of this collection takes I(executable) and I(prefix), so
-    C(module_defaults) of C(group/pellomarch.wine.all) can set them once for a play.
 seealso:
   - module: pellomarch.wine.startup_info
 '''

@@ -20,21 +20,16 @@ description:
     conditions and reports.
   - A prefix or a profile that cannot be read costs only its own entries; C(pellomarch-cli)'s
     reason becomes a warning.
-requirements:
-  - pellomarch-cli on the managed host (the pellomarch package)
-  - Python 3 on the managed host
 author:
   - Pellomarch developers
+extends_documentation_fragment:
+  - pellomarch.wine.cli
 options:
   prefix:
     description:
       - One Wine prefix, or the mount point of an offline Windows installation, to list; without it,
         every prefix of the host.
       - A folder that is no prefix fails the task with I(reason=prefix_unreadable).
-    type: path
-  executable:
-    description:
-      - The path of C(pellomarch-cli) on the managed host; by default it is looked for on the PATH.
     type: path
 attributes:
   check_mode:

@@ -10,11 +10,23 @@ import pytest
 import yaml
 
 from ansible.module_utils import basic
+from ansible_collections.pellomarch.wine.plugins.doc_fragments import cli
 from ansible_collections.pellomarch.wine.plugins.modules import startup, startup_info
+
+FRAGMENTS = {'pellomarch.wine.cli': cli.ModuleDocFragment.DOCUMENTATION}
 
 
 class Spec(Exception):
     pass
+
+
+def documented_options(module):
+    """The options as ansible-doc shows them: the module's own and its fragments'."""
+    documentation = yaml.safe_load(module.DOCUMENTATION)
+    options = dict(documentation['options'])
+    for fragment in documentation.get('extends_documentation_fragment', []):
+        options.update(yaml.safe_load(FRAGMENTS[fragment])['options'])
+    return options
 
 
 def argument_spec(module, monkeypatch):
@@ -29,7 +41,7 @@ def argument_spec(module, monkeypatch):
 @pytest.mark.parametrize('module', [startup, startup_info], ids=['startup', 'startup_info'])
 def test_documentation_matches_the_argument_spec(module, monkeypatch):
     spec, kwargs = argument_spec(module, monkeypatch)
-    documented = yaml.safe_load(module.DOCUMENTATION)['options']
+    documented = documented_options(module)
     assert sorted(documented) == sorted(spec)
     for name, option in spec.items():
         doc = documented[name]
