@@ -165,24 +165,25 @@ def _state_of(entry):
 
 def _plan(state, location, name, command, current):
     """The pellomarch-cli commands (name, operands) that bring the entry to state, and the entry
-    they would leave, as far as it can be told before they run."""
+    they would leave, as far as it can be told before they run. An entry that exists is named as
+    pellomarch-cli lists it."""
+    listed = current and current['location'] + '/' + current['name']
     if state == 'absent':
-        return ([('remove', [location + '/' + current['name']])] if current else []), None
+        return ([('remove', [listed])] if current else []), None
     if state in ('enabled', 'disabled'):
         if current is None:
             raise CliError(ENTRY_UNKNOWN, 'there is no entry %s/%s to set %s' % (location, name, state))
         wanted = state == 'enabled'
         if current['enabled'] == wanted:
             return [], current
-        return [('enable' if wanted else 'disable', [location + '/' + current['name']])], dict(current, enabled=wanted)
+        return [('enable' if wanted else 'disable', [listed])], dict(current, enabled=wanted)
     if current is None:
         return [('add', [location, name, command])], {'location': location, 'name': name, 'command': command, 'enabled': True}
     if current['command'] == command:
         return [], current
-    ref = location + '/' + current['name']
-    steps = [('remove', [ref]), ('add', [location, current['name'], command])]
+    steps = [('remove', [listed]), ('add', [current['location'], current['name'], command])]
     if not current['enabled']:
-        steps.append(('disable', [ref]))
+        steps.append(('disable', [listed]))
     return steps, dict(current, command=command)
 
 

@@ -64,6 +64,8 @@ CASES = {
                     {('hkcu-run', 'Chat'): ('C:\\chat.exe', True)}),
     'add a link': ([], dict(entry='user-startup/Notes', command=NOTEPAD),
                    {('user-startup', 'Notes.lnk'): (NOTEPAD, True)}),
+    'disable, named in another case': ([], dict(entry='HKLM-Run/UPDATER', state='disabled'),
+                                       {('hklm-run', 'Updater'): (UPDATER, False)}),
     'replace the command': ([], dict(entry='hklm-run/Updater', command='C:\\new.exe'),
                             {('hklm-run', 'Updater'): ('C:\\new.exe', True)}),
     'replace and keep disabled': ([['disable', 'hklm-run/Updater']], dict(entry='hklm-run/Updater', command='C:\\new.exe'),
