@@ -25,8 +25,9 @@ CHANGE_FAILED = 'change_failed'
 
 # pellomarch-cli refuses a change with exit status 1 when a Wine program that runs holds the
 # prefix: its server would keep the change from the files or write its own registry over it. The
-# message names the program and what to do, in words that may change; it always says "running".
-_HELD_BY_RUNNING_PROGRAM = re.compile(r'\brunning\b', re.IGNORECASE)
+# message names the program and what to do, in words that may change; it speaks of the Wine server
+# or of what is running.
+_HELD_BY_RUNNING_PROGRAM = re.compile(r'\bWine server\b|\brunning\b', re.IGNORECASE)
 
 
 def held_by_running_program(rc, stderr):

@@ -69,6 +69,7 @@ def test_split_entry_refuses_what_names_no_entry(entry):
         'end it (WINEPREFIX=/p wineserver -k) and try again\n', True),
     (1, 'pellomarch-cli: the running Wine server of /p did not take the change\n', True),
     (1, 'pellomarch-cli: Bottles (pid 4242, /app/bin/wine64 game.exe) is running in a sandbox and holds /p; close it\n', True),
+    (1, 'pellomarch-cli: a Wine server held /p a moment ago; try again\n', True),
     (1, 'pellomarch-cli: /p: /p holds no system.reg: it is no Wine prefix\n', False),
     (1, 'pellomarch-cli: no entry hklm-run/Nope\n', False),
     (1, 'pellomarch-cli: hklm-run/Updater exists already\n', False),
