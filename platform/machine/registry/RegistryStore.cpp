@@ -10,6 +10,7 @@
 #include <climits>
 #include <fcntl.h>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <sys/file.h>
@@ -127,7 +128,10 @@ RegistryStore::RegistryStore(std::filesystem::path file)
 
 RegistryStore& RegistryStore::forFile(const std::filesystem::path& file)
 {
+    // Prefixes are read on several threads at once; each file has its own store.
+    static std::mutex guard;
     static std::map<std::filesystem::path, std::unique_ptr<RegistryStore>> stores;
+    std::lock_guard lock(guard);
     auto& slot = stores[file];
     if (!slot)
         slot = std::make_unique<RegistryStore>(file);
