@@ -191,7 +191,7 @@ def test_a_missing_prefix_fails_and_is_not_made(cli, tmp_path):
     missing = str(tmp_path / 'typo')
     outcome, result = startup_module(cli, missing, entry='hklm-run/Updater', state='disabled')
     assert (outcome, result['reason']) == ('fail', 'prefix_unreadable')
-    assert missing in result['msg'] and 'no Wine prefix' in result['msg']
+    assert missing in result['msg'] and result['rc'] == 1
     assert not os.path.exists(missing)
 
 
