@@ -17,11 +17,13 @@ AnsibleController::AnsibleController(const fs::path& folder, const fs::path& col
     : m_folder(folder)
     , m_sshd(sshd)
 {
-    // Everything Ansible keeps goes here, none of it to the user's ~/.ansible.
+    // Everything Ansible keeps goes here, on the controller and on the machines (whose ~ it takes
+    // from the password file, not from the session's HOME), none of it to the user's ~/.ansible.
     writeFile(folder / "ansible.cfg", "[defaults]\n"
                                       "home = " + (folder / "home").string() + "\n"
                                       "collections_path = " + collections.string() + "\n"
                                       "local_tmp = " + (folder / "tmp").string() + "\n"
+                                      "remote_tmp = " + (folder / "remote-tmp").string() + "\n"
                                       "inventory = " + (folder / "inventory").string() + "\n"
                                       "interpreter_python = /usr/bin/python3\n"
                                       "host_key_checking = False\n"
