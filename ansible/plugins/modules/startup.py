@@ -152,7 +152,7 @@ stderr:
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.pellomarch.wine.plugins.module_utils.pellomarch_cli import (
-    CliError, ENTRY_UNKNOWN, PellomarchCli, find_entry, split_entry)
+    CliError, ENTRY_INVALID, ENTRY_UNKNOWN, PellomarchCli, find_entry, split_entry)
 
 
 def _state_of(entry):
@@ -214,7 +214,7 @@ def run_module(module):
     params = module.params
     state, command, prefix = params['state'], params['command'], params['prefix']
     if command is not None and state != 'present':
-        module.fail_json(msg='command is taken only with state=present', reason='entry_invalid')
+        module.fail_json(msg='command is taken only with state=present', reason=ENTRY_INVALID)
     try:
         location, name = split_entry(params['entry'])
         cli = PellomarchCli(module)
