@@ -14,7 +14,7 @@ import pytest
 
 from ansible.module_utils import basic
 from ansible_collections.pellomarch.wine.plugins.modules import startup
-from ansible_collections.pellomarch.wine.tests.unit.conftest import run_module
+from ansible_collections.pellomarch.wine.tests.unit.plugins.modules.utils import run_module
 
 NOTEPAD = 'C:\\windows\\notepad.exe C:\\notes.txt'
 UPDATER = 'C:\\Program Files\\Vendor\\update.exe /silent'

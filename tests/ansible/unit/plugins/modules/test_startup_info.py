@@ -9,7 +9,7 @@ import subprocess
 
 from ansible.module_utils import basic
 from ansible_collections.pellomarch.wine.plugins.modules import startup_info
-from ansible_collections.pellomarch.wine.tests.unit.conftest import make_prefix, run_module
+from ansible_collections.pellomarch.wine.tests.unit.plugins.modules.utils import make_prefix, run_module
 
 
 def test_one_prefix_is_listed_as_pellomarch_cli_lists_it_and_as_facts(cli, prefix):
