@@ -11,7 +11,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || skip "mounting needs root"
 [ -c /dev/fuse ] || skip "no /dev/fuse"
 
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/pellomarch-hive-ntfs.XXXXXX")
+# In /tmp, which every user may enter: the tests act as another user too.
+tmp=$(mktemp -d /tmp/pellomarch-hive-ntfs.XXXXXX)
 loop=
 cleanup() {
   [ -z "$loop" ] || losetup -d "$loop"

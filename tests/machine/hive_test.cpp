@@ -75,7 +75,7 @@ protected:
         return HiveStore::forFile(m_hive, std::nullopt).load(status);
     }
 
-    TestFolder m_tmp;
+    TestFolder m_tmp{"hive", testing_support::sharedTemporaryFolder()}; // other users write in it
     ScopedEnv m_state{"XDG_STATE_HOME", (m_tmp / "state").string()};
     fs::path m_hive = m_tmp / "config" / "SOFTWARE";
 };

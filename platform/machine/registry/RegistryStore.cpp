@@ -265,6 +265,10 @@ RegistryStore::Status RegistryStore::commit(const std::function<bool(RegistryFil
         }
     } drop{ *this, status };
 
+    // A running server refuses before the lock is made, so that the refusal leaves the prefix as
+    // it was; asked again under the lock, where it decides.
+    if (WineServer::isRunning(m_file.has_parent_path() ? m_file.parent_path() : std::filesystem::path(".")))
+        return status = Status::AccessDenied;
     FileDescriptor lock(openLock(lockFile(), m_file, m_error));
     if (lock.get() < 0)
         return status = errno == ENOENT || errno == ENOTDIR ? Status::Missing : Status::AccessDenied;
