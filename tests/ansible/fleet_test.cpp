@@ -7,6 +7,7 @@
 #include "LoopbackSshd.h"
 #include "PrefixCopy.h"
 
+#include "SandboxedServer.h"
 #include "Shell.h"
 #include "TestFolder.h"
 #include "WinePrefix.h"
@@ -245,6 +246,33 @@ TEST_F(AnsibleFleet, APrefixThatARunningWineServerHoldsIsChangedThroughThatServe
         if (row.find(",hklm-run,Updater,") != std::string::npos) {
             EXPECT_NE(row.find(",never,false,"), std::string::npos) << row;
         }
+}
+
+// A launcher's sandbox holds the prefix: its server cannot be reached, so the change is refused
+// there, the task says why, and the play goes on for the other machines.
+TEST_F(AnsibleFleet, APrefixThatASandboxedProgramHoldsFailsThereWithItsReasonAndTheOthersAreDone)
+{
+    const SshHost& held = host(Held);
+    ASSERT_NO_FATAL_FAILURE(prepare(held, CopyKind::Whole));
+    testing_support::SandboxedServer sandbox(prefix(held));
+    if (!sandbox.unavailable().empty())
+        GTEST_SKIP() << sandbox.unavailable();
+    ASSERT_TRUE(sandbox.running()) << sandbox.log();
+    const auto before = listings();
+    const std::string system = readFile(prefix(held) / "system.reg");
+    PlayOutcome played = s_ansible->play(playbook("disable-updater.yml"));
+    EXPECT_NE(played.exitCode, 0) << played.output;
+    auto recap = updaterDisabledRecap(1);
+    recap[Held] = { 0, 0, 0, 1, 0 };
+    EXPECT_EQ(played.recap, recap) << played.output;
+    EXPECT_NE(played.output.find("\"reason\": \"prefix_held\""), std::string::npos) << played.output;
+    EXPECT_EQ(readFile(prefix(held) / "system.reg"), system);
+    for (const SshHost& host : s_sshd->hosts())
+        EXPECT_EQ(listing(host), host.address == Held ? before.at(Held) : withUpdaterDisabled(before.at(host.address)))
+            << host.address;
+    // When the program ends, its server writes what it holds: the updater as it was.
+    sandbox.end();
+    EXPECT_EQ(listing(held), before.at(Held));
 }
 
 TEST_F(AnsibleFleet, StartupInfoGivesEachMachinesEntriesAsFactsForConditions)

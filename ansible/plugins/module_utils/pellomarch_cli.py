@@ -47,19 +47,26 @@ class CliError(Exception):
 
 
 def _stderr_lines(stderr):
-    """What pellomarch-cli wrote on standard error, without its own name before each line."""
+    """What pellomarch-cli wrote on standard error, without its own name before each line: a list
+    of (line, whether it is a warning)."""
     lines = []
     for line in (stderr or '').splitlines():
         line = line.strip()
         if line.startswith('pellomarch-cli: '):
             line = line[len('pellomarch-cli: '):]
+        warning = line.startswith('warning: ')
+        if warning:
+            line = line[len('warning: '):]
         if line:
-            lines.append(line)
+            lines.append((line, warning))
     return lines
 
 
 def _said(stderr):
-    return '; '.join(_stderr_lines(stderr)) or 'no reason given'
+    """Why pellomarch-cli failed: its errors, without the warnings that came before them."""
+    lines = _stderr_lines(stderr)
+    errors = [line for line, warning in lines if not warning] or [line for line, _ in lines]
+    return '; '.join(errors) or 'no reason given'
 
 
 def split_entry(entry):
@@ -132,7 +139,7 @@ class PellomarchCli:
             where = 'every prefix' if every_prefix else 'the prefix %s' % prefix if prefix else 'the default prefix'
             raise CliError(PREFIX_UNREADABLE, 'pellomarch-cli could not read %s: %s' % (where, _said(stderr)),
                            cmd, rc, stdout, stderr)
-        self.warnings += [line for line in _stderr_lines(stderr) if line not in self.warnings]
+        self.warnings += [line for line, _ in _stderr_lines(stderr) if line not in self.warnings]
         return listed
 
     def command_line(self, command, operands, prefix=None):

@@ -238,6 +238,16 @@ def test_a_prefix_held_by_a_running_program_fails_and_nothing_more_is_tried(cli,
     assert files_of(prefix) == before
 
 
+def test_the_reason_of_a_failure_leaves_out_the_warnings_before_it(cli, prefix, monkeypatch):
+    said = ('pellomarch-cli: warning: the running program may hold newer data\n'
+            'pellomarch-cli: a Wine server is running for %s where this program cannot reach it\n' % prefix)
+    answering(monkeypatch, lambda args: True, 1, said)
+    outcome, result = startup_module(cli, prefix, entry='hklm-run/Updater', state='absent')
+    assert (outcome, result['reason']) == ('fail', 'prefix_unreadable')
+    assert result['msg'].endswith(': a Wine server is running for %s where this program cannot reach it' % prefix)
+    assert result['stderr'] == said
+
+
 def test_a_replacement_whose_add_fails_brings_the_old_entry_back(cli, prefix, monkeypatch):
     original = listing(cli, prefix)
     ran = answering(monkeypatch, lambda args: args[1] == 'add', 1, 'pellomarch-cli: the disk is full\n')

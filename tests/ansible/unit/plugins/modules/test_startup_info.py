@@ -38,12 +38,14 @@ def test_a_listing_with_a_part_unreadable_is_returned_with_the_reason_as_a_warni
 
     def run_command(self, args, **kwargs):
         rc, out, err = real(self, args, **kwargs)
-        return 1, out, 'pellomarch-cli: /mnt/win/Users/bob/NTUSER.DAT: not a registry hive\n'
+        return 1, out, ('pellomarch-cli: /mnt/win/Users/bob/NTUSER.DAT: not a registry hive\n'
+                        'pellomarch-cli: warning: the running program may hold newer data\n')
     monkeypatch.setattr(basic.AnsibleModule, 'run_command', run_command)
     outcome, result = run_module(startup_info.main, executable=cli, prefix=prefix)
     assert outcome == 'exit', result
     assert len(result['entries']) == 2
-    assert result['warnings'] == ['/mnt/win/Users/bob/NTUSER.DAT: not a registry hive']
+    assert result['warnings'] == ['/mnt/win/Users/bob/NTUSER.DAT: not a registry hive',
+                                  'the running program may hold newer data']
 
 
 def test_a_missing_prefix_fails_clearly(cli, tmp_path):
