@@ -16,7 +16,7 @@ from ansible_collections.pellomarch.wine.plugins.modules import startup, startup
 FRAGMENTS = {'pellomarch.wine.cli': cli.ModuleDocFragment.DOCUMENTATION}
 
 
-class Spec(Exception):
+class Captured(Exception):
     pass
 
 
@@ -31,19 +31,19 @@ def documented_options(module):
 
 def argument_spec(module, monkeypatch):
     def capture(self, argument_spec, **kwargs):
-        raise Spec(argument_spec, kwargs)
+        raise Captured(argument_spec, kwargs)
     monkeypatch.setattr(basic.AnsibleModule, '__init__', capture)
-    with pytest.raises(Spec) as captured:
+    with pytest.raises(Captured) as captured:
         module.main()
     return captured.value.args
 
 
 @pytest.mark.parametrize('module', [startup, startup_info], ids=['startup', 'startup_info'])
 def test_documentation_matches_the_argument_spec(module, monkeypatch):
-    spec, kwargs = argument_spec(module, monkeypatch)
+    taken, kwargs = argument_spec(module, monkeypatch)
     documented = documented_options(module)
-    assert sorted(documented) == sorted(spec)
-    for name, option in spec.items():
+    assert sorted(documented) == sorted(taken)
+    for name, option in taken.items():
         doc = documented[name]
         assert doc.get('type', 'str') == option.get('type', 'str'), name
         assert doc.get('default') == option.get('default'), name
