@@ -29,7 +29,7 @@ def documented_options(module):
     return options
 
 
-def argument_spec(module, monkeypatch):
+def taken_options(module, monkeypatch):
     def capture(self, argument_spec, **kwargs):
         raise Captured(argument_spec, kwargs)
     monkeypatch.setattr(basic.AnsibleModule, '__init__', capture)
@@ -39,8 +39,8 @@ def argument_spec(module, monkeypatch):
 
 
 @pytest.mark.parametrize('module', [startup, startup_info], ids=['startup', 'startup_info'])
-def test_documentation_matches_the_argument_spec(module, monkeypatch):
-    taken, kwargs = argument_spec(module, monkeypatch)
+def test_documentation_matches_what_the_module_takes(module, monkeypatch):
+    taken, kwargs = taken_options(module, monkeypatch)
     documented = documented_options(module)
     assert sorted(documented) == sorted(taken)
     for name, option in taken.items():
