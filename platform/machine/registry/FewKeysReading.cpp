@@ -4,7 +4,9 @@
 #include "machine/registry/RegistryFileKeys.h"
 #include "machine/registry/RegistryText.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,23 +22,23 @@ char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c
 // A key as its section line spells it: backslashes doubled, ASCII lower-cased for the comparison.
 // A key of other characters is compared with the line's path decoded.
 struct Wanted {
+    explicit Wanted(const std::u16string& key);
     std::string ascii; // empty where the key is not all plain ASCII
     std::u16string folded;
 };
 
-Wanted wanted(const std::u16string& key)
+Wanted::Wanted(const std::u16string& key)
+    : folded(text::fold(key))
 {
-    Wanted w { {}, text::fold(key) };
-    for (char16_t c : w.folded) {
+    for (char16_t c : folded) {
         if (c < 0x20 || c >= 0x7F || c == '[' || c == ']' || c == '"') {
-            w.ascii.clear();
-            return w;
+            ascii.clear();
+            return;
         }
         if (c == '\\')
-            w.ascii += '\\';
-        w.ascii += static_cast<char>(c);
+            ascii += '\\';
+        ascii += static_cast<char>(c);
     }
-    return w;
 }
 
 enum class Kind { Other, Key, Subkey };
@@ -75,67 +77,56 @@ Kind kindOf(std::string_view line, const Wanted& key)
         : Kind::Other;
 }
 
-class Filter {
-public:
-    // `padded`: every line left out is kept as an empty one, so that lines keep their numbers.
-    Filter(const std::vector<std::u16string>& keys, bool padded)
-        : m_padded(padded)
-    {
-        for (const std::u16string& key : keys)
-            m_wanted.push_back(wanted(key));
-    }
-
-    // One line, its end included.
-    void line(std::string_view line)
-    {
-        // Section lines are the only lines that begin with '[': values begin with '"' or '@',
-        // continued data with blanks.
-        if (!line.empty() && line.front() == '[') {
-            m_header = false;
-            m_keep = false;
-            // A key's own section is kept whole, also where it is another key's subkey.
-            Kind kind = Kind::Other;
-            for (const Wanted& key : m_wanted)
-                if (Kind found = kindOf(line, key); found != Kind::Other && (kind = found) == Kind::Key)
-                    break;
-            m_keep = kind == Kind::Key;
-            if (kind != Kind::Other) {
-                m_text.append(line);
-                return;
-            }
-        }
-        if (m_header || m_keep)
-            m_text.append(line);
-        else if (m_padded && line.ends_with('\n'))
-            m_text += '\n';
-    }
-
-    std::string& text() { return m_text; }
-
-private:
-    std::vector<Wanted> m_wanted;
-    std::string m_text;
-    bool m_padded;
-    bool m_header = true, m_keep = false;
-};
-
-void filterAll(std::string_view bytes, Filter& filter)
+// The start of the next section line at or after `from`: a '[' that begins a line (no other line
+// begins with one: texts hold no line ends and continued data begins with blanks).
+std::size_t nextSection(std::string_view bytes, std::size_t from)
 {
-    for (std::size_t start = 0; start < bytes.size();) {
-        std::size_t end = bytes.find('\n', start);
-        end = end == std::string_view::npos ? bytes.size() : end + 1;
-        filter.line(bytes.substr(start, end - start));
-        start = end;
+    for (std::size_t at = from; at < bytes.size(); ++at) {
+        const void* found = std::memchr(bytes.data() + at, '[', bytes.size() - at);
+        if (!found)
+            break;
+        at = static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
+        if (at == 0 || bytes[at - 1] == '\n')
+            return at;
     }
+    return bytes.size();
+}
+
+// The header, the wanted sections whole, their direct subkeys' section lines; with `padded`, each
+// line left out as an empty one.
+std::string filtered(std::string_view bytes, const std::vector<std::u16string>& keys, bool padded)
+{
+    std::vector<Wanted> wanted;
+    for (const std::u16string& key : keys)
+        wanted.push_back(Wanted(key));
+    std::string out;
+    std::size_t section = nextSection(bytes, 0);
+    out.append(bytes.substr(0, section));
+    while (section < bytes.size()) {
+        const std::size_t next = nextSection(bytes, section + 1);
+        const std::string_view whole = bytes.substr(section, next - section);
+        const std::string_view line = whole.substr(0, std::min(whole.find('\n') + 1, whole.size()));
+        // A key's own section is kept whole, also where it is another key's subkey.
+        Kind kind = Kind::Other;
+        for (const Wanted& key : wanted)
+            if (Kind found = kindOf(line, key); found != Kind::Other && (kind = found) == Kind::Key)
+                break;
+        if (kind == Kind::Key)
+            out.append(whole);
+        else if (kind == Kind::Subkey)
+            out.append(line);
+        if (padded && kind != Kind::Key)
+            out.append(static_cast<std::size_t>(std::count(whole.begin() + (kind == Kind::Subkey ? line.size() : 0), whole.end(), '\n')), '\n');
+        section = next;
+    }
+    return out;
 }
 
 } // namespace
 
 std::string fewKeysText(std::string_view bytes, const std::vector<std::u16string>& keys, bool padded)
 {
-    Filter filter(keys, padded);
-    filterAll(bytes, filter);
-    return std::move(filter.text());
+    return filtered(bytes, keys, padded);
 }
 
 namespace {
@@ -162,12 +153,11 @@ std::string filteredFile(const std::filesystem::path& file, const std::vector<st
         outcome = { Status::Failed, "cannot read " + file.string() + ": " + describeHostFileError(error) };
         return {};
     }
-    Filter filter(keys, padded);
-    filterAll(std::string_view(static_cast<const char*>(mapped), size), filter);
+    std::string text = filtered(std::string_view(static_cast<const char*>(mapped), size), keys, padded);
     if (mapped)
         ::munmap(mapped, size);
     outcome = {};
-    return std::move(filter.text());
+    return text;
 }
 
 } // namespace

@@ -59,9 +59,10 @@ std::optional<std::filesystem::path> wineWindowsFolder(const MachineRoot& root)
     return windows.host;
 }
 
+// Read once: the table is made again only once user.reg has changed.
 std::shared_ptr<const RegistryKeys> userShellFolders(const MachineRoot& root)
 {
-    TextRegistrySource user(root.userRegistryFile());
+    TextRegistrySource user(root.userRegistryFile(), TextRegistrySource::Reading::Once);
     RegistrySource::Outcome outcome;
     return user.read({ shellFoldersKey() }, outcome);
 }
