@@ -70,11 +70,15 @@ bool plainHostName(const std::string& name)
 // host), else the first in name order that equals it without regard to case, else the one whose
 // short name it is. Only names read from the folder come back, so nothing outside it can. The
 // component is never taken literally as well: that would be another entry's name.
-std::optional<std::string> findEntry(const std::filesystem::path& folder, std::string_view component)
+std::optional<std::string> findEntry(const std::filesystem::path& folder, std::string_view component, struct stat* entry = nullptr)
 {
     std::string host = windowsNameToHost(component);
-    if (plainHostName(host) && existsOnDisk(folder / host))
+    struct stat info {};
+    if (plainHostName(host) && ::lstat((folder / host).c_str(), &info) == 0) {
+        if (entry)
+            *entry = info;
         return host;
+    }
 
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
@@ -163,18 +167,26 @@ bool isWithin(const std::filesystem::path& path, const std::filesystem::path& fo
     return componentsBelow(path, folder).has_value();
 }
 
-// Whether the link at `host`, met on a drive whose folder is `drive`, names something outside the
-// machine. On a drive that is the host root itself, every path is outside the machine already, and
-// links are followed as the host follows them.
-bool leavesMachine(const std::filesystem::path& host, const std::filesystem::path& drive, const MachineRoot& root)
+enum class Link { None, Inside, Outside };
+
+// Whether `host`, met on a drive whose folder is `drive`, is a link, and whether it names something
+// outside the machine. On a drive that is the host root itself, every path is outside the machine
+// already, and links are followed as the host follows them.
+// `entry` is the link's own status, where it is known already.
+Link linkAt(const std::filesystem::path& host, const std::filesystem::path& drive, const MachineRoot& root,
+            const struct stat* entry = nullptr)
 {
     struct stat info {};
-    if (::lstat(host.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
-        return false;
+    if (entry)
+        info = *entry;
+    else if (::lstat(host.c_str(), &info) != 0)
+        return Link::None;
+    if (!S_ISLNK(info.st_mode))
+        return Link::None;
     std::error_code ec;
     if (std::filesystem::weakly_canonical(drive, ec) == std::filesystem::path("/"))
-        return false;
-    return !insideMachine(host, root);
+        return Link::Inside;
+    return insideMachine(host, root) ? Link::Inside : Link::Outside;
 }
 
 } // namespace
@@ -223,6 +235,17 @@ bool MachineBounds::contains(const std::filesystem::path& host) const
         if (isWithin(target, folder.canonical))
             return true;
     return false;
+}
+
+bool MachineBounds::contains(const ResolvedPath& resolved) const
+{
+    if (!resolved.throughLink) {
+        const std::filesystem::path normal = resolved.host.lexically_normal();
+        for (const Folder& folder : m_folders)
+            if (isWithin(normal, folder.spelt))
+                return true;
+    }
+    return contains(resolved.host);
 }
 
 bool insideMachine(const std::filesystem::path& host, const MachineRoot& root) { return MachineBounds(root).contains(host); }
@@ -335,12 +358,19 @@ ResolvedPath resolveWindowsPath(std::string_view path, const MachineRoot& root, 
     std::filesystem::path host = *drive;
     bool found = isFolder(host);
     result.parentExists = found;
+    // The status of `host` as its own lookup found it, so that it is not asked for again; a link's
+    // says nothing of what it leads to.
+    std::optional<struct stat> entry;
+    auto isFolderNow = [&] { return entry && !S_ISLNK(entry->st_mode) ? S_ISDIR(entry->st_mode) : isFolder(host); };
     for (size_t i = 0; i < components.size(); ++i) {
         if (i + 1 == components.size())
             result.parentExists = found;
         std::optional<std::string> name;
-        if (found && (i == 0 || isFolder(host)))
-            name = findEntry(host, components[i]);
+        struct stat info {}; // st_mode 0 until a lookup fills it: no status has that mode
+        if (found && (i == 0 || isFolderNow()))
+            name = findEntry(host, components[i], &info);
+        const bool told = name && info.st_mode != 0;
+        entry.reset();
         if (!name && found && result.createOnWrite.empty() && junctions == Junctions::Follow)
             if (std::optional<JunctionTarget> junction = junctionAt(host, std::span(components).subspan(i), root)) {
                 host = junction->folder;
@@ -361,10 +391,14 @@ ResolvedPath resolveWindowsPath(std::string_view path, const MachineRoot& root, 
             return result;
         }
         host /= *name;
+        if (told)
+            entry = info;
         // A folder link that leaves the machine is not followed, as if nothing were there: so
         // nothing is listed, written or removed through it. The last component may be such a link
         // itself: it can be removed, and is replaced rather than written through.
-        if (found && leavesMachine(host, *drive, root)) {
+        const Link link = found ? linkAt(host, *drive, root, entry ? &*entry : nullptr) : Link::None;
+        result.throughLink = result.throughLink || link != Link::None;
+        if (link == Link::Outside) {
             if (i + 1 < components.size())
                 found = false;
             else

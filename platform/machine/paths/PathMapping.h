@@ -24,6 +24,7 @@ struct ResolvedPath {
     bool exists = false;        // the whole path names an existing entry
     bool parentExists = false;  // every component but the last exists and is a folder
     bool linkLeavesMachine = false; // the entry is a link to outside the machine: not to be written through
+    bool throughLink = false;       // an existing component, the last one included, is a link
     PathError error = PathError::None;
     // A junction's target folder that the path passes through and that does not exist yet: it
     // counts as there, and is made on the first write (createJunctionTarget).
@@ -46,6 +47,8 @@ class MachineBounds {
 public:
     explicit MachineBounds(const MachineRoot& root);
     bool contains(const std::filesystem::path& host) const;
+    // The same for a path as it was mapped, which says whether it passed a link.
+    bool contains(const ResolvedPath& resolved) const;
 
 private:
     struct Folder {

@@ -27,7 +27,7 @@ bool isFolder(const std::filesystem::path& path)
 std::optional<MachineFolder> withinMachine(const MachineRoot& root, const MachineBounds& bounds, const std::string& windowsPath)
 {
     ResolvedPath resolved = resolveWindowsPath(windowsPath, root, Junctions::Ignore);
-    if (resolved.error != PathError::None || !bounds.contains(resolved.host))
+    if (resolved.error != PathError::None || !bounds.contains(resolved))
         return std::nullopt;
     return MachineFolder{windowsPath, resolved.host};
 }
