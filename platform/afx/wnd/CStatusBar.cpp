@@ -137,7 +137,12 @@ BOOL CStatusBar::SetPaneText(int nIndex, LPCTSTR lpszNewText, BOOL)
 {
     if (nIndex < 0 || nIndex >= GetCount())
         return FALSE;
-    m_impl->panes[static_cast<size_t>(nIndex)].label->setText(QString::fromUtf8(lpszNewText ? lpszNewText : ""));
+    // An indicator's new text is also the one it shows again whenever its command is enabled.
+    auto& pane = m_impl->panes[static_cast<size_t>(nIndex)];
+    const QString text = QString::fromUtf8(lpszNewText ? lpszNewText : "");
+    if (pane.id != ID_SEPARATOR)
+        pane.text = text;
+    pane.label->setText(text);
     return TRUE;
 }
 

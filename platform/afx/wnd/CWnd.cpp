@@ -1,13 +1,18 @@
 #include "afx/wnd/CWnd.h"
 
 #include "afx/dialogs/MessageBoxRunner.h"
+#include "afx/menu/CMenu.h"
+#include "afx/menu/MenuWidgets.h"
 #include "afx/wnd/CFrameWnd.h"
 #include "afx/wnd/CView.h"
 #include "afx/wnd/FocusTaker.h"
+#include "afx/wnd/FrameImpl.h"
 #include "afx/wnd/WndBridge.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPointer>
@@ -100,6 +105,11 @@ bool WndEventBridge::eventFilter(QObject* watched, QEvent* event)
             pWnd->PostMessage(WM_CLOSE);
             return true;
         }
+        return false;
+    case QEvent::WindowTitleChange:
+        // A control's window text is what a screen reader calls it, as on the system.
+        if (!widget->isWindow())
+            widget->setAccessibleName(widget->windowTitle());
         return false;
     case QEvent::Resize: {
         const QSize s = widget->size();
@@ -241,6 +251,7 @@ void CWnd::BindWidget(QWidget* pWidget, CWnd* pParentWnd, UINT nID)
         pParentWnd->m_children.push_back(this);
     pWidget->installEventFilter(new afx::detail::WndEventBridge(pWidget));
     trackFocus();
+    afx::detail::EnsureApplicationFilter(); // the keys every window has, such as Shift+F10
 }
 
 void CWnd::ReleaseWidget()
@@ -355,10 +366,13 @@ LRESULT CWnd::Default()
     return 0;
 }
 
-LRESULT CWnd::DefWindowProc(UINT message, WPARAM, LPARAM)
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_CLOSE)
         DestroyWindow();
+    // A child that leaves its context menu alone lets its parent offer one.
+    if (message == WM_CONTEXTMENU && (m_dwStyle & WS_CHILD) && m_pParent)
+        return m_pParent->SendMessage(message, wParam, lParam);
     return 0;
 }
 
@@ -401,7 +415,13 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
         (this->*AfxMsgUncast<void (CWnd::*)(UINT, POINT)>(e->pfn))(static_cast<UINT>(wParam), pt);
         break;
     case AfxSig_vWndp:
-        (this->*AfxMsgUncast<void (CWnd::*)(CWnd*, POINT)>(e->pfn))(FromHandle(reinterpret_cast<HWND>(wParam)), pt);
+        (this->*AfxMsgUncast<void (CWnd::*)(CWnd*, CPoint)>(e->pfn))(FromHandle(reinterpret_cast<HWND>(wParam)),
+                                                                     CPoint(pt));
+        break;
+    case AfxSig_vMwb:
+        (this->*AfxMsgUncast<void (CWnd::*)(CMenu*, UINT, BOOL)>(e->pfn))(
+            CMenu::FromHandle(reinterpret_cast<HMENU>(wParam)), LOWORD(static_cast<DWORD_PTR>(lParam)),
+            HIWORD(static_cast<DWORD_PTR>(lParam)) != 0);
         break;
     case AfxSig_lwl:
         lResult = (this->*AfxMsgUncast<LRESULT (CCmdTarget::*)(WPARAM, LPARAM)>(e->pfn))(wParam, lParam);
@@ -662,6 +682,53 @@ void CWnd::GetWindowRect(LPRECT lpRect) const
     *lpRect = {topLeft.x(), topLeft.y(), topLeft.x() + s.width(), topLeft.y() + s.height()};
 }
 
+void CWnd::ClientToScreen(LPPOINT lpPoint) const
+{
+    if (!lpPoint || !m_pWidget)
+        return;
+    const QPoint p = m_pWidget->mapToGlobal(QPoint(lpPoint->x, lpPoint->y));
+    *lpPoint = {p.x(), p.y()};
+}
+
+void CWnd::ClientToScreen(LPRECT lpRect) const
+{
+    if (!lpRect || !m_pWidget)
+        return;
+    const QPoint offset = m_pWidget->mapToGlobal(QPoint(0, 0));
+    *lpRect = {lpRect->left + offset.x(), lpRect->top + offset.y(), lpRect->right + offset.x(),
+               lpRect->bottom + offset.y()};
+}
+
+void CWnd::ScreenToClient(LPPOINT lpPoint) const
+{
+    if (!lpPoint || !m_pWidget)
+        return;
+    const QPoint p = m_pWidget->mapFromGlobal(QPoint(lpPoint->x, lpPoint->y));
+    *lpPoint = {p.x(), p.y()};
+}
+
+void CWnd::ScreenToClient(LPRECT lpRect) const
+{
+    if (!lpRect || !m_pWidget)
+        return;
+    const QPoint offset = m_pWidget->mapFromGlobal(QPoint(0, 0));
+    *lpRect = {lpRect->left + offset.x(), lpRect->top + offset.y(), lpRect->right + offset.x(),
+               lpRect->bottom + offset.y()};
+}
+
+CMenu* CWnd::GetMenu() const
+{
+    auto* window = qobject_cast<QMainWindow*>(m_pWidget);
+    auto* bar = window ? qobject_cast<QMenuBar*>(window->menuWidget()) : nullptr;
+    return bar ? CMenu::FromHandle(afx::detail::HandleOfMenu(bar)) : nullptr;
+}
+
+void CWnd::DrawMenuBar()
+{
+    if (auto* window = qobject_cast<QMainWindow*>(m_pWidget); window && window->menuWidget())
+        window->menuWidget()->update();
+}
+
 void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL)
 {
     if (m_pWidget)
@@ -725,7 +792,12 @@ void CWnd::OnRButtonDown(UINT, POINT)
     Default();
 }
 
-void CWnd::OnContextMenu(CWnd*, POINT)
+void CWnd::OnContextMenu(CWnd*, CPoint)
+{
+    Default();
+}
+
+void CWnd::OnInitMenuPopup(CMenu*, UINT, BOOL)
 {
     Default();
 }
