@@ -31,6 +31,7 @@
 #include "afx/wnd/CStatusBar.h"
 #include "afx/wnd/FrameStyles.h"
 #include "afx/wnd/KeyState.h"
+#include "afx/wnd/Clipboard.h"
 
 #include "afx/doc/CArchive.h"
 #include "afx/doc/CCreateContext.h"

@@ -5,6 +5,7 @@
 #include "afx/menu/MenuWidgets.h"
 #include "afx/wnd/CFrameWnd.h"
 #include "afx/wnd/CView.h"
+#include "afx/wnd/Clipboard.h"
 #include "afx/wnd/FocusTaker.h"
 #include "afx/wnd/FrameImpl.h"
 #include "afx/wnd/WndBridge.h"
@@ -721,6 +722,11 @@ CMenu* CWnd::GetMenu() const
     auto* window = qobject_cast<QMainWindow*>(m_pWidget);
     auto* bar = window ? qobject_cast<QMenuBar*>(window->menuWidget()) : nullptr;
     return bar ? CMenu::FromHandle(afx::detail::HandleOfMenu(bar)) : nullptr;
+}
+
+BOOL CWnd::OpenClipboard()
+{
+    return ::OpenClipboard(m_hWnd);
 }
 
 void CWnd::DrawMenuBar()

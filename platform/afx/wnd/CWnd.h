@@ -91,6 +91,8 @@ public:
     // for the programs that call it after changing it.
     CMenu* GetMenu() const;
     void DrawMenuBar();
+    // Opens the clipboard for this window (see Clipboard.h).
+    BOOL OpenClipboard();
 
     // A modal box owned by this window's top-level window; caption null gives the application title.
     int MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption = nullptr, UINT nType = MB_OK);
