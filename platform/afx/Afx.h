@@ -55,4 +55,5 @@
 #include "afx/controls/CTreeView.h"
 #include "afx/dialogs/CDialog.h"
 #include "afx/dialogs/CFileDialog.h"
+#include "afx/dialogs/CFolderPickerDialog.h"
 #include "afx/ole/AfxOle.h"

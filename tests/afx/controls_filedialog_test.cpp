@@ -409,3 +409,38 @@ TEST_F(FileDialogTest, AFolderTypedOpensAndEmptiesTheNameSoASecondEnterTakesNoth
 }
 
 } // namespace
+
+namespace {
+
+// The folder picker works in host folders, for a machine's folder outside every machine: it
+// starts where it is told and gives the folder chosen, typed or picked in the list.
+TEST_F(FileDialogTest, TheFolderPickerGivesTheHostFolderChosen)
+{
+    const QString tools = QString::fromStdString(m_tools.string());
+    const QString sub = QString::fromStdString((m_tools / "Sub").string());
+    CFolderPickerDialog picker(tools.toUtf8().constData());
+    picker.m_ofn.lpstrTitle = "Open Machine Folder";
+    {
+        QString startedIn;
+        ModalHand hand({Act([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            startedIn = dialog->directory().absolutePath();
+            TypeName(dialog, sub);
+        })});
+        ASSERT_EQ(picker.DoModal(), IDOK);
+        EXPECT_TRUE(hand.done());
+        EXPECT_EQ(hand.seen()[0].title, "Open Machine Folder");
+        EXPECT_EQ(fs::canonical(startedIn.toStdString()), fs::canonical(m_tools));
+    }
+    EXPECT_EQ(fs::canonical(picker.GetFolderPath().str()), fs::canonical(m_tools / "Sub"));
+    EXPECT_STREQ(picker.m_ofn.lpstrFile, picker.GetFolderPath());
+
+    CFolderPickerDialog cancelled(tools.toUtf8().constData());
+    ModalHand escape({Escape()});
+    EXPECT_EQ(cancelled.DoModal(), IDCANCEL);
+    EXPECT_TRUE(escape.done());
+    EXPECT_TRUE(cancelled.GetFolderPath().IsEmpty());
+}
+
+} // namespace
