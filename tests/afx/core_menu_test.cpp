@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -585,6 +586,40 @@ TEST(StatusBar, AProgramsPaneShowsWhatItsUpdateHandlerSaysOrWhatTheProgramSetWhi
     TestView::s_rowText = "Updater: disabled; C:\\Tools\\updater.exe is there";
     s.frame->OnIdleUpdateCmdUI();
     EXPECT_EQ(bar.GetPaneText(1), TestView::s_rowText.c_str());
+}
+
+TEST(StatusBar, APaneTakesTheWidthAndTheShareOfTheRoomTheProgramGivesIt)
+{
+    Started s;
+    static const UINT indicators[] = {ID_SEPARATOR, ID_INDICATOR_ROW, ID_INDICATOR_CAPS};
+    CStatusBar& bar = s.frame->m_wndStatusBar;
+    ASSERT_TRUE(bar.SetIndicators(indicators, 3));
+    s.frame->GetWidget()->resize(800, 400);
+    s.frame->GetWidget()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(s.frame->GetWidget()));
+    // The panes' labels, in the order of the panes.
+    const auto paneWidth = [&](int index) {
+        const QList<QLabel*> labels = bar.GetWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+        return index < labels.size() ? labels[index]->width() : -1;
+    };
+    TestView::s_rowEnabled = true;
+    bar.SetPaneText(1, "row");
+    bar.SetPaneInfo(2, ID_INDICATOR_CAPS, SBPS_NORMAL, 40);
+    bar.SetPaneInfo(1, ID_INDICATOR_ROW, SBPS_STRETCH, 50);
+    QTest::qWait(20);
+    UINT id = 0;
+    UINT style = 0;
+    int width = 0;
+    bar.GetPaneInfo(1, id, style, width);
+    EXPECT_EQ(id, static_cast<UINT>(ID_INDICATOR_ROW));
+    EXPECT_EQ(style, SBPS_STRETCH);
+    EXPECT_EQ(width, 50);
+    bar.GetPaneInfo(2, id, style, width);
+    EXPECT_EQ(width, 40);
+    EXPECT_EQ(paneWidth(2), 52); // its width and the margin around the text
+    // Sharing the room with the message area, the row pane gets far more than it asked for.
+    EXPECT_GT(paneWidth(1), 150);
+    EXPECT_EQ(bar.GetPaneText(1), "row");
 }
 
 TEST(Frame, ACaptionThatTheProgramSetsStaysThroughTheFramesOwnUpdates)
