@@ -1,5 +1,6 @@
 #include "afx/controls/ListControl.h"
 
+#include "afx/controls/HitTestSides.h"
 #include "afx/controls/Notify.h"
 #include "afx/controls/SelectionDelegate.h"
 #include "afx/wnd/CWnd.h"
@@ -176,17 +177,8 @@ QRect ListControl::itemRect(int row, int code) const
 int ListControl::hitTest(const QPoint& at, UINT& flags, int& column) const
 {
     column = 0;
-    const QRect client = rect();
-    if (!client.contains(at)) {
-        flags = 0;
-        if (at.y() < client.top())
-            flags |= LVHT_ABOVE;
-        else if (at.y() > client.bottom())
-            flags |= LVHT_BELOW;
-        if (at.x() < client.left())
-            flags |= LVHT_TOLEFT;
-        else if (at.x() > client.right())
-            flags |= LVHT_TORIGHT;
+    if (!rect().contains(at)) {
+        flags = SidesBeyond(rect(), at, {LVHT_ABOVE, LVHT_BELOW, LVHT_TOLEFT, LVHT_TORIGHT});
         return -1;
     }
     const QModelIndex hit = indexAt(at - viewport()->geometry().topLeft());

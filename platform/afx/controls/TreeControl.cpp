@@ -1,5 +1,6 @@
 #include "afx/controls/TreeControl.h"
 
+#include "afx/controls/HitTestSides.h"
 #include "afx/controls/Notify.h"
 #include "afx/controls/QtText.h"
 #include "afx/controls/SelectionDelegate.h"
@@ -329,17 +330,8 @@ QRect TreeControl::itemRect(QTreeWidgetItem* item, bool textOnly) const
 
 QTreeWidgetItem* TreeControl::hitTest(const QPoint& at, UINT& flags) const
 {
-    const QRect client = rect();
-    if (!client.contains(at)) {
-        flags = 0;
-        if (at.y() < client.top())
-            flags |= TVHT_ABOVE;
-        else if (at.y() > client.bottom())
-            flags |= TVHT_BELOW;
-        if (at.x() < client.left())
-            flags |= TVHT_TOLEFT;
-        else if (at.x() > client.right())
-            flags |= TVHT_TORIGHT;
+    if (!rect().contains(at)) {
+        flags = SidesBeyond(rect(), at, {TVHT_ABOVE, TVHT_BELOW, TVHT_TOLEFT, TVHT_TORIGHT});
         return nullptr;
     }
     QTreeWidgetItem* item = viewport()->geometry().contains(at) ? itemAt(at - viewport()->geometry().topLeft()) : nullptr;

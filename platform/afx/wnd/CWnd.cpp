@@ -693,11 +693,12 @@ void CWnd::ClientToScreen(LPPOINT lpPoint) const
 
 void CWnd::ClientToScreen(LPRECT lpRect) const
 {
-    if (!lpRect || !m_pWidget)
+    if (!lpRect)
         return;
-    const QPoint offset = m_pWidget->mapToGlobal(QPoint(0, 0));
-    *lpRect = {lpRect->left + offset.x(), lpRect->top + offset.y(), lpRect->right + offset.x(),
-               lpRect->bottom + offset.y()};
+    POINT corners[2] = {{lpRect->left, lpRect->top}, {lpRect->right, lpRect->bottom}};
+    ClientToScreen(&corners[0]);
+    ClientToScreen(&corners[1]);
+    *lpRect = {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
 }
 
 void CWnd::ScreenToClient(LPPOINT lpPoint) const
@@ -710,11 +711,12 @@ void CWnd::ScreenToClient(LPPOINT lpPoint) const
 
 void CWnd::ScreenToClient(LPRECT lpRect) const
 {
-    if (!lpRect || !m_pWidget)
+    if (!lpRect)
         return;
-    const QPoint offset = m_pWidget->mapFromGlobal(QPoint(0, 0));
-    *lpRect = {lpRect->left + offset.x(), lpRect->top + offset.y(), lpRect->right + offset.x(),
-               lpRect->bottom + offset.y()};
+    POINT corners[2] = {{lpRect->left, lpRect->top}, {lpRect->right, lpRect->bottom}};
+    ScreenToClient(&corners[0]);
+    ScreenToClient(&corners[1]);
+    *lpRect = {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
 }
 
 CMenu* CWnd::GetMenu() const
