@@ -1,5 +1,5 @@
 // Context menus asked of the list and the tree: a right click whose NM_RCLICK the owner leaves
-// alone, Shift+F10 and the Menu key; what a handler finds out where to put the menu with
+// alone, a right click on a plain window, Shift+F10 and the Menu key; what a handler finds out where to put the menu with
 // (GetItemRect, HitTest, ClientToScreen); and an unhandled request going on to the parent.
 
 #include "controls_support.h"
@@ -181,6 +181,21 @@ TEST_F(ContextMenuTest, ATreeWithoutAHandlerLeavesTheRightClickToItsParent)
     UINT flags = 0;
     EXPECT_EQ(m_tree.HitTest(client, &flags), m_registry);
     EXPECT_EQ(flags, TVHT_ONITEMLABEL);
+}
+
+TEST_F(ContextMenuTest, AWindowOfTheProgramsOwnAsksForItsMenuAsTheRightButtonComesUp)
+{
+    CWnd plain;
+    ASSERT_TRUE(plain.Create(nullptr, nullptr, WS_VISIBLE, RECT{0, 300, 100, 350}, &m_host, 200));
+    QTest::mousePress(plain.GetWidget(), Qt::RightButton, {}, QPoint(10, 20));
+    EXPECT_TRUE(m_host.calls.empty());
+    QTest::mouseRelease(plain.GetWidget(), Qt::RightButton, {}, QPoint(10, 20));
+    ASSERT_EQ(m_host.calls.size(), 1u);
+    EXPECT_EQ(m_host.calls[0].pWnd, &plain);
+    const QPoint screen = plain.GetWidget()->mapToGlobal(QPoint(10, 20));
+    EXPECT_EQ(m_host.calls[0].point, CPoint(screen.x(), screen.y()));
+    QTest::mouseClick(plain.GetWidget(), Qt::LeftButton, {}, QPoint(10, 20));
+    EXPECT_EQ(m_host.calls.size(), 1u);
 }
 
 TEST_F(ContextMenuTest, FromTheKeyboardThePointIsMinusOneAndTheHandlerPlacesTheMenuByTheFocusedRow)

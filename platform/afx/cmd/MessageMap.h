@@ -170,6 +170,8 @@ inline F AfxMsgUncast(AFX_PMSG pfn)
     {WM_LBUTTONDOWN, 0, 0, 0, AfxSig_vwp, AFX_MSG_CAST(void (CWnd::*)(UINT, POINT), &ThisClass::OnLButtonDown)},
 #define ON_WM_RBUTTONDOWN() \
     {WM_RBUTTONDOWN, 0, 0, 0, AfxSig_vwp, AFX_MSG_CAST(void (CWnd::*)(UINT, POINT), &ThisClass::OnRButtonDown)},
+#define ON_WM_RBUTTONUP() \
+    {WM_RBUTTONUP, 0, 0, 0, AfxSig_vwp, AFX_MSG_CAST(void (CWnd::*)(UINT, POINT), &ThisClass::OnRButtonUp)},
 #define ON_WM_CONTEXTMENU() \
     {WM_CONTEXTMENU, 0, 0, 0, AfxSig_vWndp, AFX_MSG_CAST(void (CWnd::*)(CWnd*, CPoint), &ThisClass::OnContextMenu)},
 #define ON_WM_INITMENUPOPUP() \

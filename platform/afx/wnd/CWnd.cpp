@@ -1,5 +1,6 @@
 #include "afx/wnd/CWnd.h"
 
+#include "afx/controls/Notify.h"
 #include "afx/dialogs/MessageBoxRunner.h"
 #include "afx/menu/CMenu.h"
 #include "afx/menu/MenuWidgets.h"
@@ -91,6 +92,16 @@ void AfxWidget::paintEvent(QPaintEvent*)
         pWnd->SendMessage(WM_PAINT);
 }
 
+void AfxWidget::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+void AfxWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
 bool WndEventBridge::eventFilter(QObject* watched, QEvent* event)
 {
     auto* widget = qobject_cast<QWidget*>(watched);
@@ -125,6 +136,15 @@ bool WndEventBridge::eventFilter(QObject* watched, QEvent* event)
             pWnd->SendMessage(WM_LBUTTONDOWN, 0, lp);
         else if (me->button() == Qt::RightButton)
             pWnd->SendMessage(WM_RBUTTONDOWN, 0, lp);
+        return false;
+    }
+    case QEvent::MouseButtonRelease: {
+        // A window of the program's own; the controls say NM_RCLICK and ask for their menu themselves.
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (me->button() == Qt::RightButton && dynamic_cast<AfxWidget*>(widget)) {
+            const POINT pt = pointOf(me);
+            pWnd->SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(static_cast<WORD>(pt.x), static_cast<WORD>(pt.y)));
+        }
         return false;
     }
     default:
@@ -371,6 +391,12 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_CLOSE)
         DestroyWindow();
+    // A right click that the window leaves alone asks for a context menu at the pointer.
+    if (message == WM_RBUTTONUP && m_pWidget) {
+        const QPoint at = m_pWidget->mapToGlobal(QPoint(static_cast<short>(LOWORD(static_cast<DWORD_PTR>(lParam))),
+                                                         static_cast<short>(HIWORD(static_cast<DWORD_PTR>(lParam)))));
+        afx::detail::SendContextMenu(this, at);
+    }
     // A child that leaves its context menu alone lets its parent offer one.
     if (message == WM_CONTEXTMENU && (m_dwStyle & WS_CHILD) && m_pParent)
         return m_pParent->SendMessage(message, wParam, lParam);
@@ -796,6 +822,11 @@ void CWnd::OnLButtonDown(UINT, POINT)
 }
 
 void CWnd::OnRButtonDown(UINT, POINT)
+{
+    Default();
+}
+
+void CWnd::OnRButtonUp(UINT, POINT)
 {
     Default();
 }

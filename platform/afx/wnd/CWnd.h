@@ -107,6 +107,8 @@ public:
     void OnSize(UINT nType, int cx, int cy);
     void OnLButtonDown(UINT nFlags, POINT point);
     void OnRButtonDown(UINT nFlags, POINT point);
+    // Left to the default, the release asks for the context menu.
+    void OnRButtonUp(UINT nFlags, POINT point);
     // pWnd is the window the user right-clicked, or the focused one for Shift+F10 and the Menu
     // key; pos is in screen coordinates, (-1, -1) from the keyboard. Unhandled, a child window
     // passes the message on to its parent.
