@@ -149,9 +149,11 @@ TEST(Menu, TheMenuBarTakesAPopupAfterViewWhoseItemsComeAndGoWhileTheProgramRuns)
     s.frame->m_shownMachine = ID_MACHINE_FIRST + 1;
     QString prompt;
     bool firstChecked = true;
+    bool firstMarked = true;
     bool secondChecked = false;
     withBarMenu(s.frame, "Machine", [&](QMenu* menu) {
         firstChecked = itemOf(menu, ID_MACHINE_FIRST)->isChecked();
+        firstMarked = itemOf(menu, ID_MACHINE_FIRST)->isCheckable(); // an empty box, or nothing
         secondChecked = itemOf(menu, ID_MACHINE_FIRST + 1)->isChecked();
         menu->setActiveAction(itemOf(menu, ID_MACHINE_FIRST));
         prompt = QString::fromStdString(s.frame->m_wndStatusBar.GetPaneText(0).str());
@@ -159,6 +161,7 @@ TEST(Menu, TheMenuBarTakesAPopupAfterViewWhoseItemsComeAndGoWhileTheProgramRuns)
         clickItem(menu, ID_MACHINE_FIRST);
     });
     EXPECT_FALSE(firstChecked);
+    EXPECT_FALSE(firstMarked);
     EXPECT_TRUE(secondChecked);
     EXPECT_EQ(prompt, "Show the startup programs of Games Bottle");
     // One handler serves the range, and learns which item it was.

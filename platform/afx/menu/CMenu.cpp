@@ -160,7 +160,7 @@ BOOL CMenu::ModifyMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem, LPCTSTR
         at.action->setText(text);
         SetCommandOf(at.action, static_cast<UINT>(nIDNewItem));
         at.action->setEnabled(!(nFlags & (MF_GRAYED | MF_DISABLED)));
-        at.action->setCheckable((nFlags & MF_CHECKED) != 0 || at.action->isCheckable());
+        at.action->setCheckable((nFlags & MF_CHECKED) != 0);
         at.action->setChecked((nFlags & MF_CHECKED) != 0);
         return TRUE;
     }
@@ -192,7 +192,7 @@ UINT CMenu::CheckMenuItem(UINT nIDCheckItem, UINT nCheck)
     if (!at.action)
         return NoItem;
     const UINT before = at.action->isChecked() ? MF_CHECKED : MF_UNCHECKED;
-    at.action->setCheckable(true);
+    at.action->setCheckable((nCheck & MF_CHECKED) != 0);
     at.action->setChecked((nCheck & MF_CHECKED) != 0);
     return before;
 }

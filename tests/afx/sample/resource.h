@@ -7,3 +7,4 @@
 // The run-time machine menu's items: one command of the range for each machine listed.
 #define ID_MACHINE_FIRST 32800
 #define ID_MACHINE_LAST 32899
+#define ID_MACHINE_OPEN 32900
