@@ -376,7 +376,9 @@ TEST_F(FileDialogTest, AFolderTypedOpensAndEmptiesTheNameSoASecondEnterTakesNoth
         {"C:\\Tools\\", m_tools},
         {QString::fromStdString((m_tools / "Sub").string()), m_tools / "Sub"},
     };
-    for (const auto& [typed, folder] : cases) {
+    for (const auto& c : cases) {
+        const QString typed = c.first;
+        const fs::path folder = c.second;
         CFileDialog dlg(TRUE, nullptr, nullptr, 0, nullptr, nullptr);
         dlg.m_ofn.lpstrInitialDir = "c:\\";
         QString opened;

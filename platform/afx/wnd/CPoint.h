@@ -15,6 +15,6 @@ public:
         x += xOffset;
         y += yOffset;
     }
-    bool operator==(const POINT& other) const { return x == other.x && y == other.y; }
+    friend bool operator==(const CPoint& a, const CPoint& b) { return a.x == b.x && a.y == b.y; }
     operator LPPOINT() { return this; }
 };
