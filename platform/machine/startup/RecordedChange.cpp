@@ -8,15 +8,17 @@ Status changeRecorded(OpenedMachine& machine, MachineFile& file, const RecordedE
 {
     std::vector<changes::Change> records;
     std::string declined;
+    bool recorded = false;
     RegistrySource::Outcome outcome = file.source->update(machine.keysOf(file), [&](RegistryEdit& keys) {
         records.clear();
         return change(keys, records, declined);
     }, [&] {
         Status kept = journal.append(records);
         declined = kept ? "" : kept.error();
-        return kept.ok();
+        return recorded = kept.ok();
     });
-    if (outcome.status == RegistrySource::Status::Failed)
+    // The records are on disk, the change is not (a write that failed, a hive found damaged).
+    if (recorded && !outcome.ok())
         journal.cancelLast();
     return statusOf(outcome, declined);
 }

@@ -7,6 +7,7 @@
 #include "machine/journal/RemovalJournal.h"
 #include "machine/registry/RegistryFile.h"
 #include "machine/startup/StartupSet.h"
+#include "HiveFixture.h"
 #include "TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -203,6 +204,29 @@ TEST_F(StartupSetTest, RecordsKeepWhatTheChangePutInPlace)
     EXPECT_EQ(values[0].type, 1u);
     EXPECT_EQ(values[0].to, "Software\\Pellomarch\\Disabled\\hklm-run");
     EXPECT_FALSE(values[0].data.empty());
+}
+
+// A hive found damaged under the change's lock refuses it after its record was kept: the record is
+// marked taken back, so that undo does not take back a change that was never made.
+TEST(StartupSetOffline, AChangeRefusedAfterItsRecordLeavesNothingForUndo)
+{
+    testing_support::TestFolder folder;
+    testing_support::ScopedEnv state("XDG_STATE_HOME", (folder / "state").string());
+    const fs::path root = folder / "windows";
+    testing_support::makeWindowsInstallation(root, { testing_support::textEntry(testing_support::RunKey, "Agent", "agent.exe") });
+    const fs::path software = root / "Windows/System32/config/SOFTWARE";
+    testing_support::pointSubkeyAt(software, "Microsoft\\Windows\\CurrentVersion", "Run", "Microsoft\\Windows");
+    const std::string damaged = readFile(software);
+
+    StartupSet set(root);
+    ASSERT_EQ(set.kind(), MachineKind::WindowsInstallation);
+    auto added = set.add(*parseEntryName(MachineKind::WindowsInstallation, "hklm-run/New"), "new.exe");
+    ASSERT_FALSE(added);
+    EXPECT_NE(added.error().find("damaged"), std::string::npos) << added.error();
+    EXPECT_EQ(readFile(software), damaged);
+    auto undone = set.undo();
+    ASSERT_FALSE(undone);
+    EXPECT_NE(undone.error().find("no change"), std::string::npos) << undone.error();
 }
 
 } // namespace
