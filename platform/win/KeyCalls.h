@@ -72,7 +72,8 @@ LONG enumKey(const KeyContents& key, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchN
              LPDWORD lpcchClass, FILETIME* lpftLastWriteTime);
 // The value an A function's name names (none for a name that is not exact UTF-8).
 std::optional<machine::RegistryValueView> valueNamed(const KeyContents& key, LPCSTR lpValueName);
-// The value as RegQueryValueExA hands it out; a missing one says a size of 0.
+// The value as RegQueryValueExA hands it out; a missing one says a size of 0 to a call without a
+// buffer and leaves a buffer's size alone.
 LONG queryValue(const std::optional<machine::RegistryValueView>& value, LPDWORD lpType, LPBYTE lpData,
                 LPDWORD lpcbData);
 

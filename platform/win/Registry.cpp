@@ -446,13 +446,14 @@ LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY p
     if (!phkResult)
         return ERROR_INVALID_PARAMETER;
     if (hKey == HKEY_CLASSES_ROOT) {
-        // The classes root takes a path from its top and hands out itself for no path.
-        while (lpSubKey && *lpSubKey == '\\')
-            ++lpSubKey;
+        // The classes root hands out itself for no path, and takes a path from its top: "\\"
+        // alone opens a new handle of the root.
         if (!lpSubKey || !*lpSubKey) {
             *phkResult = HKEY_CLASSES_ROOT;
             return ERROR_SUCCESS;
         }
+        while (*lpSubKey == '\\')
+            ++lpSubKey;
     }
     if (backend_keys::holds(hKey))
         return backend_keys::openKey(hKey, lpSubKey, samDesired, phkResult);
