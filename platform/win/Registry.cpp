@@ -1,11 +1,12 @@
 #include "win/Registry.h"
 
-#include "machine/root/MachineRoot.h"
-#include "machine/registry/RegistryStore.h"
+#include "machine/live/MachineRegistry.h"
+#include "machine/registry/KeyPath.h"
+#include "machine/registry/RegistrySource.h"
 #include "machine/registry/RegistryText.h"
 #include "machine/registry/RegistryTypes.h"
-#include "machine/journal/RemovalJournal.h"
-#include "win/BackendKeys.h"
+#include "machine/registry/VolatileKeys.h"
+#include "machine/root/MachineRoot.h"
 #include "win/KeyCalls.h"
 #include "win/KeyHandles.h"
 #include "win/RegistryAnsi.h"
@@ -18,27 +19,36 @@
 
 namespace {
 
+using machine::MachineRegistry;
 using machine::RegistryFile;
-using machine::RegistryStore;
+using machine::RegistrySource;
 using machine::RegistryTime;
 using machine::RegistryValue;
 using machine::RegistryValueView;
+using machine::VolatileKeys;
 namespace text = machine::registry_text;
 using namespace win_registry;
 
-// A key as a handle holds it. The handle keeps the file it last read: the disk is looked at when a
-// key is opened and before a change, and in between the handle follows this process's own changes
-// only, so that a listing costs one look at the disk, not one per call.
+// A key as a handle holds it, over the source that serves its root (the machine's text file, a
+// running server, a hive). The handle keeps the file its source last handed out for it: the source
+// is looked at when a key is opened and before a change, and in between the handle follows this
+// process's own changes only (the source's count tells it when), so that a listing costs one look
+// at the source, not one per call.
 struct OpenKey {
-    RegistryStore* store = nullptr;
+    RegistrySource* source = nullptr;
+    VolatileKeys* volatiles = nullptr; // the source's, where it keeps any
     std::u16string path;
     REGSAM access = 0;
-    bool predefined = false; // a root that exists even where the file has no section for it
-    bool deferred = false;   // deletions made through this handle are written when it closes
-    bool isVolatile = false; // one of the store's volatile keys, which the file never holds
+    bool predefined = false;  // a root that exists even where the source has no key for it
+    bool readOnly = false;    // below a root through which nothing may be changed
+    bool machineKey = false;  // in HKEY_LOCAL_MACHINE's registry, which has a 32-bit view
+    bool classesRoot = false; // below HKEY_CLASSES_ROOT, which marks its handles
+    bool deferred = false;    // removals made through this handle are written when it closes
+    bool isVolatile = false;  // one of the source's volatile keys, which the file never holds
 
     std::shared_ptr<const RegistryFile> file;
     RegistryFile::Key key;
+    std::uint64_t seen = 0; // the source's count when `file` was handed out
     // The value last enumerated, as the file keeps it in UTF-8, so that the queries of the name
     // just handed out (its size, then its data) find it at once; valid while lastFile is `file`
     // with lastEdits.
@@ -52,21 +62,23 @@ struct OpenKey {
 using RootKey = std::unique_ptr<OpenKey>;
 
 // Made before any code runs, so that the calls find it without a check.
-constinit KeyHandles<OpenKey> g_openKeys(0);
+constinit KeyHandles<OpenKey> g_openKeys;
 
 KeyHandles<OpenKey>& openKeys()
 {
     return g_openKeys;
 }
 
-LONG codeOf(RegistryStore::Status status)
+LONG codeOf(const RegistrySource::Outcome& outcome)
 {
-    switch (status) {
-    case RegistryStore::Status::Ok: return ERROR_SUCCESS;
-    case RegistryStore::Status::Missing: return ERROR_FILE_NOT_FOUND;
-    case RegistryStore::Status::BadFile: return ERROR_BADDB;
-    case RegistryStore::Status::AccessDenied: return ERROR_ACCESS_DENIED;
-    case RegistryStore::Status::WriteFailed: return ERROR_REGISTRY_IO_FAILED;
+    using Status = RegistrySource::Status;
+    switch (outcome.status) {
+    case Status::Ok:
+    case Status::Declined: return ERROR_SUCCESS;
+    case Status::Missing: return ERROR_FILE_NOT_FOUND;
+    case Status::BadFile: return ERROR_BADDB;
+    case Status::Refused: return ERROR_ACCESS_DENIED;
+    case Status::Failed: return ERROR_REGISTRY_IO_FAILED;
     }
     return ERROR_REGISTRY_IO_FAILED;
 }
@@ -77,24 +89,26 @@ bool isPredefined(HKEY key)
     return key == HKEY_LOCAL_MACHINE || key == HKEY_CLASSES_ROOT || key == HKEY_CURRENT_USER;
 }
 
-// Where a predefined key leads: the store of its file and its path there. Every handle opened
-// below it keeps that store, so a root of another file (or another backend) is a case here.
+// Where a predefined key leads for the current machine: the source of its registry and its path
+// there. Every handle opened below it keeps that source.
 LONG predefinedKey(HKEY key, OpenKey& out)
 {
     const machine::MachineRoot* root = machine::MachineRoot::current();
     if (!root)
         return ERROR_FILE_NOT_FOUND;
-    if (key == HKEY_CURRENT_USER) {
-        // The user's file, relative to the user's own key as Wine writes it.
-        if (!root->ensureUserRegistry())
-            return ERROR_ACCESS_DENIED;
-        out.store = &RegistryStore::forFile(root->userRegistryFile());
-    } else {
-        out.store = &RegistryStore::forFile(root->systemRegistryFile());
-    }
-    out.path = key == HKEY_CLASSES_ROOT ? u"Software\\Classes" : u"";
+    using Root = MachineRegistry::Root;
+    const Root which = key == HKEY_CLASSES_ROOT ? Root::ClassesRoot : key == HKEY_CURRENT_USER ? Root::CurrentUser : Root::LocalMachine;
+    MachineRegistry::Place place;
+    if (LONG result = codeOf(MachineRegistry::place(*root, which, place)))
+        return result;
+    out.source = place.source;
+    out.volatiles = place.source->volatileKeys();
+    out.path = std::move(place.path);
     out.access = KEY_ALL_ACCESS;
     out.predefined = true;
+    out.readOnly = place.readOnly;
+    out.machineKey = place.machineKey;
+    out.classesRoot = key == HKEY_CLASSES_ROOT;
     return ERROR_SUCCESS;
 }
 
@@ -110,34 +124,39 @@ LONG resolve(HKEY key, RootKey& root, OpenKey*& out)
     return out ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
-// Whether a handle of a lasting key already views this process's latest file with its key in it:
+// Whether a handle of a lasting key already views its source's latest file with its key in it:
 // what view() finds on all but the first call of a run, checked without a call.
 inline bool current(const OpenKey& key)
 {
     const RegistryFile* file = key.file.get();
-    return file && file == key.store->currentFile() && file->valid(key.key) && !key.isVolatile
+    return file && key.seen == key.source->generation() && file->valid(key.key) && !key.isVolatile
         && key.key.presence() == RegistryFile::Presence::Present;
 }
 
-// Brings the handle's file up to date: from the disk when `fromDisk`, else this process's latest.
-LONG view(OpenKey& key, bool fromDisk)
+// Takes `file`, just handed out by the handle's source, as the handle's.
+void take(OpenKey& key, std::shared_ptr<const RegistryFile> file)
 {
-    if (fromDisk || !key.file || key.file.get() != key.store->currentFile() || !key.file->valid(key.key)) {
-        RegistryStore::Status status = RegistryStore::Status::Ok;
-        std::shared_ptr<const RegistryFile> file = fromDisk ? nullptr : key.store->current();
+    key.seen = key.source->generation();
+    if (file != key.file || !file->valid(key.key)) {
+        // A new file may be where the old one was freed: the value kept from it goes first.
+        key.lastFile = nullptr;
+        key.file = std::move(file);
+        key.key = key.file->key(key.path);
+    }
+}
+
+// Brings the handle's file up to date: from the disk when `fresh`, else this process's latest.
+LONG view(OpenKey& key, bool fresh)
+{
+    if (fresh || !key.file || key.seen != key.source->generation() || !key.file->valid(key.key)) {
+        RegistrySource::Outcome outcome;
+        std::shared_ptr<const RegistryFile> file = key.source->keyFile(key.path, fresh, outcome);
         if (!file)
-            file = key.store->load(status);
-        if (!file)
-            return codeOf(status);
-        if (file != key.file || !file->valid(key.key)) {
-            // A new file may be where the old one was freed: the value kept from it goes first.
-            key.lastFile = nullptr;
-            key.file = std::move(file);
-            key.key = key.file->key(key.path);
-        }
+            return codeOf(outcome);
+        take(key, std::move(file));
     }
     if (key.isVolatile)
-        return key.store->volatileKeys().find(key.path) ? ERROR_SUCCESS : ERROR_KEY_DELETED;
+        return key.volatiles->find(key.path) ? ERROR_SUCCESS : ERROR_KEY_DELETED;
     switch (key.key.presence()) {
     case RegistryFile::Presence::Present: return ERROR_SUCCESS;
     case RegistryFile::Presence::Malformed: return ERROR_BADDB;
@@ -146,31 +165,54 @@ LONG view(OpenKey& key, bool fromDisk)
     return ERROR_BADDB;
 }
 
-// The rights a handle gets for `desired`; write rights only where the file may be written.
-LONG grant(REGSAM desired, RegistryStore& store, REGSAM& granted)
+// Whether changes may be made at the handle's key now; asked only where one is to be made, as a
+// source may have to look at its files or its server to tell.
+bool writable(OpenKey& key)
 {
-    return win_registry::grant(desired, [&] { return store.writable(); }, granted);
+    return !key.readOnly && key.source->writableAt(key.path);
+}
+
+// The rights a handle gets for `desired`; write rights only where the key may be changed.
+LONG grantFor(REGSAM desired, OpenKey& key)
+{
+    return grant(desired, [&] { return writable(key); }, key.access);
 }
 
 HKEY newHandle(OpenKey key)
 {
     key.deferred = false;
     key.lastFile = nullptr;
-    return openKeys().add(std::move(key));
+    const bool marked = key.classesRoot;
+    return openKeys().add(std::move(key), marked);
 }
 
 // Only the machine key of a 64-bit machine has a 32-bit view of its own (asked only where that
 // view is wanted, as telling the machine's kind costs a look at its file).
 bool hasWow64View(const OpenKey& key, REGSAM access)
 {
-    if (!(access & KEY_WOW64_32KEY))
+    if (!(access & KEY_WOW64_32KEY) || !key.machineKey)
         return false;
     const machine::MachineRoot* root = machine::MachineRoot::current();
-    return root && key.store->file() == root->systemRegistryFile() && root->is64Bit();
+    return root && root->is64Bit();
 }
 
-// The key lpSubKey names below hKey, looked up in the file as it is on disk now; the key need not
-// exist yet. `access` chooses the registry view.
+// Whether the key that holds the handle's key is there in the file just handed out for it.
+LONG parentThere(const OpenKey& parent, const RegistryFile& file)
+{
+    if (parent.predefined)
+        return ERROR_SUCCESS;
+    if (parent.isVolatile)
+        return parent.volatiles->find(parent.path) ? ERROR_SUCCESS : ERROR_KEY_DELETED;
+    switch (file.key(parent.path).presence()) {
+    case RegistryFile::Presence::Present: return ERROR_SUCCESS;
+    case RegistryFile::Presence::Malformed: return ERROR_BADDB;
+    case RegistryFile::Presence::Missing: return ERROR_KEY_DELETED;
+    }
+    return ERROR_BADDB;
+}
+
+// The key lpSubKey names below hKey, looked up in its source as it is now; the key need not exist
+// yet. `access` chooses the registry view.
 LONG locateSubkey(HKEY hKey, LPCSTR lpSubKey, REGSAM access, OpenKey& parent, OpenKey& key)
 {
     RootKey root;
@@ -178,18 +220,26 @@ LONG locateSubkey(HKEY hKey, LPCSTR lpSubKey, REGSAM access, OpenKey& parent, Op
     if (LONG result = resolve(hKey, root, found))
         return result;
     parent = *found;
-    if (LONG result = view(parent, true))
-        return result;
     key = parent;
-    if (LONG result = subkeyPlace(parent.path, parent.predefined, lpSubKey, access, hasWow64View(parent, access), key.path, key.predefined))
+    if (LONG result = subkeyPlace(parent.path, parent.predefined, lpSubKey, access, hasWow64View(parent, access), key.path,
+                                  key.predefined))
         return result;
+    RegistrySource::Outcome outcome;
+    std::shared_ptr<const RegistryFile> file = key.source->keyFile(key.path, true, outcome);
+    if (!file)
+        return codeOf(outcome);
+    if (LONG result = parentThere(parent, *file))
+        return result;
+    key.lastFile = nullptr;
+    key.seen = key.source->generation();
+    key.file = std::move(file);
     key.key = key.file->key(key.path);
     // A volatile key hides one that another process may have put in the file at its place since.
-    key.isVolatile = key.store->volatileKeys().find(key.path) != nullptr;
+    key.isVolatile = key.volatiles && key.volatiles->find(key.path) != nullptr;
     return ERROR_SUCCESS;
 }
 
-// A handle of this table: its mark tells it from a backend's, so no backend is asked about it.
+// A handle of the table, found without a look at the predefined keys.
 OpenKey* ownHandle(HKEY key)
 {
     return openKeys().find(key);
@@ -208,7 +258,7 @@ LONG reading(HKEY hKey, REGSAM right, RootKey& root, OpenKey*& key, OpenKey* own
     return current(*key) ? ERROR_SUCCESS : view(*key, false);
 }
 
-// Whether an open handle may read through `right` and already views this process's latest file
+// Whether an open handle may read through `right` and already views its source's latest file
 // with its lasting key in it: the common case of a listing's calls, which then need nothing more.
 inline bool readsCurrent(const OpenKey& key, REGSAM right)
 {
@@ -248,7 +298,7 @@ inline LONG copyLastValue(const OpenKey& key, LPDWORD type, LPBYTE data, LPDWORD
     return copyText(value.type, key.last.text, type, data, size);
 }
 
-KeyContents::Summary summaryOf(const machine::VolatileKeys::Key& key)
+KeyContents::Summary summaryOf(const VolatileKeys::Key& key)
 {
     return { key.className, key.written.fileTime, key.values.size() };
 }
@@ -257,7 +307,7 @@ KeyContents::Summary summaryOf(const machine::VolatileKeys::Key& key)
 class FileContents final : public KeyContents {
 public:
     explicit FileContents(const OpenKey& key)
-        : m_file(*key.file), m_volatile(key.store->volatileKeys()), m_key(key.key), m_path(key.path)
+        : m_file(*key.file), m_volatile(key.volatiles), m_key(key.key), m_path(key.path)
     {
     }
 
@@ -273,9 +323,10 @@ public:
         if (!m_file.keysReadable())
             return ERROR_BADDB;
         names = m_file.subkeys(m_path);
-        for (std::u16string& name : m_volatile.subkeys(m_path))
-            if (std::none_of(names.begin(), names.end(), [&](const std::u16string& n) { return text::equalFolded(n, name); }))
-                names.push_back(std::move(name));
+        if (m_volatile)
+            for (std::u16string& name : m_volatile->subkeys(m_path))
+                if (std::none_of(names.begin(), names.end(), [&](const std::u16string& n) { return text::equalFolded(n, name); }))
+                    names.push_back(std::move(name));
         return ERROR_SUCCESS;
     }
     LONG subkeyAt(std::size_t position, std::u16string& name) const override
@@ -283,7 +334,7 @@ public:
         if (!m_file.keysReadable())
             return ERROR_BADDB;
         std::optional<std::u16string> found;
-        if (m_volatile.hasSubkeys(m_path)) {
+        if (m_volatile && m_volatile->hasSubkeys(m_path)) {
             std::vector<std::u16string> names;
             subkeys(names);
             if (position < names.size())
@@ -300,8 +351,8 @@ public:
     // nothing of it is taken.
     LONG subkeySummary(std::u16string_view name, bool, Summary& out) const override
     {
-        const std::u16string path = join(m_path, std::u16string(name));
-        if (const auto* sub = m_volatile.find(path)) {
+        const std::u16string path = machine::keyJoin(m_path, name);
+        if (const auto* sub = m_volatile ? m_volatile->find(path) : nullptr) {
             out = summaryOf(*sub);
             return ERROR_SUCCESS;
         }
@@ -314,8 +365,8 @@ public:
     }
     std::u16string subkeyClass(std::u16string_view name) const override
     {
-        const std::u16string path = join(m_path, std::u16string(name));
-        if (const auto* sub = m_volatile.find(path))
+        const std::u16string path = machine::keyJoin(m_path, name);
+        if (const auto* sub = m_volatile ? m_volatile->find(path) : nullptr)
             return sub->className;
         auto sub = m_file.keyInfo(path);
         return sub ? sub->className : std::u16string();
@@ -323,7 +374,7 @@ public:
 
 private:
     const RegistryFile& m_file;
-    const machine::VolatileKeys& m_volatile;
+    const VolatileKeys* m_volatile;
     const RegistryFile::Key& m_key;
     const std::u16string& m_path;
 };
@@ -331,7 +382,7 @@ private:
 // A volatile key as the reading functions see it; every subkey of it is volatile too.
 class VolatileContents final : public KeyContents {
 public:
-    VolatileContents(const machine::VolatileKeys& keys, const machine::VolatileKeys::Key& key)
+    VolatileContents(const VolatileKeys& keys, const VolatileKeys::Key& key)
         : m_keys(keys), m_key(key)
     {
     }
@@ -354,40 +405,36 @@ public:
     }
     LONG subkeySummary(std::u16string_view name, bool, Summary& out) const override
     {
-        const auto* sub = m_keys.find(join(m_key.path, std::u16string(name)));
+        const auto* sub = m_keys.find(machine::keyJoin(m_key.path, name));
         out = sub ? summaryOf(*sub) : Summary{};
         return ERROR_SUCCESS;
     }
     std::u16string subkeyClass(std::u16string_view name) const override
     {
-        const auto* sub = m_keys.find(join(m_key.path, std::u16string(name)));
+        const auto* sub = m_keys.find(machine::keyJoin(m_key.path, name));
         return sub ? sub->className : std::u16string();
     }
 
 private:
-    const machine::VolatileKeys& m_keys;
-    const machine::VolatileKeys::Key& m_key;
+    const VolatileKeys& m_keys;
+    const VolatileKeys::Key& m_key;
 };
 
 // Calls `use` with the face of the key an up-to-date handle stands for.
 template<typename Use>
 LONG withContents(const OpenKey& key, Use&& use)
 {
-    if (key.isVolatile) {
-        const machine::VolatileKeys& keys = key.store->volatileKeys();
-        return use(VolatileContents(keys, *keys.find(key.path)));
-    }
+    if (key.isVolatile)
+        return use(VolatileContents(*key.volatiles, *key.volatiles->find(key.path)));
     return use(FileContents(key));
 }
 
-// RegEnumValueA and RegQueryValueExA beyond the handle that is up to date already: a backend's
-// handle, a predefined key, a handle to bring up to date, a volatile key. Out of line, so that the
-// listing's calls stay small.
+// RegEnumValueA and RegQueryValueExA beyond the handle that is up to date already: a predefined
+// key, a handle to bring up to date, a volatile key. Out of line, so that the listing's calls stay
+// small.
 [[gnu::noinline]] LONG enumValueOfAnyKey(HKEY hKey, OpenKey* own, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName,
                                          LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData)
 {
-    if (!own && backend_keys::holds(hKey))
-        return backend_keys::enumValue(hKey, dwIndex, lpValueName, lpcchValueName, lpType, lpData, lpcbData);
     RootKey root;
     OpenKey* key = nullptr;
     if (LONG result = reading(hKey, KEY_QUERY_VALUE, root, key, own))
@@ -403,8 +450,6 @@ LONG withContents(const OpenKey& key, Use&& use)
 [[gnu::noinline]] LONG queryValueOfAnyKey(HKEY hKey, OpenKey* own, LPCSTR lpValueName, LPDWORD lpType, LPBYTE lpData,
                                           LPDWORD lpcbData)
 {
-    if (!own && backend_keys::holds(hKey))
-        return backend_keys::queryValue(hKey, lpValueName, lpType, lpData, lpcbData);
     RootKey root;
     OpenKey* key = nullptr;
     if (LONG result = reading(hKey, KEY_QUERY_VALUE, root, key, own))
@@ -416,17 +461,10 @@ LONG withContents(const OpenKey& key, Use&& use)
     });
 }
 
-// The folder-like parent of `path`: empty for a key at the top.
-std::u16string_view parentPath(std::u16string_view path)
-{
-    std::size_t slash = path.rfind(u'\\');
-    return slash == std::u16string_view::npos ? std::u16string_view() : path.substr(0, slash);
-}
-
 // Makes the volatile key `key` stands for, with the keys missing between it and `parent`.
 void createVolatile(const OpenKey& parent, OpenKey& key, std::u16string_view className)
 {
-    machine::VolatileKeys& keys = key.store->volatileKeys();
+    VolatileKeys& keys = *key.volatiles;
     const RegistryTime now = RegistryTime::now();
     for (std::size_t end = parent.path.size(); end < key.path.size();) {
         std::size_t next = key.path.find(u'\\', end + 1);
@@ -436,6 +474,22 @@ void createVolatile(const OpenKey& parent, OpenKey& key, std::u16string_view cla
             keys.create(path, end == key.path.size() ? className : std::u16string_view(), now);
     }
     key.isVolatile = true;
+}
+
+// The keys a change at `path` below the handle's key `holder` reads, as a source that fetches keys
+// needs them named: the holder's own only where it may be gone (a predefined key never is).
+std::vector<std::u16string> keysOfChange(const OpenKey& holder, const std::u16string& path)
+{
+    if (holder.predefined || holder.path == path)
+        return { path };
+    return { holder.path, path };
+}
+
+// What a change through the handle's source came to: `declined` is the code where the change
+// itself found that it could not be made.
+LONG changed(const RegistrySource::Outcome& outcome, LONG declined)
+{
+    return outcome.status == RegistrySource::Status::Declined ? declined : codeOf(outcome);
 }
 
 } // namespace
@@ -455,8 +509,6 @@ LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY p
         while (*lpSubKey == '\\')
             ++lpSubKey;
     }
-    if (backend_keys::holds(hKey))
-        return backend_keys::openKey(hKey, lpSubKey, samDesired, phkResult);
     OpenKey parent, key;
     LONG located = locateSubkey(hKey, lpSubKey, samDesired, parent, key);
     if (located == ERROR_INVALID_HANDLE)
@@ -468,7 +520,7 @@ LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY p
         return ERROR_BADDB;
     if (!key.isVolatile && !key.predefined && !key.key.present())
         return ERROR_FILE_NOT_FOUND;
-    if (LONG result = grant(samDesired, *key.store, key.access))
+    if (LONG result = grantFor(samDesired, key))
         return result;
     *phkResult = newHandle(std::move(key));
     return ERROR_SUCCESS;
@@ -481,27 +533,28 @@ LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR lpClass, DWORD dwO
     if (!phkResult || !lpSubKey)
         return ERROR_INVALID_PARAMETER;
     *phkResult = nullptr;
-    if (backend_keys::holds(hKey))
-        return backend_keys::createKey(hKey, lpSubKey, dwOptions, samDesired, phkResult, lpdwDisposition);
     OpenKey parent, key;
     if (LONG result = locateSubkey(hKey, lpSubKey, samDesired, parent, key))
         return result;
     if (!key.isVolatile && key.key.presence() == RegistryFile::Presence::Malformed)
         return ERROR_BADDB;
-    if (LONG result = grant(samDesired, *key.store, key.access))
+    if (LONG result = grantFor(samDesired, key))
         return result;
 
     // The option counts only for a key that is made: an existing key keeps its kind.
     DWORD disposition = REG_OPENED_EXISTING_KEY;
     if (!key.isVolatile && !key.predefined && !key.key.present()) {
         // As on Windows, the parent handle's rights do not govern making a key below it.
-        if (!key.store->writable())
+        if (!writable(key))
             return ERROR_ACCESS_DENIED;
         std::u16string className = lpClass ? text::toUtf16(lpClass) : std::u16string();
-        const bool underVolatile = key.store->volatileKeys().covers(parentPath(key.path));
+        const bool underVolatile = key.volatiles && key.volatiles->covers(machine::keyParent(key.path));
         if (underVolatile && !(dwOptions & REG_OPTION_VOLATILE))
             return ERROR_CHILD_MUST_BE_VOLATILE;
         if (dwOptions & REG_OPTION_VOLATILE) {
+            // A source that keeps no such keys (a hive) could only be given one that lasts.
+            if (!key.volatiles)
+                return NotSupported;
             createVolatile(parent, key, className);
             if (lpdwDisposition)
                 *lpdwDisposition = REG_CREATED_NEW_KEY;
@@ -509,14 +562,14 @@ LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR lpClass, DWORD dwO
             return ERROR_SUCCESS;
         }
         bool created = false;
-        auto status = key.store->update([&](RegistryFile& f) {
-            if (!parent.predefined && !f.hasKey(parent.path))
+        RegistrySource::Outcome outcome = key.source->update(keysOfChange(parent, key.path), [&](machine::RegistryEdit& edit) {
+            if (!parent.predefined && !edit.hasKey(parent.path))
                 return false;
-            created = f.createKey(key.path, className, RegistryTime::now()) == RegistryFile::CreateResult::Created;
+            created = !edit.hasKey(key.path) && edit.createKeyOfClass(key.path, className);
             return created;
         });
-        if (status != RegistryStore::Status::Ok)
-            return codeOf(status);
+        if (LONG result = changed(outcome, ERROR_SUCCESS))
+            return result;
         if (created)
             disposition = REG_CREATED_NEW_KEY;
         else if (LONG result = view(key, true))
@@ -536,9 +589,6 @@ LONG RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD, LPD
     hKey = canonicalKey(hKey);
     if (lpClass && !lpcchClass)
         return ERROR_INVALID_PARAMETER;
-    if (backend_keys::holds(hKey))
-        return backend_keys::queryInfoKey(hKey, lpClass, lpcchClass, lpcSubKeys, lpcbMaxSubKeyLen, lpcbMaxClassLen, lpcValues,
-                                          lpcbMaxValueNameLen, lpcbMaxValueLen, lpcbSecurityDescriptor, lpftLastWriteTime);
     RootKey root;
     OpenKey* key = nullptr;
     if (LONG result = reading(hKey, KEY_QUERY_VALUE, root, key))
@@ -577,8 +627,6 @@ LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BY
     hKey = canonicalKey(hKey);
     if (!lpData && cbData)
         return ERROR_INVALID_PARAMETER;
-    if (backend_keys::holds(hKey))
-        return backend_keys::setValue(hKey, lpValueName, dwType, lpData, cbData);
     RootKey root;
     OpenKey* key = nullptr;
     if (LONG result = resolve(hKey, root, key))
@@ -586,13 +634,14 @@ LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BY
     RegistryValue value;
     if (LONG result = valueToSet(key->access, key->path, lpValueName, dwType, lpData, cbData, value))
         return result;
+    if (key->readOnly)
+        return ERROR_ACCESS_DENIED;
     if (key->isVolatile) {
-        machine::VolatileKeys& keys = key->store->volatileKeys();
-        const auto* stored = keys.find(key->path);
+        const auto* stored = key->volatiles->find(key->path);
         if (!stored)
             return ERROR_KEY_DELETED;
         if (!holdsAlready(valueIn(stored->values, value.name), value))
-            keys.setValue(key->path, std::move(value), RegistryTime::now());
+            key->volatiles->setValue(key->path, std::move(value), RegistryTime::now());
         return ERROR_SUCCESS;
     }
 
@@ -605,26 +654,23 @@ LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BY
 
     const std::u16string path = key->path;
     const bool predefined = key->predefined;
-    LONG outcome = ERROR_SUCCESS;
-    auto status = key->store->update([&](RegistryFile& f) {
-        RegistryTime now = RegistryTime::now();
-        if (!f.hasKey(path)) {
+    LONG missing = ERROR_SUCCESS;
+    RegistrySource::Outcome outcome = key->source->update({ path }, [&](machine::RegistryEdit& edit) {
+        if (!edit.hasKey(path)) {
             if (!predefined) {
-                outcome = ERROR_KEY_DELETED;
+                missing = ERROR_KEY_DELETED;
                 return false;
             }
-            f.createKey(path, u"", now);
+            edit.createKey(path);
         }
-        return f.setValue(path, std::move(value), now);
+        return edit.setValue(path, std::move(value));
     });
-    return status == RegistryStore::Status::Ok ? outcome : codeOf(status);
+    return changed(outcome, missing);
 }
 
 LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName)
 {
     hKey = canonicalKey(hKey);
-    if (backend_keys::holds(hKey))
-        return backend_keys::deleteValue(hKey, lpValueName);
     RootKey root;
     OpenKey* key = nullptr;
     if (LONG result = resolve(hKey, root, key))
@@ -632,27 +678,27 @@ LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName)
     std::u16string name;
     if (LONG result = valueToDelete(key->access, lpValueName, name))
         return result;
+    if (key->readOnly)
+        return ERROR_ACCESS_DENIED;
     if (key->isVolatile) {
-        machine::VolatileKeys& keys = key->store->volatileKeys();
-        if (!keys.find(key->path))
+        if (!key->volatiles->find(key->path))
             return ERROR_KEY_DELETED;
-        return keys.deleteValue(key->path, name, RegistryTime::now()) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+        return key->volatiles->deleteValue(key->path, name, RegistryTime::now()) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
     }
-    // The deletion is made in this process at once and written when the handle closes, so that
-    // the deletions of one run cost one rewrite of the file. What could refuse the write (a
-    // malformed file, no write access) refuses the deletion now.
-    bool applied = false;
-    auto status = key->store->defer(
-        [path = key->path, name](RegistryFile& f) { return f.deleteValue(path, name, RegistryTime::now()); },
-        applied, RegistryStore::RemovedValue{ key->path, name, current(*key) ? key->file.get() : nullptr, &key->key });
-    if (status != RegistryStore::Status::Ok)
-        return codeOf(status);
-    if (!applied) {
-        auto file = key->store->current();
-        return !key->predefined && file && !file->hasKey(key->path) ? ERROR_KEY_DELETED : ERROR_FILE_NOT_FOUND;
-    }
+    // A source may make the removal in this process at once and write it when the handle closes,
+    // so that the removals of one run cost one rewrite of the file. What could refuse the write
+    // (a malformed file, no write access) refuses the removal now.
+    RegistrySource::Removal removal;
+    RegistrySource::Outcome outcome = key->source->removeValue(key->path, name, removal, current(*key) ? key->file.get() : nullptr,
+                                                               &key->key);
+    if (!outcome.ok())
+        return codeOf(outcome);
+    if (!removal.removed)
+        return !key->predefined && !removal.keyFound ? ERROR_KEY_DELETED : ERROR_FILE_NOT_FOUND;
+    if (!removal.waits)
+        return ERROR_SUCCESS;
     if (root)
-        return codeOf(key->store->flush()); // a predefined key is never closed
+        return codeOf(key->source->flush()); // a predefined key is never closed
     key->deferred = true;
     return ERROR_SUCCESS;
 }
@@ -662,8 +708,6 @@ LONG RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey)
     hKey = canonicalKey(hKey);
     if (!lpSubKey)
         return ERROR_INVALID_PARAMETER;
-    if (backend_keys::holds(hKey))
-        return backend_keys::deleteKey(hKey, lpSubKey);
     RootKey root;
     OpenKey* key = nullptr;
     if (LONG result = resolve(hKey, root, key))
@@ -673,34 +717,34 @@ LONG RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey)
         return result;
     if (key->predefined && path == key->path)
         return ERROR_ACCESS_DENIED;
-    machine::VolatileKeys& volatileKeys = key->store->volatileKeys();
-    if (key->isVolatile && !volatileKeys.find(key->path))
-        return ERROR_KEY_DELETED;
-    switch (volatileKeys.remove(path)) {
-    case machine::VolatileKeys::DeleteResult::Deleted: return ERROR_SUCCESS;
-    case machine::VolatileKeys::DeleteResult::HasSubkeys: return ERROR_ACCESS_DENIED;
-    case machine::VolatileKeys::DeleteResult::Missing: break;
+    if (key->readOnly)
+        return ERROR_ACCESS_DENIED;
+    if (VolatileKeys* volatileKeys = key->volatiles) {
+        if (key->isVolatile && !volatileKeys->find(key->path))
+            return ERROR_KEY_DELETED;
+        switch (volatileKeys->remove(path)) {
+        case VolatileKeys::DeleteResult::Deleted: return ERROR_SUCCESS;
+        case VolatileKeys::DeleteResult::HasSubkeys: return ERROR_ACCESS_DENIED;
+        case VolatileKeys::DeleteResult::Missing: break;
+        }
+        if (volatileKeys->hasSubkeys(path))
+            return ERROR_ACCESS_DENIED; // a key of the file with volatile subkeys
+        if (key->isVolatile)
+            return ERROR_FILE_NOT_FOUND; // below a volatile key every key is volatile
     }
-    if (volatileKeys.hasSubkeys(path))
-        return ERROR_ACCESS_DENIED; // a key of the file with volatile subkeys
-    if (key->isVolatile)
-        return ERROR_FILE_NOT_FOUND; // below a volatile key every key is volatile
     const std::u16string keyPath = key->path;
     const bool predefined = key->predefined;
-    LONG outcome = ERROR_SUCCESS;
-    auto status = key->store->update([&](RegistryFile& f) {
-        if (!predefined && !f.hasKey(keyPath)) {
-            outcome = ERROR_KEY_DELETED;
-            return false;
-        }
-        switch (f.deleteKey(path, RegistryTime::now())) {
-        case RegistryFile::DeleteResult::Deleted: return true;
-        case RegistryFile::DeleteResult::Missing: outcome = ERROR_FILE_NOT_FOUND; return false;
-        case RegistryFile::DeleteResult::HasSubkeys: outcome = ERROR_ACCESS_DENIED; return false;
-        }
-        return false;
+    LONG refused = ERROR_SUCCESS;
+    RegistrySource::Outcome outcome = key->source->update(keysOfChange(*key, path), [&](machine::RegistryEdit& edit) {
+        if (!predefined && !edit.hasKey(keyPath))
+            refused = ERROR_KEY_DELETED;
+        else if (!edit.hasKey(path))
+            refused = ERROR_FILE_NOT_FOUND;
+        else if (!edit.subkeys(path).empty() || !edit.deleteKey(path))
+            refused = ERROR_ACCESS_DENIED; // only a key without subkeys goes, and never a registry's root
+        return refused == ERROR_SUCCESS;
     });
-    return status == RegistryStore::Status::Ok ? outcome : codeOf(status);
+    return changed(outcome, refused);
 }
 
 LONG RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LPDWORD, LPSTR lpClass,
@@ -709,8 +753,6 @@ LONG RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LP
     hKey = canonicalKey(hKey);
     if (!lpName || !lpcchName)
         return ERROR_INVALID_PARAMETER;
-    if (backend_keys::holds(hKey))
-        return backend_keys::enumKey(hKey, dwIndex, lpName, lpcchName, lpClass, lpcchClass, lpftLastWriteTime);
     RootKey root;
     OpenKey* key = nullptr;
     if (LONG result = reading(hKey, KEY_ENUMERATE_SUB_KEYS, root, key))
@@ -723,14 +765,12 @@ LONG RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LP
 LONG RegCloseKey(HKEY hKey)
 {
     hKey = canonicalKey(hKey);
-    if (backend_keys::holds(hKey))
-        return backend_keys::closeKey(hKey);
     if (isPredefined(hKey))
         return ERROR_SUCCESS;
     OpenKey* key = openKeys().find(hKey);
     if (!key)
         return ERROR_INVALID_HANDLE;
-    RegistryStore* store = key->deferred ? key->store : nullptr;
+    RegistrySource* source = key->deferred ? key->source : nullptr;
     openKeys().remove(hKey);
-    return store ? codeOf(store->flush()) : ERROR_SUCCESS;
+    return source ? codeOf(source->flush()) : ERROR_SUCCESS;
 }

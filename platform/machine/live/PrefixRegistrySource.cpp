@@ -63,14 +63,61 @@ RegistrySource::Outcome PrefixRegistrySource::update(const std::vector<std::u16s
                                                      const std::function<bool()>& beforeWrite)
 {
     bool held = false;
-    if (std::unique_ptr<RegistrySource> live = server(held))
+    if (std::unique_ptr<RegistrySource> live = server(held)) {
+        advance();
         return live->update(keys, change, beforeWrite);
+    }
     if (held)
         return { Status::Refused, heldReason() };
     Outcome outcome = m_text.update(keys, change, beforeWrite);
+    followText();
     // A server that started meanwhile: the file's store refused under its lock.
     if (outcome.status == Status::Refused && WineServer::isRunning(m_prefix))
         outcome.reason = heldReason();
+    return outcome;
+}
+
+void PrefixRegistrySource::followText()
+{
+    if (m_text.generation() != m_textSeen) {
+        m_textSeen = m_text.generation();
+        advance();
+    }
+}
+
+std::shared_ptr<const RegistryFile> PrefixRegistrySource::keyFile(std::u16string_view path, bool fresh, Outcome& outcome)
+{
+    bool held = false;
+    if (std::unique_ptr<RegistrySource> live = server(held))
+        if (std::shared_ptr<const RegistryFile> file = live->keyFile(path, fresh, outcome))
+            return file;
+    // As read() does: the file as last saved where the server does not answer.
+    std::shared_ptr<const RegistryFile> file = m_text.keyFile(path, fresh, outcome);
+    followText();
+    return file;
+}
+
+RegistrySource::Outcome PrefixRegistrySource::removeValue(std::u16string_view path, std::u16string_view name, Removal& removal,
+                                                          const RegistryFile* seenIn, const RegistryFile::Key* seen)
+{
+    bool held = false;
+    if (std::unique_ptr<RegistrySource> live = server(held)) {
+        advance();
+        return live->removeValue(path, name, removal);
+    }
+    if (held) {
+        removal = {};
+        return { Status::Refused, heldReason() };
+    }
+    Outcome outcome = m_text.removeValue(path, name, removal, seenIn, seen);
+    followText();
+    return outcome;
+}
+
+RegistrySource::Outcome PrefixRegistrySource::flush()
+{
+    Outcome outcome = m_text.flush();
+    followText();
     return outcome;
 }
 
