@@ -315,3 +315,50 @@ TEST_F(RegistryConformance, QueryInfoCountsNamesInCharactersAndDataInStoredBytes
     }
     RegCloseKey(key);
 }
+
+// As on 64-bit Windows, a handle opened or made below HKEY_CLASSES_ROOT carries the classes root's
+// mark in its value (bit 1 set, bit 0 clear); the same key opened through HKEY_LOCAL_MACHINE does
+// not. The mark is part of the handle: the value without it names no key.
+TEST_F(RegistryConformance, HandlesBelowTheClassesRootCarryItsMark)
+{
+    const auto marked = [](HKEY key) { return (reinterpret_cast<std::uintptr_t>(key) & 3) == 2; };
+    HKEY fromClasses = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "CLSID", 0, KEY_READ, &fromClasses), ERROR_SUCCESS);
+    struct Case {
+        const char* what;
+        HKEY parent;
+        const char* path;
+        bool create;
+        bool marked;
+    };
+    const Case cases[] = {
+        { "opened below the root", HKEY_CLASSES_ROOT, "CLSID", false, true },
+        { "the root's new handle", HKEY_CLASSES_ROOT, "\\", false, true },
+        { "made below the root", HKEY_CLASSES_ROOT, "Made", true, true },
+        { "opened below a marked handle", fromClasses, "", false, true },
+        { "made below a marked handle", fromClasses, "Deeper", true, true },
+        { "the same key through the machine", HKEY_LOCAL_MACHINE, "Software\\Classes\\CLSID", false, false },
+        { "made through the machine", HKEY_LOCAL_MACHINE, "Software\\Classes\\Other", true, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HKEY key = nullptr;
+        ASSERT_EQ(c.create ? RegCreateKeyExA(c.parent, c.path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr)
+                           : RegOpenKeyExA(c.parent, c.path, 0, KEY_READ, &key),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(marked(key), c.marked);
+        HKEY const flipped = reinterpret_cast<HKEY>(reinterpret_cast<std::uintptr_t>(key) ^ 2);
+        DWORD values = 99;
+        EXPECT_EQ(RegQueryInfoKeyA(flipped, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
+                                   nullptr, nullptr),
+                  ERROR_INVALID_HANDLE);
+        EXPECT_EQ(RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
+                                   nullptr, nullptr),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(values, 0u);
+        EXPECT_EQ(RegCloseKey(flipped), ERROR_INVALID_HANDLE);
+        EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    }
+    EXPECT_TRUE(marked(fromClasses));
+    RegCloseKey(fromClasses);
+}
