@@ -1,9 +1,9 @@
 #pragma once
 
-// What the Reg* functions do with a key once its store (the machine's registry file, a backend)
-// has found it and brought it up to date: the reading functions' lookups and buffers, and the
-// checks that come before a change. Each store gives its keys the face of KeyContents, so that
-// these rules have one home. Private to platform/win.
+// What the Reg* functions do with a key once its source has handed it out and it is up to date:
+// the reading functions' lookups and buffers, and the checks that come before a change. A key of a
+// source's file and a volatile key each have the face of KeyContents, so that these rules have one
+// home. Private to platform/win.
 
 #include "machine/registry/RegistryFile.h"
 #include "win/Registry.h"

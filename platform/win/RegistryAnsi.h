@@ -1,6 +1,6 @@
 #pragma once
 
-// What every registry backend's A functions share: subkey texts as paths, names and data converted
+// What the registry's A functions share: subkey texts as paths, names and data converted
 // between the ANSI code page (UTF-8) and the registry's UTF-16, the callers' buffers, and the
 // rights a handle gets. Private to platform/win.
 
