@@ -11,7 +11,13 @@ std::optional<std::filesystem::path> chosenPrefix(const Invocation& invocation, 
 {
     if (invocation.prefix) {
         std::error_code ignored;
-        return std::filesystem::absolute(*invocation.prefix, ignored);
+        std::filesystem::path folder = std::filesystem::absolute(*invocation.prefix, ignored);
+        // Named by the user, so theirs: never made, and refused before anything looks into it.
+        if (std::string why = machine::MachineRoot::whyNoMachine(folder); !why.empty()) {
+            error = folder.string() + " " + why;
+            return std::nullopt;
+        }
+        return folder;
     }
     const machine::MachineRoot* root = machine::MachineRoot::current();
     if (!root) {

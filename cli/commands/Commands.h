@@ -17,7 +17,8 @@ int runRemove(const Invocation& invocation);
 int runUndo(const Invocation& invocation);
 int runPrefixes(const Invocation& invocation);
 
-// What a command works on: --prefix, else the root the window manages.
+// What a command works on: --prefix, which must name a Wine prefix or a Windows installation, else
+// the root the window manages.
 std::optional<std::filesystem::path> chosenPrefix(const Invocation& invocation, std::string& error);
 // Writes "pellomarch-cli: <reason>" to standard error; returns Failed.
 int fail(const std::string& reason);

@@ -13,4 +13,10 @@ bool CheckMachineRoot(std::string* reason)
     return false;
 }
 
+bool MachineRootIsOwn()
+{
+    const machine::MachineRoot* root = machine::MachineRoot::current();
+    return root && root->isOwnMachine();
+}
+
 } // namespace win

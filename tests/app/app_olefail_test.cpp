@@ -1,7 +1,8 @@
-// Start-up where OLE cannot be initialised: the machine root can be neither opened nor created.
-// Each kind of root runs in a process of its own (the root is found once per process, and a root
-// that refuses to be written needs a user other than root): first the platform's box naming the
-// folder and the reason, then the program's own box, then the start ends without a window.
+// Start-up where OLE cannot be initialised: the machine root can be neither opened nor created,
+// or WINEPREFIX names no prefix. Each kind of root runs in a process of its own (the root is found
+// once per process, and a root that refuses to be written needs a user other than root): first the
+// platform's box naming the folder and the reason, then the program's own box, then the start ends
+// without a window, with a failing status, having made nothing.
 
 #include "ModalHand.h"
 
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -63,7 +65,9 @@ struct RootKind {
     // Makes the root of this kind below dir; returns the folder the box is to name, or empty when
     // no folder is set at all.
     std::function<QString(const QDir& dir)> make;
+    // The reason the box gives, %1 standing for the folder.
     const char* reason;
+    const char* variable = "PELLOMARCH_ROOT";
 };
 
 const RootKind kKinds[] = {
@@ -72,19 +76,19 @@ const RootKind kKinds[] = {
          QFile(dir.filePath("root")).open(QIODevice::WriteOnly);
          return dir.filePath("root");
      },
-     "cannot be opened: Not a directory"},
+     "The machine folder %1 cannot be opened: Not a directory"},
     {"a FIFO", User::Root,
      [](const QDir& dir) {
          mkfifo(dir.filePath("root").toLocal8Bit().constData(), 0600);
          return dir.filePath("root");
      },
-     "cannot be opened: Not a directory"},
+     "The machine folder %1 cannot be opened: Not a directory"},
     {"below a file", User::Root,
      [](const QDir& dir) {
          QFile(dir.filePath("file")).open(QIODevice::WriteOnly);
          return dir.filePath("file/machine");
      },
-     "cannot be opened: Not a directory"},
+     "The machine folder %1 cannot be opened: Not a directory"},
     {"in a folder without write access", User::Nobody,
      [](const QDir& dir) {
          dir.mkdir("locked");
@@ -92,9 +96,30 @@ const RootKind kKinds[] = {
          chmod(dir.path().toLocal8Bit().constData(), 0755);
          return dir.filePath("locked/machine");
      },
-     "cannot be created: Permission denied"},
-    {"no root and no home", User::Unlisted, [](const QDir&) { return QString(); }, nullptr},
+     "The machine folder %1 cannot be created: Permission denied"},
+    {"no root and no home", User::Unlisted, [](const QDir&) { return QString(); },
+     "No machine folder: neither PELLOMARCH_ROOT, WINEPREFIX, XDG_DATA_HOME nor HOME is set"},
+    {"a mistyped WINEPREFIX", User::Root, [](const QDir& dir) { return dir.filePath("typo"); },
+     "The folder %1 that WINEPREFIX names does not exist", "WINEPREFIX"},
+    {"a WINEPREFIX without system.reg", User::Root,
+     [](const QDir& dir) {
+         dir.mkpath("not-a-prefix/drive_c");
+         return dir.filePath("not-a-prefix");
+     },
+     "The folder %1 that WINEPREFIX names holds no system.reg: it is no Wine prefix", "WINEPREFIX"},
 };
+
+// Every entry below dir, to show that a failed start made nothing.
+QStringList Entries(const QDir& dir)
+{
+    QStringList entries;
+    QDirIterator it(dir.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        entries << it.next();
+    entries.sort();
+    return entries;
+}
 
 // In the child: the start with the root of kind, its boxes, and whether they are what they should
 // be (exit status 0), with the boxes on standard error either way.
@@ -105,8 +130,9 @@ const RootKind kKinds[] = {
     for (const char* name : {"PELLOMARCH_ROOT", "WINEPREFIX", "XDG_DATA_HOME", "HOME"})
         unsetenv(name);
     if (!folder.isEmpty())
-        setenv("PELLOMARCH_ROOT", folder.toLocal8Bit().constData(), 1);
+        setenv(kind.variable, folder.toLocal8Bit().constData(), 1);
     machine::MachineRoot::reset();
+    const QStringList before = Entries(dir);
 
     if (!BecomeUser(kind.user)) {
         std::perror("cannot change user");
@@ -115,11 +141,10 @@ const RootKind kKinds[] = {
     BOOL started = TRUE;
     const std::vector<Seen> boxes = AnswerBoxes([&] { started = theApp.InitInstance(); });
     BecomeRootAgain();
+    const int status = theApp.ExitInstance();
 
-    const QString reason = folder.isEmpty()
-        ? QStringLiteral("No machine folder: neither PELLOMARCH_ROOT, WINEPREFIX, XDG_DATA_HOME nor HOME is set")
-        : QStringLiteral("The machine folder %1 %2").arg(folder, QString::fromLatin1(kind.reason));
-    bool good = !started && AfxGetMainWnd() == nullptr && boxes.size() == 2;
+    const QString reason = QString::fromLatin1(kind.reason).arg(folder);
+    bool good = !started && AfxGetMainWnd() == nullptr && boxes.size() == 2 && status != 0 && Entries(dir) == before;
     if (good) {
         const Seen& platform = boxes[0];
         good = platform.kind == Seen::Box && platform.title.endsWith(" - System Error")
@@ -130,7 +155,8 @@ const RootKind kKinds[] = {
             && program.buttonTexts.size() == 1
             && program.text == "OLE initialization failed.  Make sure that the OLE libraries are the correct version.";
     }
-    std::fprintf(stderr, "expected reason: %s\nstarted: %d, %zu boxes\n", qPrintable(reason), started, boxes.size());
+    std::fprintf(stderr, "expected reason: %s\nstarted: %d, status %d, %zu boxes, made: %s\n", qPrintable(reason), started,
+                 status, boxes.size(), qPrintable(QStringList(Entries(dir)).join(' ')));
     for (const Seen& box : boxes)
         std::fprintf(stderr, "box [%s] kind %d icon %d, %lld buttons: %s\n", qPrintable(box.title), box.kind, box.icon,
                      static_cast<long long>(box.buttonTexts.size()), qPrintable(box.text));

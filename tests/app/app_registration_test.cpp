@@ -1,8 +1,10 @@
 // Registration rows under HKEY_CLASSES_ROOT: order, the rows written only where no value stands,
-// and the first failing write ending the rest.
+// the first failing write ending the rest, their removal whole, and nothing of it in a machine that
+// is not the program's own.
 
 #include "afx/ole/AfxOle.h"
 #include "machine/root/MachineRoot.h"
+#include "TestFolder.h"
 #include "win/FileApi.h"
 #include "win/Registry.h"
 
@@ -113,12 +115,42 @@ TEST_F(Registration, ProgIdWithABlankIsRefused)
     EXPECT_EQ(Default(Clsid()), std::nullopt);
 }
 
+// Every key the rows made goes, those of the extra rows below the two keys included, and nothing
+// beside them.
 TEST_F(Registration, UnregisterRemovesTheRows)
 {
-    ASSERT_TRUE(AfxOleRegisterServerClass(kClsid, "Test.Class", "Test", "Test Class"));
+    SetDefault("Other.Class", "Somebody's");
+    SetDefault("CLSID\\{00000000-0000-0000-0000-000000000001}", "Somebody's class");
+    LPCTSTR const extra[] = {"%2\\Shell\\Open\\Command\0%4", "CLSID\\%1\\Implemented Categories\\{40FC6ED5}\0", nullptr};
+    ASSERT_TRUE(AfxOleRegisterServerClass(kClsid, "Test.Class", "Test", "Test Class", OAT_DISPATCH_OBJECT, nullptr, extra));
+    ASSERT_TRUE(Default("Test.Class\\Shell\\Open\\Command").has_value());
     EXPECT_TRUE(AfxOleUnregisterServerClass(kClsid, "Test.Class"));
-    EXPECT_EQ(Default("Test.Class"), std::nullopt);
+    for (const std::string& key : {std::string("Test.Class"), Clsid(), Clsid("\\Implemented Categories")}) {
+        SCOPED_TRACE(key);
+        HKEY hKey = nullptr;
+        EXPECT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &hKey), ERROR_FILE_NOT_FOUND);
+    }
+    EXPECT_EQ(Default("Other.Class"), "Somebody's");
+    EXPECT_EQ(Default("CLSID\\{00000000-0000-0000-0000-000000000001}"), "Somebody's class");
+    // Gone already: nothing to do, and no failure.
+    EXPECT_TRUE(AfxOleUnregisterServerClass(kClsid, "Test.Class"));
+}
+
+// A Wine prefix or a Windows that the user named is theirs: registering and unregistering report
+// success and leave every file as it was, with no lock made beside the registry.
+TEST_F(Registration, NothingIsWrittenToAMachineNotTheProgramsOwn)
+{
+    testing_support::writeFile(m_root / "system.reg",
+                               "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n"
+                               "[Software\\\\Classes\\\\Test.Class] 1700000000\n@=\"Theirs\"\n");
+    std::filesystem::create_directories(m_root / "drive_c/windows");
+    machine::MachineRoot::reset();
+    const auto before = testing_support::folderContents(m_root);
+    EXPECT_TRUE(AfxOleRegisterServerClass(kClsid, "Test.Class", "Test", "Test Class"));
     EXPECT_EQ(Default(Clsid()), std::nullopt);
+    EXPECT_TRUE(AfxOleUnregisterServerClass(kClsid, "Test.Class"));
+    EXPECT_EQ(Default("Test.Class"), "Theirs");
+    EXPECT_EQ(testing_support::folderContents(m_root), before);
 }
 
 } // namespace

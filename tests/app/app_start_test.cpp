@@ -1,10 +1,12 @@
 // Start-up by command line, and the automation registration it refreshes.
 
 #include "machine/root/MachineRoot.h"
+#include "TestFolder.h"
 #include "win/FileApi.h"
 #include "win/Registry.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -206,14 +208,46 @@ TEST_F(AppStart, SwitchNamesAreCaseSensitive)
     EXPECT_TRUE(WaitForValue(ClsidKey("DefaultIcon"), ProgramPath() + ",1"));
 }
 
-// The platform's other switches run after the refresh: /Unregister removes the ProgID that the
-// refresh has just written, and the program ends.
+// The platform's other switches run after the refresh: /Unregister takes away every key that the
+// refresh has just written, and the activation file, and the program ends.
 TEST_F(AppStart, UnregisterRunsAfterTheRefresh)
 {
     Start({"/Unregister"});
     ASSERT_TRUE(m_program.waitForFinished(30000));
-    EXPECT_EQ(DefaultValue(ClsidKey("LocalServer32")), ProgramPath());
+    EXPECT_EQ(m_program.exitCode(), 0);
+    EXPECT_EQ(DefaultValue(ClsidKey("LocalServer32")), std::nullopt);
     EXPECT_EQ(DefaultValue("Pellomarch.Document"), std::nullopt);
+    // Not a key of the class is left: neither its name nor its identifier is in the registry.
+    QFile registry(m_root + "/system.reg");
+    ASSERT_TRUE(registry.open(QIODevice::ReadOnly));
+    const QByteArray text = registry.readAll();
+    EXPECT_FALSE(text.contains("Pellomarch.Document")) << text.toStdString();
+    EXPECT_FALSE(text.contains(kClsid)) << text.toStdString();
+    EXPECT_FALSE(QFile::exists(m_dir.filePath("data/dbus-1/services/Pellomarch.Document.service")));
+}
+
+// A machine the program did not make is the user's: a start writes its activation file, so that
+// automation works there too, but nothing into the machine, not even a lock; /Unregister neither.
+TEST_F(AppStart, AStartOnAMachineNotItsOwnWritesNothingThere)
+{
+    const QString prefix = m_dir.filePath("prefix");
+    QDir().mkpath(prefix + "/drive_c/windows");
+    QFile registry(prefix + "/system.reg");
+    ASSERT_TRUE(registry.open(QIODevice::WriteOnly));
+    registry.write("WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n"
+                   "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run] 1700000000\n");
+    registry.close();
+    const auto before = testing_support::folderContents(prefix.toStdString());
+    const QString servicePath = m_dir.filePath("data/dbus-1/services/Pellomarch.Document.service");
+    Start({}, prefix);
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(servicePath); }));
+    Stop();
+    EXPECT_EQ(testing_support::folderContents(prefix.toStdString()), before);
+
+    Start({"/Unregister"}, prefix);
+    ASSERT_TRUE(m_program.waitForFinished(30000));
+    EXPECT_EQ(m_program.exitCode(), 0);
+    EXPECT_EQ(testing_support::folderContents(prefix.toStdString()), before);
 }
 
 // Started for automation with no session bus: the program says why on standard error and ends,

@@ -1,6 +1,7 @@
 // pellomarch-cli as a whole process, on small machine folders of the test's own.
 
 #include "CliRun.h"
+#include "HiveFixture.h"
 
 #include "machine/root/MachineRoot.h"
 #include "machine/registry/RegistryFile.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <set>
 #include <signal.h>
@@ -141,7 +143,7 @@ TEST_F(CliTest, FailuresExitWithOneAndTheReason)
     EXPECT_NE(missing.err.find("no entry hklm-run/nothing"), std::string::npos) << missing.err;
     CliResult noPrefix = run({ "list", "--prefix", (m_folder / "nowhere").string() });
     EXPECT_EQ(noPrefix.exitCode, 1);
-    EXPECT_NE(noPrefix.err.find("no system.reg"), std::string::npos) << noPrefix.err;
+    EXPECT_NE(noPrefix.err.find("nowhere does not exist"), std::string::npos) << noPrefix.err;
     CliResult nothingToUndo = on("undo");
     EXPECT_EQ(nothingToUndo.exitCode, 1);
     EXPECT_NE(nothingToUndo.err.find("no change"), std::string::npos) << nothingToUndo.err;
@@ -161,6 +163,86 @@ TEST_F(CliTest, WithoutPrefixTheRootOfTheWindowIsUsed)
     CliResult listed = runCli({ "list", "--csv" }, env, m_folder.path());
     EXPECT_EQ(listed.exitCode, 0);
     EXPECT_NE(listed.out.find(",hklm-run,Chosen,"), std::string::npos) << listed.out;
+}
+
+// A root named by WINEPREFIX or --prefix is the user's: one that is no prefix is refused, naming
+// the folder, and nothing is made there. Only the program's own machine is made on first use. A
+// listing makes nothing anywhere, not even a lock.
+TEST_F(CliTest, OnlyTheProgramsOwnMachineIsMadeAndAListingMakesNothing)
+{
+    const fs::path world = m_folder / "world";
+    const fs::path roots = world / "roots";
+    enum Outcome { Refused, Listed, Made };
+    struct Case {
+        const char* name;
+        const char* variable; // "--prefix", an environment variable, or nullptr for neither
+        std::function<void(const fs::path&)> make;
+        Outcome outcome;
+        const char* reason; // after the folder's name
+    };
+    // A hive's first reader takes its writers' lock in the state folder, to clear what a killed
+    // writer left; of an installation only the Windows drive is compared.
+    const auto compared = [&](const Case& c, const fs::path& folder) {
+        return testing_support::folderContents(std::string(c.name).find("Windows") != std::string::npos ? folder : world);
+    };
+    const auto nothing = [](const fs::path&) {};
+    const auto notAPrefix = [](const fs::path& folder) { writeFile(folder / "drive_c/notes.txt", "mine"); };
+    const auto smallPrefix = [](const fs::path& folder) { makeSmallPrefix(folder); };
+    const auto windows = [](const fs::path& folder) { testing_support::makeWindowsInstallation(folder); };
+    const Case cases[] = {
+        {"WINEPREFIX missing", "WINEPREFIX", nothing, Refused, " that WINEPREFIX names does not exist"},
+        {"WINEPREFIX without system.reg", "WINEPREFIX", notAPrefix, Refused,
+         " that WINEPREFIX names holds no system.reg: it is no Wine prefix"},
+        {"--prefix missing", "--prefix", nothing, Refused, " does not exist"},
+        {"--prefix without system.reg", "--prefix", notAPrefix, Refused, " holds no system.reg: it is no Wine prefix"},
+        {"WINEPREFIX a prefix", "WINEPREFIX", smallPrefix, Listed, nullptr},
+        {"--prefix a prefix", "--prefix", smallPrefix, Listed, nullptr},
+        {"WINEPREFIX a Windows installation", "WINEPREFIX", windows, Listed, nullptr},
+        {"--prefix a Windows installation", "--prefix", windows, Listed, nullptr},
+        {"PELLOMARCH_ROOT missing", "PELLOMARCH_ROOT", nothing, Made, nullptr},
+        {"the data folder missing", nullptr, nothing, Made, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(world);
+        fs::create_directories(world / "home");
+        const fs::path folder = c.variable ? roots / c.name : world / "home/.local/share/pellomarch";
+        c.make(folder);
+        std::vector<std::string> env = { "-u", "WINEPREFIX", "-u", "PELLOMARCH_ROOT", "-u", "XDG_DATA_HOME",
+                                         "XDG_STATE_HOME=" + (world / "state").string(), "HOME=" + (world / "home").string() };
+        std::vector<std::string> place;
+        if (c.variable && std::string(c.variable) == "--prefix")
+            place = { "--prefix", folder.string() };
+        else if (c.variable)
+            env.push_back(std::string(c.variable) + "=" + folder.string());
+        const auto before = compared(c, folder);
+        auto command = [&](std::vector<std::string> arguments) {
+            arguments.insert(arguments.begin() + 1, place.begin(), place.end());
+            return runCli(arguments, env, m_folder.path());
+        };
+
+        CliResult listed = command({ "list", "--csv" });
+        if (c.outcome == Refused) {
+            EXPECT_EQ(listed.exitCode, 1);
+            const std::string message = "pellomarch-cli: " + std::string(c.variable[0] == '-' ? "" : "The folder ")
+                + folder.string() + c.reason + "\n";
+            EXPECT_EQ(listed.err, message);
+            EXPECT_EQ(listed.out, "");
+            CliResult added = command({ "add", "hklm-run", "Agent", "notepad.exe" });
+            EXPECT_EQ(added.exitCode, 1);
+            EXPECT_EQ(added.err, message);
+            CliResult undone = command({ "undo" });
+            EXPECT_EQ(undone.exitCode, 1);
+            EXPECT_EQ(undone.err, message);
+        } else {
+            EXPECT_EQ(listed.exitCode, 0) << listed.err;
+            EXPECT_EQ(listed.err, "");
+        }
+        if (c.outcome == Made)
+            EXPECT_TRUE(fs::is_regular_file(folder / "system.reg"));
+        else
+            EXPECT_EQ(compared(c, folder), before);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -74,16 +74,6 @@ start() {
   fail "no connection to the display"
 }
 
-# Quits through File > Exit, as a user does; the program must end by itself and cleanly.
-quit() {
-  xdotool windowfocus --sync "$wid" key alt+f
-  sleep 0.3
-  xdotool key x
-  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$pid" 2>/dev/null && fail "the program did not quit"
-  wait "$pid" || fail "the program ended with status $?"
-}
-
 # The Run key's listing fails with the box, at start and at every refresh; the startup folder is
 # still listed; nothing is written.
 expect_registry_box() {
@@ -121,21 +111,11 @@ expect_no_startup_rows() {
 }
 
 # No machine at all: the platform's box first, then the program's start-up box (each the only
-# window), the folder ($names, else the root) and $reason on standard error too, and an end. The
-# root given to the program is $below the machine made, if set.
+# window), the folder ($names, else the root) and $reason on standard error too, and an end with a
+# failing status. The root given to the program is $below the machine made, if set.
 expect_no_machine() {
   start "$root${below:+/$below}"
-  local box
-  box=$(await_window '^pellomarch - System Error$') || fail "no system error box"
-  [ -z "$(visible '^Pellomarch$')" ] || fail "the program's box came before the system's"
-  sleep 0.5
-  xdotool windowfocus --sync "$box" key Return
-  box=$(await_window '^Pellomarch$') || fail "no start-up box after the system's"
-  sleep 0.5
-  xdotool windowfocus --sync "$box" key Return
-  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$pid" 2>/dev/null && fail "the program goes on without a machine"
-  wait "$pid" || true
+  answer_no_machine
   grep -qF "${names:-$root}" "$tmp/stderr" && grep -qF "${reason:-}" "$tmp/stderr" \
     || fail "standard error does not say what is wrong: $(cat "$tmp/stderr")"
 }

@@ -1,5 +1,5 @@
-# Waiting for the program's windows and answering its boxes, for the scripts that drive it under
-# xvfb.sh; `wid` is the main window. Sourced.
+# Waiting for the program's windows, answering its boxes and quitting it, for the scripts that
+# drive it under xvfb.sh; `wid` is the main window, `pid` the program. Sourced.
 
 # Runs "$@" until it succeeds, for up to 10 s.
 eventually() {
@@ -28,4 +28,31 @@ answer_box() {
   xdotool windowfocus --sync "$box"
   xdotool key Return
   await_count '^Pellomarch$' 1
+}
+
+# Quits through File > Exit, as a user does; the program must end by itself and cleanly.
+quit() {
+  xdotool windowfocus --sync "$wid" key alt+f
+  sleep 0.3
+  xdotool key x
+  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && fail "the program did not quit"
+  wait "$pid" || fail "the program ended with status $?"
+}
+
+# Answers the boxes of a start without a machine, the platform's and then the program's (each the
+# only window), and waits for the end, which must come by itself with a failing status.
+answer_no_machine() {
+  local box status=0
+  box=$(await_window '^pellomarch - System Error$') || fail "no system error box"
+  [ -z "$(visible '^Pellomarch$')" ] || fail "the program's box came before the system's"
+  sleep 0.5
+  xdotool windowfocus --sync "$box" key Return
+  box=$(await_window '^Pellomarch$') || fail "no start-up box after the system's"
+  sleep 0.5
+  xdotool windowfocus --sync "$box" key Return
+  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && fail "the program goes on without a machine"
+  wait "$pid" || status=$?
+  [ "$status" -ne 0 ] || fail "the start without a machine ended with status 0"
 }

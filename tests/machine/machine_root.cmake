@@ -1,4 +1,4 @@
 pellomarch_add_test(machine_root_test ${CMAKE_CURRENT_LIST_DIR}/machine_root_test.cpp)
-target_link_libraries(machine_root_test PRIVATE pellomarch_machine GTest::gtest_main)
+target_link_libraries(machine_root_test PRIVATE pellomarch_machine pellomarch_test_hives GTest::gtest_main)
 pellomarch_add_test(user_folders_test ${CMAKE_CURRENT_LIST_DIR}/user_folders_test.cpp)
 target_link_libraries(user_folders_test PRIVATE pellomarch_machine GTest::gtest_main)

@@ -1,7 +1,9 @@
 #include "machine/root/MachineRoot.h"
+#include "HiveFixture.h"
 #include "TestFolder.h"
 
 #include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,6 +68,8 @@ TEST_F(MachineRootTest, DiscoveryOrder)
         {nullptr, nullptr, nullptr, "home/.local/share/pellomarch"},
         {nullptr, nullptr, "=relative/data", "home/.local/share/pellomarch"},
     };
+    // The Wine prefix is Wine's to make: it is there before it is named.
+    testing_support::writeFile(m_tmp / "p/system.reg", "WINE REGISTRY Version 2\n");
     for (const Case& c : cases) {
         auto value = [&](const char* v) -> std::optional<std::string> {
             if (!v)
@@ -81,7 +85,10 @@ TEST_F(MachineRootTest, DiscoveryOrder)
         const MachineRoot* current = MachineRoot::current();
         ASSERT_NE(current, nullptr) << MachineRoot::error();
         EXPECT_EQ(current->folder(), m_tmp / c.expected) << c.expected;
-        expectNewRoot(current->folder());
+        if (std::string(c.expected) == "p")
+            EXPECT_EQ(testing_support::readFile(current->systemRegistryFile()), "WINE REGISTRY Version 2\n");
+        else
+            expectNewRoot(current->folder());
         EXPECT_EQ(current->systemRegistryFile(), m_tmp / c.expected / "system.reg");
     }
 }
@@ -103,6 +110,7 @@ TEST_F(MachineRootTest, WinesDefaultPrefixWhereItHoldsARegistry)
         {nullptr, nullptr, "d/pellomarch"},
         {"folder", nullptr, "d/pellomarch"},
     };
+    testing_support::writeFile(m_tmp / "p/system.reg", "WINE REGISTRY Version 2\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
         fs::remove_all(wine);
@@ -124,6 +132,98 @@ TEST_F(MachineRootTest, WinesDefaultPrefixWhereItHoldsARegistry)
     MachineRoot::reset();
     ASSERT_NE(MachineRoot::current(), nullptr);
     EXPECT_FALSE(fs::exists(wine / "drive_c"));
+}
+
+// Only the program's own places are made when missing; a folder WINEPREFIX names must be a prefix
+// (or a Windows installation) already, and is used as it stands or refused with nothing made.
+// Which machines are the program's own: those it made, and its data folder.
+TEST_F(MachineRootTest, OnlyTheProgramsOwnRootsAreMadeAndCountAsItsOwn)
+{
+    namespace fs = std::filesystem;
+    using testing_support::writeFile;
+    enum Outcome { Refused, Users, Own };
+    struct Case {
+        const char* name;
+        const char* variable; // nullptr: neither variable, so ~/.wine or the data folder
+        std::function<void(const fs::path& folder)> make;
+        Outcome outcome;
+        const char* reason; // where refused, after the folder's name
+        bool made;          // a new root is made there
+    };
+    const auto nothing = [](const fs::path&) {};
+    const auto emptyFolder = [](const fs::path& folder) { fs::create_directories(folder); };
+    const auto winePrefix = [](const fs::path& folder) {
+        writeFile(folder / "system.reg", "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n");
+        writeFile(folder / "user.reg", "WINE REGISTRY Version 2\n");
+        fs::create_directories(folder / "drive_c/windows");
+    };
+    const auto windows = [](const fs::path& folder) { testing_support::makeWindowsInstallation(folder); };
+    const auto ours = [](const fs::path& folder) {
+        ScopedEnv root("PELLOMARCH_ROOT", folder.string());
+        MachineRoot::reset();
+        ASSERT_NE(MachineRoot::current(), nullptr) << MachineRoot::error();
+    };
+    const Case cases[] = {
+        {"WINEPREFIX missing", "WINEPREFIX", nothing, Refused, " that WINEPREFIX names does not exist", false},
+        {"WINEPREFIX empty", "WINEPREFIX", emptyFolder, Refused, " that WINEPREFIX names holds no system.reg: it is no Wine prefix", false},
+        {"WINEPREFIX without system.reg", "WINEPREFIX",
+         [](const fs::path& folder) { writeFile(folder / "drive_c/notes.txt", "mine"); }, Refused,
+         " that WINEPREFIX names holds no system.reg: it is no Wine prefix", false},
+        {"WINEPREFIX a file", "WINEPREFIX", [](const fs::path& folder) { writeFile(folder, "x"); }, Refused,
+         " that WINEPREFIX names is not a folder", false},
+        {"WINEPREFIX a link to nothing", "WINEPREFIX",
+         [](const fs::path& folder) { fs::create_symlink(folder.string() + "-gone", folder); }, Refused,
+         " that WINEPREFIX names does not exist", false},
+        {"WINEPREFIX a Wine prefix", "WINEPREFIX", winePrefix, Users, nullptr, false},
+        {"WINEPREFIX a Windows installation", "WINEPREFIX", windows, Users, nullptr, false},
+        {"WINEPREFIX a machine the program made", "WINEPREFIX", ours, Own, nullptr, false},
+        {"PELLOMARCH_ROOT missing", "PELLOMARCH_ROOT", nothing, Own, nullptr, true},
+        {"PELLOMARCH_ROOT empty", "PELLOMARCH_ROOT", emptyFolder, Own, nullptr, true},
+        {"PELLOMARCH_ROOT a Wine prefix", "PELLOMARCH_ROOT", winePrefix, Users, nullptr, false},
+        {"PELLOMARCH_ROOT a Windows installation", "PELLOMARCH_ROOT", windows, Users, nullptr, false},
+        {"PELLOMARCH_ROOT a machine the program made", "PELLOMARCH_ROOT", ours, Own, nullptr, false},
+        {"the data folder missing", nullptr, nothing, Own, nullptr, true},
+        // Made before machines carried the program's mark: still the program's own.
+        {"the data folder as made before", nullptr, winePrefix, Own, nullptr, false},
+    };
+    ScopedEnv data("XDG_DATA_HOME", (m_tmp / "data").string());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = c.variable ? m_tmp / "roots" / c.name : m_tmp / "data/pellomarch";
+        fs::remove_all(m_tmp / "roots");
+        fs::remove_all(m_tmp / "data");
+        fs::create_directories(m_tmp / "roots");
+        c.make(folder);
+        ScopedEnv root("PELLOMARCH_ROOT", std::nullopt);
+        ScopedEnv prefix("WINEPREFIX", std::nullopt);
+        ScopedEnv chosen(c.variable ? c.variable : "PELLOMARCH_ROOT",
+                         c.variable ? std::optional<std::string>(folder.string()) : std::nullopt);
+        const auto before = testing_support::folderContents(m_tmp.path());
+        MachineRoot::reset();
+        const MachineRoot* current = MachineRoot::current();
+        if (c.outcome == Refused) {
+            EXPECT_EQ(current, nullptr);
+            EXPECT_EQ(MachineRoot::error(), "The folder " + folder.string() + c.reason);
+        } else {
+            ASSERT_NE(current, nullptr) << MachineRoot::error();
+            EXPECT_EQ(current->folder(), folder);
+            EXPECT_EQ(current->isOwnMachine(), c.outcome == Own);
+        }
+        if (c.made)
+            expectNewRoot(folder);
+        else
+            EXPECT_EQ(testing_support::folderContents(m_tmp.path()), before);
+    }
+}
+
+// Wine's default prefix is the user's, as Wine made it.
+TEST_F(MachineRootTest, WinesDefaultPrefixIsTheUsers)
+{
+    testing_support::writeFile(m_tmp / "home/.wine/system.reg", "WINE REGISTRY Version 2\n");
+    const MachineRoot* current = MachineRoot::current();
+    ASSERT_NE(current, nullptr) << MachineRoot::error();
+    EXPECT_EQ(current->folder(), m_tmp / "home/.wine");
+    EXPECT_FALSE(current->isOwnMachine());
 }
 
 TEST_F(MachineRootTest, CachedUntilReset)

@@ -200,6 +200,35 @@ TEST(RegistryStore, RunningWineServerRefusesChanges)
     EXPECT_EQ(readFile(folder / "system.reg"), Initial);
 }
 
+// Reading takes no lock and makes nothing, however often and after whatever another process wrote;
+// a deferred change neither, until it is written: the lock comes with the first write.
+TEST(RegistryStore, ReadingMakesNothingAndTheLockComesWithTheFirstWrite)
+{
+    TestFolder folder;
+    writeFile(folder / "system.reg", Initial);
+    const auto before = testing_support::folderContents(folder.path());
+    RegistryStore store(folder / "system.reg");
+    RegistryStore::Status status;
+    ASSERT_TRUE(store.load(status));
+    {
+        RegistryStore other(folder / "system.reg");
+        ASSERT_EQ(addValue(other, u"second"), RegistryStore::Status::Ok);
+    }
+    std::filesystem::remove(folder / "system.reg.pellomarch-lock");
+    const auto changed = testing_support::folderContents(folder.path());
+    ASSERT_NE(changed, before);
+    ASSERT_TRUE(store.load(status));
+    EXPECT_EQ(store.current()->values(RunKey).size(), 2u);
+    bool applied = false;
+    ASSERT_EQ(store.defer([](RegistryFile& file) { return file.setValue(RunKey, dword(u"third", 3), RegistryTime::now()); },
+                          applied),
+              RegistryStore::Status::Ok);
+    ASSERT_TRUE(applied);
+    EXPECT_EQ(testing_support::folderContents(folder.path()), changed);
+    ASSERT_EQ(store.flush(), RegistryStore::Status::Ok);
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "system.reg.pellomarch-lock"));
+}
+
 TEST(RegistryStore, ReplacesTheFileWholeKeepsItsModeAndLeavesNoTemporaryFile)
 {
     TestFolder folder;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# `cpack -G DEB`: a package lintian accepts, that depends on runtime libraries only, and that,
-# unpacked into a root of its own, holds the installed tree and starts.
+# `cpack -G DEB`: a package lintian accepts, that depends on runtime libraries only and suggests
+# Wine, and that, unpacked into a root of its own, holds the installed tree and starts.
 set -euo pipefail
 build=$1 src=$2 version=$3
 . "$(dirname "$0")/../e2e/xvfb.sh"
@@ -24,6 +24,9 @@ done
 for lib in libqt6widgets6 libqt6gui6 libqt6core6 libc6; do
   [[ ", $depends" == *", $lib "* ]] || fail "no dependency on $lib: $depends"
 done
+
+# Wine is suggested, not needed: the program also keeps a machine of its own.
+[ "$(dpkg-deb -f "$deb" Suggests)" = wine ] || fail "Suggests: $(dpkg-deb -f "$deb" Suggests)"
 
 said=$(lintian --fail-on error "$deb" 2>&1) || fail "lintian: $said"
 ! grep -q '^E: ' <<<"$said" || fail "lintian: $said"

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -48,6 +50,33 @@ inline std::string readFile(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every entry at and below `path`, by its path relative to it, with what it is: a file with its
+// size and a hash of its bytes, a link with its target (never followed), a folder, or nothing. Two listings that
+// compare equal mean that nothing was made, changed or removed there.
+inline std::map<std::string, std::string> folderContents(const std::filesystem::path& path)
+{
+    namespace fs = std::filesystem;
+    auto describe = [](const fs::path& entry) -> std::string {
+        std::error_code ec;
+        const fs::file_status status = fs::symlink_status(entry, ec);
+        if (ec || status.type() == fs::file_type::not_found)
+            return "missing";
+        if (fs::is_symlink(status))
+            return "link to " + fs::read_symlink(entry, ec).string();
+        if (fs::is_regular_file(status)) {
+            const std::string bytes = readFile(entry);
+            return "file of " + std::to_string(bytes.size()) + " bytes, hash " + std::to_string(std::hash<std::string>{}(bytes));
+        }
+        return fs::is_directory(status) ? "folder" : "other";
+    };
+    std::map<std::string, std::string> contents{{".", describe(path)}};
+    std::error_code ec;
+    if (fs::is_directory(fs::symlink_status(path, ec)))
+        for (const auto& entry : fs::recursive_directory_iterator(path, ec))
+            contents[fs::relative(entry.path(), path).string()] = describe(entry.path());
+    return contents;
 }
 
 class ScopedEnv {

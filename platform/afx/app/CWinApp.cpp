@@ -8,6 +8,7 @@
 #include "afx/doc/DocPrompts.h"
 #include "afx/help/HelpFile.h"
 #include "afx/help/HelpWindow.h"
+#include "afx/ole/AfxOle.h"
 #include "afx/ole/AutomationDisplay.h"
 #include "resdata/ResourceData.h"
 #include "afx/wnd/ActionCmdUI.h"
@@ -357,17 +358,20 @@ BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)
     return bResult;
 }
 
-// Removes the document types' keys: HKEY_CLASSES_ROOT\<ProgID>\CLSID and <ProgID>.
+// Takes back what registering each document type wrote: its ProgID and, for a type that a class
+// object serves, the class's key and its bus activation file.
 BOOL CWinApp::Unregister()
 {
     BOOL bOk = TRUE;
     for (CDocTemplate* t : m_templates) {
-        CString progId;
-        if (!t->GetDocString(progId, CDocTemplate::regFileTypeId) || progId.IsEmpty())
+        if (auto* server = dynamic_cast<COleTemplateServer*>(t->m_pAttachedFactory)) {
+            if (!server->RemoveRegistration())
+                bOk = FALSE;
             continue;
-        RegDeleteKeyA(HKEY_CLASSES_ROOT, progId + "\\CLSID");
-        const LONG result = RegDeleteKeyA(HKEY_CLASSES_ROOT, progId);
-        if (result != ERROR_SUCCESS && result != ERROR_FILE_NOT_FOUND)
+        }
+        CString progId;
+        if (t->GetDocString(progId, CDocTemplate::regFileTypeId) && !progId.IsEmpty()
+            && !AfxOleUnregisterServerClass(CLSID{}, progId))
             bOk = FALSE;
     }
     return bOk;

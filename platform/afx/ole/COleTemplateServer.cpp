@@ -55,8 +55,7 @@ void COleTemplateServer::UpdateRegistry(OLE_APPTYPE nAppType, LPCTSTR const* rgl
     if (progId.IsEmpty())
         return;
     if (!bRegister) {
-        AfxOleUnregisterServerClass(m_clsid, progId);
-        afx::ole::RemoveActivationFile(progId);
+        RemoveRegistration();
         return;
     }
     // A failed write is not fatal to the start: the program works without its registration.
@@ -65,6 +64,15 @@ void COleTemplateServer::UpdateRegistry(OLE_APPTYPE nAppType, LPCTSTR const* rgl
         TRACE("Warning: could not register the server class %s\n", static_cast<LPCTSTR>(progId));
     if (!afx::ole::WriteActivationFile(progId))
         TRACE("Warning: could not write the bus activation file of %s\n", static_cast<LPCTSTR>(progId));
+}
+
+BOOL COleTemplateServer::RemoveRegistration()
+{
+    CString progId;
+    if (!m_pDocTemplate || !m_pDocTemplate->GetDocString(progId, CDocTemplate::regFileTypeId) || progId.IsEmpty())
+        return TRUE;
+    const BOOL keys = AfxOleUnregisterServerClass(m_clsid, progId);
+    return afx::ole::RemoveActivationFile(progId) && keys ? TRUE : FALSE;
 }
 
 CCmdTarget* COleTemplateServer::OnCreateObject()

@@ -29,6 +29,8 @@ public:
     void UpdateRegistry(OLE_APPTYPE nAppType = OAT_INPLACE_SERVER, LPCTSTR const* rglpszRegister = nullptr,
                         LPCTSTR const* rglpszOverwrite = nullptr, BOOL bRegister = TRUE);
     using COleObjectFactory::UpdateRegistry;
+    // What UpdateRegistry wrote for the template, taken away: its keys and the activation file.
+    BOOL RemoveRegistration();
 
     CCmdTarget* OnCreateObject() override;
 

@@ -36,6 +36,8 @@ BOOL AfxOleInit()
     std::string reason;
     if (!win::CheckMachineRoot(&reason)) {
         ReportUnusableMachine(reason);
+        // A program that cannot start ends with a failing status, as one the system refused.
+        AfxPostQuitMessage(1);
         return FALSE;
     }
     g_oleInitialized = true;

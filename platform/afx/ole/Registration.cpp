@@ -1,6 +1,7 @@
 #include "afx/ole/AfxOle.h"
 
 #include "win/FileApi.h"
+#include "win/MachineRootCheck.h"
 #include "win/Registry.h"
 
 #include <cstdio>
@@ -94,6 +95,39 @@ bool WriteExtraRows(LPCTSTR const* rows, const std::vector<std::string>& args, b
     return true;
 }
 
+// Deletes a key with every key below it, deepest first: a key with subkeys cannot be deleted.
+LONG DeleteTree(HKEY parent, const std::string& name)
+{
+    HKEY key = nullptr;
+    LONG result = RegOpenKeyExA(parent, name.c_str(), 0, KEY_ALL_ACCESS, &key);
+    if (result != ERROR_SUCCESS)
+        return result;
+    std::vector<std::string> children;
+    for (DWORD index = 0;; ++index) {
+        char child[256] = {};
+        DWORD length = sizeof child;
+        result = RegEnumKeyExA(key, index, child, &length, nullptr, nullptr, nullptr, nullptr);
+        if (result != ERROR_SUCCESS)
+            break;
+        children.emplace_back(child, length);
+    }
+    if (result == ERROR_NO_MORE_ITEMS)
+        result = ERROR_SUCCESS;
+    for (const std::string& child : children) {
+        const LONG deleted = DeleteTree(key, child);
+        if (deleted != ERROR_SUCCESS && deleted != ERROR_FILE_NOT_FOUND)
+            result = deleted;
+    }
+    RegCloseKey(key);
+    return result == ERROR_SUCCESS ? RegDeleteKeyA(parent, name.c_str()) : result;
+}
+
+bool IsNullClsid(REFCLSID clsid)
+{
+    const CLSID none{};
+    return std::memcmp(&clsid, &none, sizeof none) == 0;
+}
+
 } // namespace
 
 CString AfxStringFromCLSID(REFCLSID clsid)
@@ -111,6 +145,10 @@ BOOL AfxOleRegisterServerClass(REFCLSID clsid, LPCTSTR lpszClassName, LPCTSTR, L
 {
     if (!lpszClassName || !*lpszClassName || std::strchr(lpszClassName, ' '))
         return FALSE;
+    // A user's Wine prefix or Windows is left as it is: nothing in it uses the class, and clients
+    // find the program over the session bus.
+    if (!win::MachineRootIsOwn())
+        return TRUE;
     const std::vector<std::string> args = {
         static_cast<LPCTSTR>(AfxStringFromCLSID(clsid)),
         lpszClassName,
@@ -131,20 +169,20 @@ BOOL AfxOleRegisterServerClass(REFCLSID clsid, LPCTSTR lpszClassName, LPCTSTR, L
     return WriteExtraRows(rglpszRegister, args, true) && WriteExtraRows(rglpszOverwrite, args, false) ? TRUE : FALSE;
 }
 
+// The ProgID's key and the class's key, each with everything below it (a null CLSID names no
+// class key); nothing on a machine that is not the program's, where nothing was registered.
 BOOL AfxOleUnregisterServerClass(REFCLSID clsid, LPCTSTR lpszClassName)
 {
     if (!lpszClassName || !*lpszClassName)
         return FALSE;
-    const std::vector<std::string> args = {static_cast<LPCTSTR>(AfxStringFromCLSID(clsid)), lpszClassName};
-    // Deepest keys first: a key with subkeys cannot be deleted.
+    if (!win::MachineRootIsOwn())
+        return TRUE;
+    std::vector<std::string> keys = {lpszClassName};
+    if (!IsNullClsid(clsid))
+        keys.push_back(std::string("CLSID\\") + static_cast<LPCTSTR>(AfxStringFromCLSID(clsid)));
     BOOL ok = TRUE;
-    for (auto it = std::rbegin(kOverwriteRows); it != std::rend(kOverwriteRows); ++it) {
-        LONG result = RegDeleteKeyA(HKEY_CLASSES_ROOT, Substitute(it->key, args).c_str());
-        if (result != ERROR_SUCCESS && result != ERROR_FILE_NOT_FOUND)
-            ok = FALSE;
-    }
-    for (auto it = std::rbegin(kRegisterRows); it != std::rend(kRegisterRows); ++it) {
-        LONG result = RegDeleteKeyA(HKEY_CLASSES_ROOT, Substitute(it->key, args).c_str());
+    for (const std::string& key : keys) {
+        const LONG result = DeleteTree(HKEY_CLASSES_ROOT, key);
         if (result != ERROR_SUCCESS && result != ERROR_FILE_NOT_FOUND)
             ok = FALSE;
     }

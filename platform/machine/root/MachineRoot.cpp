@@ -29,23 +29,52 @@ std::string environment(const char* name)
     return value ? value : "";
 }
 
-std::filesystem::path chosenFolder()
+// Whose place the chosen folder is: the program's may be made when missing; Wine's is used as it
+// stands or not at all.
+enum class Place { Program, Wine };
+
+struct Chosen {
+    std::filesystem::path folder;
+    Place place;
+    const char* namedBy = ""; // for a message about a place of Wine's
+};
+
+Chosen chosenFolder()
 {
-    for (const char* name : {"PELLOMARCH_ROOT", "WINEPREFIX"}) {
-        std::string value = environment(name);
-        if (!value.empty())
-            return value;
-    }
+    std::string root = environment("PELLOMARCH_ROOT");
+    if (!root.empty())
+        return {root, Place::Program};
+    std::string prefix = environment("WINEPREFIX");
+    if (!prefix.empty())
+        return {prefix, Place::Wine, "that WINEPREFIX names"};
     std::filesystem::path home = user_folders::home();
     // Wine's own default prefix, where it is one: Wine made it and wrote its registry there.
     if (!home.empty()) {
         struct stat info {};
         std::filesystem::path wine = home / ".wine";
         if (::stat((wine / "system.reg").c_str(), &info) == 0 && S_ISREG(info.st_mode))
-            return wine;
+            return {wine, Place::Wine, "of Wine's default prefix"};
     }
     std::filesystem::path data = user_folders::dataHome();
-    return data.empty() ? data : data / "pellomarch";
+    return {data.empty() ? data : data / "pellomarch", Place::Program};
+}
+
+// Left in every machine the program makes, so that a root named later by a variable is known to
+// be its own. A file Wine never looks at.
+constexpr const char OwnMark[] = ".pellomarch-machine";
+constexpr const char OwnMarkText[] = "This Windows machine was made by Pellomarch, which keeps it.\n";
+
+// The data folder is the program's alone, however it is named and with or without the mark
+// (machines made before it had none); any other root is the program's only where it carries the
+// mark.
+MachineRoot::Keeper keeperOf(const std::filesystem::path& folder)
+{
+    const std::filesystem::path data = user_folders::dataHome();
+    if (!data.empty() && (data / "pellomarch").lexically_normal() == folder)
+        return MachineRoot::Keeper::Program;
+    struct stat info {};
+    return ::lstat((folder / OwnMark).c_str(), &info) == 0 && S_ISREG(info.st_mode) ? MachineRoot::Keeper::Program
+                                                                                   : MachineRoot::Keeper::User;
 }
 
 std::string describe(const std::filesystem::path& folder, const char* what, int code)
@@ -68,6 +97,19 @@ bool writeAll(int fd, const std::string& text)
         left -= static_cast<size_t>(written);
     }
     return true;
+}
+
+// Writes a new file whole, flushed, where none stands; true also where one stands already.
+bool writeNewFile(const std::filesystem::path& file, const std::string& text)
+{
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errno == EEXIST;
+    bool written = writeAll(fd, text) && ::fsync(fd) == 0;
+    int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return written;
 }
 
 // A registry file holding nothing but the Run key, written as Wine writes its own.
@@ -95,15 +137,7 @@ bool populate(const std::filesystem::path& folder)
     if (::symlink("/", (devices / "z:").c_str()) != 0 && errno != EEXIST)
         return false;
 
-    std::filesystem::path registry = folder / "system.reg";
-    int fd = ::open(registry.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return errno == EEXIST;
-    bool written = writeAll(fd, newRegistryText()) && ::fsync(fd) == 0;
-    int saved = errno;
-    ::close(fd);
-    errno = saved;
-    return written;
+    return writeNewFile(folder / OwnMark, OwnMarkText) && writeNewFile(folder / "system.reg", newRegistryText());
 }
 
 bool isEmptyFolder(const std::filesystem::path& folder)
@@ -181,7 +215,8 @@ bool create(const std::filesystem::path& folder, std::string& error)
 
 std::optional<MachineRoot> open(std::string& error)
 {
-    std::filesystem::path folder = chosenFolder();
+    const Chosen chosen = chosenFolder();
+    std::filesystem::path folder = chosen.folder;
     if (folder.empty()) {
         error = "No machine folder: neither PELLOMARCH_ROOT, WINEPREFIX, XDG_DATA_HOME nor HOME is set";
         return std::nullopt;
@@ -194,6 +229,17 @@ std::optional<MachineRoot> open(std::string& error)
     }
     if (!folder.has_filename() && folder.has_parent_path() && folder != folder.root_path())
         folder = folder.parent_path();
+
+    // A Wine prefix is the user's and Wine's to make: a mistyped name must not become one (Wine
+    // would then refuse the 32-bit prefix that a new root is).
+    if (chosen.place == Place::Wine) {
+        if (std::string why = MachineRoot::whyNoMachine(folder); !why.empty()) {
+            error = "The folder " + folder.string() + " " + chosen.namedBy + " " + why;
+            return std::nullopt;
+        }
+        error.clear();
+        return MachineRoot(folder, keeperOf(folder));
+    }
 
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0) {
@@ -227,15 +273,32 @@ std::optional<MachineRoot> open(std::string& error)
         return std::nullopt;
     }
     error.clear();
-    return MachineRoot(folder);
+    return MachineRoot(folder, keeperOf(folder));
 }
 
 } // namespace
 
-MachineRoot::MachineRoot(std::filesystem::path folder)
+MachineRoot::MachineRoot(std::filesystem::path folder, Keeper keeper)
     : m_folder(std::move(folder))
     , m_windows(WindowsInstallation::at(m_folder))
+    , m_keeper(m_windows ? Keeper::User : keeper)
 {
+}
+
+std::string MachineRoot::whyNoMachine(const std::filesystem::path& folder)
+{
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0)
+        return errno == ENOENT ? "does not exist" : std::string("cannot be opened: ") + std::strerror(errno);
+    if (!S_ISDIR(info.st_mode))
+        return "is not a folder";
+    if (::access(folder.c_str(), R_OK | X_OK) != 0)
+        return std::string("cannot be opened: ") + std::strerror(errno);
+    if (::stat((folder / "system.reg").c_str(), &info) == 0 && S_ISREG(info.st_mode))
+        return {};
+    if (WindowsInstallation::at(folder))
+        return {};
+    return "holds no system.reg: it is no Wine prefix";
 }
 
 bool MachineRoot::ensureUserRegistry() const

@@ -13,9 +13,16 @@ namespace machine {
 
 class MachineRoot {
 public:
+    // Who keeps a machine. The program's own machine is one it made; there it keeps what is its
+    // own, such as its class registration. Any other (a Wine prefix, an offline Windows) is the
+    // user's, and only what the user asks for is written to it.
+    enum class Keeper { User, Program };
+
     // The root of this process: PELLOMARCH_ROOT, else WINEPREFIX, else ~/.wine where it holds a
-    // system.reg, else $XDG_DATA_HOME/pellomarch (~/.local/share/pellomarch). Found once and created if missing; nullopt with a reason in
-    // error() when it can be neither opened nor created.
+    // system.reg, else $XDG_DATA_HOME/pellomarch (~/.local/share/pellomarch). Found once; nullopt
+    // with a reason in error() when it can be neither opened nor created. Only the program's own
+    // places are created when missing: PELLOMARCH_ROOT and the data folder. A WINEPREFIX must name
+    // a machine that is there already (see whyNoMachine).
     static const MachineRoot* current();
     // Forgets the cached root so that the next current() looks at the environment again (tests).
     static void reset();
@@ -23,9 +30,17 @@ public:
 
     // A folder holding an offline Windows installation (see WindowsInstallation) is taken as one
     // when it is made: it is drive C:, and its registry is its hives.
-    explicit MachineRoot(std::filesystem::path folder);
+    explicit MachineRoot(std::filesystem::path folder, Keeper keeper = Keeper::User);
+
+    // Why `folder` holds no machine as it stands, a Wine prefix (it holds a system.reg) or an
+    // offline Windows installation, said after the folder's name ("does not exist", "holds no
+    // system.reg: ..."); empty where it holds one.
+    static std::string whyNoMachine(const std::filesystem::path& folder);
 
     const std::filesystem::path& folder() const { return m_folder; }
+    // Whether the program made this machine: the data folder, or a root that holds the mark it
+    // leaves in each machine it creates. An offline Windows installation is never the program's.
+    bool isOwnMachine() const { return m_keeper == Keeper::Program; }
     std::filesystem::path systemRegistryFile() const { return m_folder / "system.reg"; }
     const std::optional<WindowsInstallation>& windowsInstallation() const { return m_windows; }
     std::filesystem::path userRegistryFile() const { return m_folder / "user.reg"; }
@@ -40,6 +55,7 @@ public:
 private:
     std::filesystem::path m_folder;
     std::optional<WindowsInstallation> m_windows;
+    Keeper m_keeper;
 };
 
 } // namespace machine
