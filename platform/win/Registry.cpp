@@ -203,7 +203,9 @@ LONG parentThere(const OpenKey& parent, const RegistryFile& file)
         return ERROR_SUCCESS;
     if (parent.isVolatile)
         return parent.volatiles->find(parent.path) ? ERROR_SUCCESS : ERROR_KEY_DELETED;
-    switch (file.key(parent.path).presence()) {
+    // The parent's handle found it in that file already where the file is the one it views.
+    const bool seen = parent.file.get() == &file && file.valid(parent.key);
+    switch (seen ? parent.key.presence() : file.key(parent.path).presence()) {
     case RegistryFile::Presence::Present: return ERROR_SUCCESS;
     case RegistryFile::Presence::Malformed: return ERROR_BADDB;
     case RegistryFile::Presence::Missing: return ERROR_KEY_DELETED;

@@ -12,14 +12,16 @@ PrefixRegistrySource::PrefixRegistrySource(std::filesystem::path prefix, Which w
 {
 }
 
-std::unique_ptr<RegistrySource> PrefixRegistrySource::server(bool& held) const
+std::unique_ptr<RegistrySource> PrefixRegistrySource::server(bool& held)
 {
+    m_throughServer = false;
     held = WineServer::isRunning(m_prefix);
     if (!held)
         return nullptr;
     std::optional<LiveRegistry> live = LiveRegistry::connect(m_prefix);
     if (!live)
         return nullptr;
+    m_throughServer = true;
     return std::make_unique<LiveRegistrySource>(std::move(*live), m_which == Which::Machine ? u"HKEY_LOCAL_MACHINE" : u"HKEY_CURRENT_USER",
                                                 m_text.file());
 }
@@ -88,9 +90,10 @@ void PrefixRegistrySource::followText()
 std::shared_ptr<const RegistryFile> PrefixRegistrySource::keyFile(std::u16string_view path, bool fresh, Outcome& outcome)
 {
     bool held = false;
-    if (std::unique_ptr<RegistrySource> live = server(held))
-        if (std::shared_ptr<const RegistryFile> file = live->keyFile(path, fresh, outcome))
-            return file;
+    if (fresh || m_throughServer)
+        if (std::unique_ptr<RegistrySource> live = server(held))
+            if (std::shared_ptr<const RegistryFile> file = live->keyFile(path, fresh, outcome))
+                return file;
     // As read() does: the file as last saved where the server does not answer.
     std::shared_ptr<const RegistryFile> file = m_text.keyFile(path, fresh, outcome);
     followText();
@@ -100,14 +103,17 @@ std::shared_ptr<const RegistryFile> PrefixRegistrySource::keyFile(std::u16string
 RegistrySource::Outcome PrefixRegistrySource::removeValue(std::u16string_view path, std::u16string_view name, Removal& removal,
                                                           const RegistryFile* seenIn, const RegistryFile::Key* seen)
 {
-    bool held = false;
-    if (std::unique_ptr<RegistrySource> live = server(held)) {
-        advance();
-        return live->removeValue(path, name, removal);
-    }
-    if (held) {
-        removal = {};
-        return { Status::Refused, heldReason() };
+    // A removal joins those waiting in the file without a look at the server.
+    if (!m_text.holdsRemovals()) {
+        bool held = false;
+        if (std::unique_ptr<RegistrySource> live = server(held)) {
+            advance();
+            return live->removeValue(path, name, removal);
+        }
+        if (held) {
+            removal = {};
+            return { Status::Refused, heldReason() };
+        }
     }
     Outcome outcome = m_text.removeValue(path, name, removal, seenIn, seen);
     followText();

@@ -24,6 +24,9 @@ public:
                    const std::function<bool()>& beforeWrite = {}) override;
 
     // Through the server as above where one can be asked; otherwise the file's own, the fastest.
+    // Where the last call went is kept for the calls that need not look again: a handle's file
+    // brought up to this process's latest, and a removal that joins others waiting in the file
+    // (written, or refused should a server have started meanwhile, together at the flush).
     // Volatile keys are this process's whether or not a server runs: none ever reaches it.
     std::shared_ptr<const RegistryFile> keyFile(std::u16string_view path, bool fresh, Outcome& outcome) override;
     VolatileKeys* volatileKeys() override { return m_text.volatileKeys(); }
@@ -36,13 +39,14 @@ private:
     void followText();
 
     // The server's source where one runs and can be asked; `held` says whether one runs at all.
-    std::unique_ptr<RegistrySource> server(bool& held) const;
+    std::unique_ptr<RegistrySource> server(bool& held);
     std::string heldReason() const;
 
     std::filesystem::path m_prefix;
     Which m_which;
     TextRegistrySource m_text;
     std::uint64_t m_textSeen = 0;
+    bool m_throughServer = false; // where the last call that looked went
 };
 
 } // namespace machine

@@ -116,10 +116,12 @@ RegistrySource::Outcome TextRegistrySource::removeValue(std::u16string_view path
     if (status != RegistryStore::Status::Ok)
         return outcomeOf(status, m_store);
     removal.removed = removal.waits = applied;
-    const std::shared_ptr<const RegistryFile> file = m_store.current();
+    const RegistryFile* file = applied ? nullptr : m_store.currentFile();
     removal.keyFound = applied || !file || file->hasKey(path);
     return {};
 }
+
+bool TextRegistrySource::holdsRemovals() const { return m_store.hasDeferred(); }
 
 RegistrySource::Outcome TextRegistrySource::flush()
 {

@@ -27,6 +27,8 @@ public:
     Outcome removeValue(std::u16string_view path, std::u16string_view name, Removal& removal,
                         const RegistryFile* seenIn = nullptr, const RegistryFile::Key* seen = nullptr) override;
     Outcome flush() override;
+    // Whether removals wait for flush().
+    bool holdsRemovals() const;
 
 private:
     RegistryStore& store() const { return m_store; }
