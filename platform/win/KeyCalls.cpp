@@ -94,7 +94,7 @@ LONG enumKey(const KeyContents& key, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchN
         return result;
     const bool wantsClass = lpClass && lpcchClass;
     KeyContents::Summary sub;
-    if (LONG result = key.subkeySummary(name, wantsClass || lpftLastWriteTime, sub))
+    if (LONG result = key.subkeySummary(name, sub))
         return result;
     std::string ansiName;
     if (!nameToAnsi(name, ansiName))

@@ -27,17 +27,16 @@ public:
     };
 
     virtual Summary summary() const = 0;
-    // The value at `position` in the store's order, or nullopt past the last.
+    // The value at `position` in the key's order, or nullopt past the last.
     virtual std::optional<machine::RegistryValueView> valueAt(std::size_t position) const = 0;
     virtual std::optional<machine::RegistryValueView> value(std::u16string_view name) const = 0;
-    // The direct subkeys' names in the store's order, or why they cannot be listed.
+    // The direct subkeys' names in the key's order, or why they cannot be listed.
     virtual LONG subkeys(std::vector<std::u16string>& names) const = 0;
     // The subkey at `position` of that list: ERROR_NO_MORE_ITEMS past the last.
     virtual LONG subkeyAt(std::size_t position, std::u16string& name) const = 0;
-    // A subkey's class and time. With `wanted` false the caller takes neither, so a store that
-    // would have to read the subkey for them need not.
-    virtual LONG subkeySummary(std::u16string_view name, bool wanted, Summary& out) const = 0;
-    // A subkey's class where the store keeps it at hand (for the longest class), else empty.
+    // A subkey's class and time.
+    virtual LONG subkeySummary(std::u16string_view name, Summary& out) const = 0;
+    // A subkey's class (for the longest class).
     virtual std::u16string subkeyClass(std::u16string_view name) const = 0;
 
 protected:

@@ -351,7 +351,7 @@ public:
     }
     // A subkey of the file is looked up in any case: a malformed one is an error even where
     // nothing of it is taken.
-    LONG subkeySummary(std::u16string_view name, bool, Summary& out) const override
+    LONG subkeySummary(std::u16string_view name, Summary& out) const override
     {
         const std::u16string path = machine::keyJoin(m_path, name);
         if (const auto* sub = m_volatile ? m_volatile->find(path) : nullptr) {
@@ -405,7 +405,7 @@ public:
         name = std::move(names[position]);
         return ERROR_SUCCESS;
     }
-    LONG subkeySummary(std::u16string_view name, bool, Summary& out) const override
+    LONG subkeySummary(std::u16string_view name, Summary& out) const override
     {
         const auto* sub = m_keys.find(machine::keyJoin(m_key.path, name));
         out = sub ? summaryOf(*sub) : Summary{};

@@ -70,11 +70,6 @@ std::u16string wow64Path(const std::u16string& path, REGSAM access)
     return out;
 }
 
-std::u16string join(const std::u16string& path, const std::u16string& name)
-{
-    return path.empty() ? name : path + u'\\' + name;
-}
-
 bool nameFromAnsi(LPCSTR name, std::u16string& out)
 {
     auto exact = machine::exactUtf8ToUtf16(name ? name : "");

@@ -42,7 +42,6 @@ LONG grant(REGSAM desired, const std::function<bool()>& writable, REGSAM& grante
 // A subkey text as a path below `base`: empty components are skipped, a leading backslash is
 // not allowed.
 LONG subkeyPath(const std::u16string& base, LPCSTR subKey, std::u16string& path);
-std::u16string join(const std::u16string& path, const std::u16string& name);
 // `path` as the 32-bit view of a 64-bit machine names it: its Software lives under
 // Software\Wow6432Node; other keys, and a path already in that view, are shared.
 std::u16string wow64Path(const std::u16string& path, REGSAM access);
