@@ -15,7 +15,7 @@ target_link_libraries(registry_conformance_test PRIVATE pellomarch_win pellomarc
 
 pellomarch_add_test(registry_server_test ${CMAKE_CURRENT_LIST_DIR}/registry_server_test.cpp)
 target_include_directories(registry_server_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
-target_link_libraries(registry_server_test PRIVATE pellomarch_win pellomarch_machine GTest::gtest_main)
+target_link_libraries(registry_server_test PRIVATE pellomarch_win pellomarch_machine pellomarch_test_support GTest::gtest_main)
 
 pellomarch_add_test(registry_volatile_test ${CMAKE_CURRENT_LIST_DIR}/registry_volatile_test.cpp)
 target_include_directories(registry_volatile_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
