@@ -24,7 +24,8 @@ constexpr CommandSpec Commands[] = {
       "  --json          an array of objects\n"
       "  --csv           comma-separated values with a header line (RFC 4180)\n"
       "  --all           every prefix that `prefixes` shows, read in parallel\n"
-      "Fields: prefix, location, name, command, type, runs, enabled, target, target_exists.\n" },
+      "Fields: prefix, location, name, command, type, runs, enabled, target, target_exists,\n"
+      "prefix_name, source (the prefix's name and launcher, as `prefixes` shows them).\n" },
     { "disable", "ENTRY", 1, PrefixOption, "keep an entry where nothing starts it",
       "ENTRY is LOCATION/NAME as list shows it. A registry value moves to\n"
       "Software\\Pellomarch\\Disabled\\LOCATION in its registry file, a file to\n"
@@ -41,7 +42,10 @@ constexpr CommandSpec Commands[] = {
     { "undo", "", 0, PrefixOption, "take back the last change to a prefix",
       "Takes back the newest change not yet taken back: an add, a remove (also one made\n"
       "in the window), a disable or an enable.\n" },
-    { "prefixes", "", 0, 0, "show the prefixes that list --all reads", "" },
+    { "prefixes", "", 0, 0, "show the prefixes that list --all reads",
+      "One line a prefix: its folder (quoted as the shell needs it), a tab, the launcher\n"
+      "that keeps it (WINEPREFIX, wine, bottles, lutris, steam, playonlinux, heroic,\n"
+      "winetricks, crossover, windows), a tab, and its name as that launcher shows it.\n" },
 };
 
 const CommandSpec* findCommand(std::string_view name)

@@ -22,6 +22,8 @@ struct Entry {
     bool enabled = true;
     std::string target;
     bool targetExists = false;
+    std::string prefixName;   // the prefix's name as its launcher shows it
+    std::string prefixSource; // the launcher that keeps it, as `prefixes` names it
 
     // LOCATION/NAME, LOCATION being "id@user" for a place of one profile (no id holds '@').
     std::string locationName() const;

@@ -17,6 +17,15 @@ namespace {
 
 std::string stateName(bool enabled) { return enabled ? "enabled" : "disabled"; }
 
+// A value not found where a damaged key lies on the way to it may be there all the same.
+std::string noEntry(const OfflineReference& entry, const machine::Hive& read, const std::filesystem::path& hive)
+{
+    std::string error = "no entry " + entry.place() + "/" + entry.name;
+    if (read.damage())
+        error += " (" + hive.string() + ": " + machine::Hive::describe(*read.damage()) + ")";
+    return error;
+}
+
 std::optional<std::size_t> positionOf(const machine::Hive& hive, std::u16string_view key, std::u16string_view name)
 {
     const std::vector<machine::RegistryValue>& values = hive.values(key);
@@ -84,7 +93,7 @@ bool setValueEnabled(const OfflineRoot& root, Prefix& prefix, const OfflineRefer
     std::optional<std::u16string> name = findValueName(read->values(from), entry.name);
     if (!name) {
         error = findValueName(read->values(to), entry.name) ? entry.place() + "/" + entry.name + " is " + stateName(enabled) + " already"
-                                                            : "no entry " + entry.place() + "/" + entry.name;
+                                                            : noEntry(entry, *read, *hive);
         return false;
     }
     std::size_t position = SIZE_MAX;
@@ -204,7 +213,7 @@ bool removeValue(const OfflineRoot& root, const OfflineReference& entry, std::st
         name = findValueName(read->values(key), entry.name);
     }
     if (!name) {
-        error = "no entry " + entry.place() + "/" + entry.name;
+        error = noEntry(entry, *read, *hive);
         return false;
     }
     return root.update(*hive, [&](machine::Hive& h) {

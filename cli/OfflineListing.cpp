@@ -68,6 +68,9 @@ public:
             if (auto host = placeFolder(base, parts))
                 listFiles(m_prefix, user, location, *host, windowsPath(m_windows.root(), *host), out);
         }
+        if (hive && hive->damage())
+            problems.push_back((user.empty() ? "" : "profile " + user + ": ") + file.string() + ": "
+                               + machine::Hive::describe(*hive->damage()));
     }
 
 private:

@@ -9,9 +9,11 @@
 #include "machine/paths/PathMapping.h"
 #include "machine/registry/RegistryTypes.h"
 #include "machine/paths/WindowsDirectory.h"
+#include "machine/live/ServerHolder.h"
 #include "machine/live/WineServer.h"
 
 #include <cerrno>
+#include <iostream>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -85,9 +87,13 @@ std::shared_ptr<const machine::RegistryFile> Prefix::hive(Hive hive, std::string
     if (read)
         return read;
     // While a server runs, it is the truth; its files may be older.
-    if (machine::WineServer::isRunning(folder()))
+    if (machine::WineServer::isRunning(folder())) {
         if (auto live = readThroughServer(folder(), hive, keysRead(hive)))
             return read = std::make_shared<const machine::RegistryFile>(std::move(*live));
+        // Once for the prefix: every listing reads system.reg.
+        if (auto note = hive == Hive::Machine ? machine::heldNote(folder()) : std::nullopt)
+            std::cerr << "pellomarch-cli: warning: " + *note + "\n";
+    }
     const std::filesystem::path file = hiveFile(hive);
     MappedFile text(file);
     if (!text.ok()) {
@@ -143,9 +149,7 @@ bool Prefix::update(Hive hive, const std::function<bool(machine::RegistryFile&)>
         if (machine::WineServer::isRunning(folder())) {
             if (auto done = changeThroughServer(folder(), hive, keysRead(hive), change, error))
                 return *done;
-            error = "a Wine server is running for " + folder().string()
-                + " and would write its own registry over this change; end it (WINEPREFIX=" + folder().string()
-                + " wineserver -k) and try again";
+            error = machine::heldByMessage(folder());
         } else
             error = "cannot write " + s.file().string();
         break;

@@ -1,13 +1,10 @@
 #include "cli/commands/Commands.h"
+#include "cli/commands/UserRoots.h"
 #include "cli/Listing.h"
 #include "cli/OfflineListing.h"
-#include "cli/discovery/PrefixDiscovery.h"
-
-#include "machine/root/UserFolders.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <iostream>
 #include <thread>
 
@@ -54,27 +51,36 @@ std::vector<PrefixResult> readAll(const std::vector<std::filesystem::path>& fold
 
 int runList(const Invocation& invocation)
 {
-    std::vector<std::filesystem::path> folders;
+    std::vector<machine::discovery::FoundPrefix> roots;
+    int status = Done;
     if (invocation.all) {
-        const char* winePrefix = std::getenv("WINEPREFIX");
-        for (const FoundPrefix& found : discoverRoots(machine::user_folders::home(), winePrefix ? winePrefix : ""))
-            folders.push_back(found.folder);
+        machine::discovery::Discovery found = discoverUserRoots();
+        status = reportSkipped(found.skipped);
+        roots = std::move(found.roots);
     } else {
         std::string error;
         auto folder = chosenPrefix(invocation, error);
         if (!folder)
             return fail(error);
-        folders.push_back(*folder);
+        // Named as `prefixes` names it; a launcher file that cannot be read only costs the name.
+        roots.push_back(machine::discovery::describedAmong(discoverUserRoots().roots, *folder));
+        roots.back().folder = *folder;
     }
+    std::vector<std::filesystem::path> folders;
+    for (const machine::discovery::FoundPrefix& root : roots)
+        folders.push_back(root.folder);
     std::vector<PrefixResult> results = readAll(folders);
     std::vector<Entry> entries;
-    int status = Done;
     for (std::size_t i = 0; i < results.size(); ++i) {
         for (const std::string& error : results[i].errors) {
             std::cerr << "pellomarch-cli: " << folders[i].string() << ": " << error << "\n";
             status = Failed;
         }
-        std::move(results[i].entries.begin(), results[i].entries.end(), std::back_inserter(entries));
+        for (Entry& entry : results[i].entries) {
+            entry.prefixName = roots[i].name;
+            entry.prefixSource = roots[i].launcher;
+            entries.push_back(std::move(entry));
+        }
     }
     writeEntries(std::cout, invocation.format, entries, invocation.all);
     std::cout.flush();

@@ -1,7 +1,9 @@
 #pragma once
 
-// The three forms of `list`'s output. Every form gives the fields in one order: prefix, location,
-// name, command, type, runs, enabled, target, target_exists.
+// The three forms of `list`'s output. JSON and CSV give every field, in one order: prefix,
+// location, name, command, type, runs, enabled, target, target_exists, prefix_name, source (the
+// last two added after the others, so that readers of the older forms still find theirs). The
+// table shows the entry's own fields.
 
 #include "cli/Entry.h"
 
@@ -33,5 +35,7 @@ inline void writeEntries(std::ostream& out, Format format, const std::vector<Ent
 
 // The text as one word of a POSIX shell: bare where it can be, else in '' or in $''.
 std::string shellWord(std::string_view text);
+// A text that is only read, on one line: control characters written as escapes (\n, \x1b).
+std::string escapedControls(std::string_view text);
 
 } // namespace cli

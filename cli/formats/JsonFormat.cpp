@@ -45,7 +45,8 @@ void writeJson(std::ostream& out, const std::vector<Entry>& entries)
         out << separator << "  {\"prefix\": " << jsonString(e.prefix.string()) << ", \"location\": " << jsonString(e.locationName())
             << ", \"name\": " << jsonString(e.name) << ", \"command\": " << jsonString(e.command) << ", \"type\": " << jsonString(e.type)
             << ", \"runs\": " << jsonString(runsName(e.runs)) << ", \"enabled\": " << (e.enabled ? "true" : "false")
-            << ", \"target\": " << jsonString(e.target) << ", \"target_exists\": " << (e.targetExists ? "true" : "false") << "}";
+            << ", \"target\": " << jsonString(e.target) << ", \"target_exists\": " << (e.targetExists ? "true" : "false")
+            << ", \"prefix_name\": " << jsonString(e.prefixName) << ", \"source\": " << jsonString(e.prefixSource) << "}";
         separator = ",\n";
     }
     out << (entries.empty() ? "]\n" : "\n]\n");

@@ -30,8 +30,15 @@ void appendEscape(std::string& out, unsigned char c)
     out += digits[c & 15];
 }
 
-// A text for a cell that is only read: control characters written as escapes.
-std::string shown(std::string_view text)
+// Columns are as wide as their characters, counted as UTF-8 lead bytes.
+std::size_t width(std::string_view text)
+{
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+} // namespace
+
+std::string escapedControls(std::string_view text)
 {
     std::string out;
     for (unsigned char c : text) {
@@ -42,14 +49,6 @@ std::string shown(std::string_view text)
     }
     return out;
 }
-
-// Columns are as wide as their characters, counted as UTF-8 lead bytes.
-std::size_t width(std::string_view text)
-{
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
-} // namespace
 
 std::string shellWord(std::string_view text)
 {
@@ -78,9 +77,9 @@ void writeTable(std::ostream& out, const std::vector<Entry>& entries, bool withP
     std::vector<Row> rows;
     rows.push_back({ "PREFIX", "ENTRY", "TYPE", "RUNS", "ENABLED", "TARGET", "COMMAND" });
     for (const Entry& e : entries)
-        rows.push_back({ shown(e.prefix.string()), shellWord(e.reference()), e.type, std::string(runsName(e.runs)),
-                         e.enabled ? "yes" : "no", shown(e.target) + (e.targetExists || e.target.empty() ? "" : " (missing)"),
-                         shown(e.command) });
+        rows.push_back({ escapedControls(e.prefix.string()), shellWord(e.reference()), e.type, std::string(runsName(e.runs)),
+                         e.enabled ? "yes" : "no", escapedControls(e.target) + (e.targetExists || e.target.empty() ? "" : " (missing)"),
+                         escapedControls(e.command) });
     std::array<std::size_t, 7> widths {};
     for (const Row& row : rows)
         for (std::size_t i = 0; i < row.size(); ++i)

@@ -14,7 +14,9 @@ int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ::testing::InitGoogleTest(&argc, argv);
-    QTemporaryDir dir;
+    // Under /tmp, which every user may enter, as the cases that start as another user must: a
+    // TMPDIR may be its owner's alone.
+    QTemporaryDir dir(QStringLiteral("/tmp/pellomarch-app-XXXXXX"));
     g_testDir = &dir;
     setenv("PELLOMARCH_ROOT", dir.filePath("machine").toLocal8Bit().constData(), 1);
     setenv("XDG_DATA_HOME", dir.filePath("data").toLocal8Bit().constData(), 1);

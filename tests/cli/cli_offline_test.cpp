@@ -241,6 +241,33 @@ TEST_F(CliOfflineTest, AProfileWhoseHiveCannotBeReadIsNamedAndEveryOtherPlaceLis
     }
 }
 
+// A list of subkeys that loops (the machine's Run key turned to a key above it) is no empty key:
+// `list` names the damaged key and exits 1, listing what it can still reach, and no change goes
+// through it.
+TEST_F(CliOfflineTest, AHiveWhoseSubkeyListLoopsIsNamedAndNotWritten)
+{
+    testing_support::pointSubkeyAt(software(), Cv.substr(0, Cv.size() - 1), "Run", "Microsoft\\Windows");
+    const std::string damaged = readFile(software());
+    CliResult result = run({ "list", "--csv", "--prefix", root().string() });
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "pellomarch-cli: " + root().string() + ": " + software().string()
+                              + ": the key Microsoft\\Windows\\CurrentVersion is damaged: its list of subkeys leads back to the key"
+                                " itself or to a key above it, so keys below it may be missing\n");
+    std::set<std::string> listed = rowsOf(result);
+    for (const std::string row : { "hklm-runonce,Setup,logon-once", "hklm-run-wow64,Old,logon", "hkcu-run@alice,Chat,logon" })
+        EXPECT_TRUE(listed.contains(row)) << row;
+    EXPECT_FALSE(listed.contains("hklm-run,Agent,logon"));
+
+    for (const std::vector<std::string>& command : std::vector<std::vector<std::string>> {
+             { "add", "hklm-run", "New", "C:\\new.exe" }, { "remove", "hklm-run/Agent" }, { "disable", "hklm-run/Agent" } }) {
+        CliResult refused = change(command);
+        EXPECT_EQ(refused.exitCode, 1) << command[0];
+        EXPECT_NE(refused.err.find(software().string() + ": the key Microsoft\\Windows\\CurrentVersion is damaged"), std::string::npos)
+            << refused.err;
+    }
+    EXPECT_EQ(readFile(software()), damaged);
+}
+
 struct ValueCase {
     const char* title;
     std::vector<std::vector<std::string>> setup;

@@ -1,16 +1,14 @@
-// The parts of the command line that decide on their own: finding a command's program, the
-// journal that removals and changes are kept in, and the mounted Windows installations.
+// The parts of the command line that decide on their own: finding a command's program and the
+// journal that removals and changes are kept in.
 
 #include "TestFolder.h"
 
-#include "cli/discovery/PrefixDiscovery.h"
 #include "cli/Target.h"
 #include "machine/journal/RemovalJournal.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <fcntl.h>
 #include <set>
 #include <sys/stat.h>
@@ -187,78 +185,6 @@ TEST_F(Journal, TheDefaultFileFollowsXdgStateHome)
     testing_support::ScopedEnv relative("XDG_STATE_HOME", "relative/is/ignored");
     testing_support::ScopedEnv home("HOME", (m_folder / "home").string());
     EXPECT_EQ(machine::RemovalJournal::defaultFile(), m_folder / "home/.local/state/pellomarch/journal");
-}
-
-} // namespace
-
-namespace {
-
-// The kernel's spelling of a mount point: blank, tab, newline and backslash as octal escapes.
-std::string escaped(const fs::path& point)
-{
-    std::string out;
-    for (char c : point.string()) {
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\\') {
-            char octal[5];
-            std::snprintf(octal, sizeof octal, "\\%03o", static_cast<unsigned char>(c));
-            out += octal;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-TEST(MountedInstallations, OnlyTheMountPointsOfWindowsFileSystemsThatHoldAnInstallation)
-{
-    testing_support::TestFolder folder("mounts");
-    struct MountCase {
-        const char* point;
-        const char* device;
-        const char* type;
-        const char* windows; // where below the mount point the SOFTWARE hive lies; null for none
-        bool found;
-    };
-    const MountCase cases[] = {
-        { "system disk", "259:3", "ntfs3", "windows/system32/CONFIG/software", true },
-        { "back\\slash\tand tab", "8:17", "fuseblk", "Windows/System32/config/SOFTWARE", true },
-        { "old", "8:33", "vfat", "WINDOWS/SYSTEM32/CONFIG/SOFTWARE", true },
-        { "kernel ntfs", "8:34", "ntfs", "Windows/System32/config/SOFTWARE", true },
-        { "second view", "259:3", "ntfs3", "Windows/System32/config/SOFTWARE", false },   // the first one again
-        { "data", "8:49", "ntfs3", nullptr, false },
-        { "whole disk", "8:50", "ntfs3", "part/Windows/System32/config/SOFTWARE", false }, // nothing deeper
-        { "no config", "8:51", "ntfs3", "Windows/System32/SOFTWARE", false },
-        { "memory", "0:40", "tmpfs", "Windows/System32/config/SOFTWARE", false },
-        { "share", "0:41", "cifs", "Windows/System32/config/SOFTWARE", false },
-        { "sshfs", "0:42", "fuse.sshfs", "Windows/System32/config/SOFTWARE", false },
-        { "proc", "0:43", "proc", "Windows/System32/config/SOFTWARE", false },
-    };
-    std::string table = "21 1 0:1 / / rw - ext4 /dev/root rw\n";
-    std::vector<fs::path> expected;
-    int id = 30;
-    for (const MountCase& mount : cases) {
-        fs::path point = folder / mount.point;
-        fs::create_directories(point);
-        if (mount.windows)
-            writeFile(point / mount.windows, "regf");
-        table += std::to_string(id++) + " 21 " + mount.device + " / " + escaped(point) + " rw,relatime shared:7 master:2 - "
-                 + mount.type + " /dev/x rw\n";
-        if (mount.found)
-            expected.push_back(point);
-    }
-    // Mounted over by another file system, and a line too short to be a mount.
-    fs::path hidden = folder / "hidden";
-    writeFile(hidden / "Windows/System32/config/SOFTWARE", "regf");
-    table += "60 21 8:60 / " + escaped(hidden) + " rw - ntfs3 /dev/y rw\n61 60 0:44 / " + escaped(hidden) + " rw - tmpfs tmpfs rw\n";
-    table += "62 21 8:61 / " + escaped(folder / "system disk") + " rw\n";
-
-    std::vector<fs::path> found;
-    for (const cli::FoundPrefix& prefix : cli::mountedInstallations(table)) {
-        EXPECT_EQ(prefix.source, "windows");
-        found.push_back(prefix.folder);
-    }
-    EXPECT_EQ(found, expected);
-    EXPECT_TRUE(cli::mountedInstallations("").empty());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // plain `wineboot` then run, and what disable, enable and undo change about that.
 
 #include "CliRun.h"
+#include "SandboxedServer.h"
 #include "WinePrefix.h"
 
 #include "machine/root/MachineRoot.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -286,6 +288,65 @@ TEST_F(CliPeer, WhileTheServerRunsAChangeGoesThroughIt)
     EXPECT_EQ(wineQuery(run, "live-value"), marking("live-value"));
     stopServer();
     EXPECT_EQ(listed()["hklm-run/live-value"], "wineboot true") << "what the server writes when it ends";
+}
+
+} // namespace
+
+namespace {
+
+// A Wine server behind a sandbox's private /tmp, as Flatpak launchers run Wine: its registry is in
+// its memory, out of reach, and goes over the files when it ends. Every change of the registry is
+// refused with the program to close; what is reported done survives the server's end.
+TEST(CliSandbox, EveryRegistryChangeIsRefusedAndNothingReportedDoneIsUndone)
+{
+    if (!testing_support::installed("wine"))
+        GTEST_SKIP() << "wine is not installed";
+    testing_support::TestFolder folder;
+    const fs::path prefix = folder / "prefix";
+    ASSERT_TRUE(testing_support::makeWinePrefix(prefix));
+    auto cli = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin() + 1, { "--prefix", prefix.string() });
+        return runCli(arguments, { "XDG_STATE_HOME=" + (folder / "state").string() }, folder.path());
+    };
+    ASSERT_EQ(cli({ "add", "hklm-run", "A", "C:\\a.exe" }).exitCode, 0);
+    ASSERT_EQ(cli({ "add", "hkcu-run", "B", "C:\\b.exe" }).exitCode, 0);
+
+    testing_support::SandboxedServer sandbox(
+        prefix, std::string("wine reg add 'HKLM\\") + Version + "\\Run' /v Sandboxed /d 'C:\\s.exe' /f >/dev/null 2>&1");
+    if (!sandbox.unavailable().empty())
+        GTEST_SKIP() << sandbox.unavailable();
+    ASSERT_TRUE(sandbox.running()) << sandbox.log();
+    const std::string system = readFile(prefix / "system.reg"), user = readFile(prefix / "user.reg");
+
+    for (const std::vector<std::string>& change : std::vector<std::vector<std::string>>{
+             { "disable", "hklm-run/A" }, { "disable", "hkcu-run/B" }, { "add", "hklm-run", "C", "C:\\c.exe" }, { "remove", "hkcu-run/B" } }) {
+        SCOPED_TRACE(change[0] + " " + change[1]);
+        CliResult refused = cli(change);
+        EXPECT_EQ(refused.exitCode, 1);
+        for (const char* part : { "cannot reach it", "close the program that holds it", "ping.exe -n ", "sandbox-launcher.sh" })
+            EXPECT_NE(refused.err.find(part), std::string::npos) << part << "\n" << refused.err;
+    }
+    // Not the registry: a link in the StartUp folder is made at once.
+    CliResult linked = cli({ "add", "user-startup", "Notes", "C:\\windows\\notepad.exe" });
+    EXPECT_EQ(linked.exitCode, 0) << linked.err;
+    EXPECT_EQ(readFile(prefix / "system.reg"), system);
+    EXPECT_EQ(readFile(prefix / "user.reg"), user);
+
+    // The files are read, with one line saying that they may be old.
+    CliResult listedNow = cli({ "list", "--csv" });
+    EXPECT_EQ(listedNow.exitCode, 0) << listedNow.err;
+    EXPECT_NE(listedNow.out.find(",hklm-run,A,C:\\a.exe,REG_SZ,wineboot,true,"), std::string::npos) << listedNow.out;
+    EXPECT_EQ(std::count(listedNow.err.begin(), listedNow.err.end(), '\n'), 1) << listedNow.err;
+    EXPECT_NE(listedNow.err.find("may hold newer data"), std::string::npos) << listedNow.err;
+
+    sandbox.end();
+    CliResult after = cli({ "list", "--csv" });
+    ASSERT_EQ(after.exitCode, 0) << after.err;
+    EXPECT_EQ(after.err, "");
+    for (const char* row : { ",hklm-run,A,C:\\a.exe,REG_SZ,wineboot,true,", ",hkcu-run,B,C:\\b.exe,REG_SZ,wineboot,true,",
+                             ",hklm-run,Sandboxed,C:\\s.exe,REG_SZ,wineboot,true,", ",user-startup,Notes.lnk," })
+        EXPECT_NE(after.out.find(row), std::string::npos) << row << "\n" << after.out << sandbox.log();
+    EXPECT_EQ(after.out.find(",hklm-run,C,"), std::string::npos) << after.out;
 }
 
 } // namespace

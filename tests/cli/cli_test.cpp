@@ -260,7 +260,7 @@ const std::vector<std::string> OddFileNames = { "My Link.lnk", "apos'trophe.lnk"
 const char FormatsCheck[] = R"(
 import csv, io, json, sys
 data = json.load(open(sys.argv[1], encoding="utf-8"))
-keys = ["prefix", "location", "name", "command", "type", "runs", "enabled", "target", "target_exists"]
+keys = ["prefix", "location", "name", "command", "type", "runs", "enabled", "target", "target_exists", "prefix_name", "source"]
 assert all(list(row.keys()) == keys for row in data), "JSON keys"
 raw = open(sys.argv[2], "rb").read()
 assert raw.endswith(b"\r\n"), "CSV line end"
@@ -354,7 +354,8 @@ TEST_F(CliTest, RowsTellTypeRunsTargetAndWhetherItExists)
              p + ",hklm-policies-run,Gone,C:\\Program Files\\Gone Vendor\\gone.exe /quiet,REG_SZ,never,true,C:\\Program Files\\Gone Vendor\\gone.exe,false",
              p + ",hklm-policies-run,Number,42,REG_DWORD,never,true,42,false",
          })
-        EXPECT_NE(csv.out.find(row + "\r\n"), std::string::npos) << row << "\n" << csv.out;
+        // Named by its folder: no launcher keeps it.
+        EXPECT_NE(csv.out.find(row + ",p2,\r\n"), std::string::npos) << row << "\n" << csv.out;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -595,12 +596,16 @@ TEST_F(CliTest, AllFindsThePrefixesOfEveryToolAndListsTheGoodOnesWhenOneIsBroken
     env.push_back("WINEPREFIX=" + (m_folder / "explicit").string());
     CliResult found = runCli({ "prefixes" }, env, m_folder.path());
     ASSERT_EQ(found.exitCode, 0) << found.err;
+    // Each line: the folder as the shell needs it quoted (here for a blank), then its launcher.
     std::set<std::string> lines, expected;
     std::istringstream text(found.out);
     for (std::string line; std::getline(text, line);)
-        lines.insert(line.substr(0, line.find('\t')));
-    for (const auto& [tag, folder] : prefixes)
-        expected.insert(fs::canonical(folder).string());
+        lines.insert(line.substr(0, line.find('\t', line.find('\t') + 1)));
+    for (const auto& [tag, folder] : prefixes) {
+        std::string path = fs::canonical(folder).string();
+        std::string quoted = path.find(' ') == std::string::npos ? path : "'" + path + "'";
+        expected.insert(quoted + "\t" + tag.substr(0, tag.find('-')));
+    }
     EXPECT_EQ(lines, expected) << found.out;
 
     writeFile(home / ".local/share/bottles/bottles/Office/system.reg", "not a registry\n");

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # pellomarch-cli finds a Windows installation on a real NTFS partition mounted through ntfs-3g (a
 # loop device onto an image made by mkntfs, in a mount namespace of the test's own): `prefixes`
-# names the mount point, a blank in it and all, once though it is bound to a second place, and
+# names the mount point, quoted for its blank, once though it is bound to a second place, and
 # `list --all` lists its Run value. The same installation on a tmpfs is not looked into.
 set -euo pipefail
 cli=$1 fixture=$2
@@ -43,8 +43,8 @@ unshare --mount --propagation private bash -c inside || status=$?
 [ "$status" -ne 77 ] || skip "ntfs-3g could not mount the image"
 [ "$status" -eq 0 ] || fail "the commands failed ($status)"
 
-[ "$(cat "$tmp/prefixes")" = "$tmp/system disk	windows" ] || fail "prefixes printed: $(cat "$tmp/prefixes")"
-grep -qxF "$tmp/system disk,hklm-run,Agent,C:\\Tools\\agent.exe,REG_SZ,logon,true,C:\\Tools\\agent.exe,false" "$tmp/list" ||
+[ "$(cat "$tmp/prefixes")" = "'$tmp/system disk'	windows	system disk" ] || fail "prefixes printed: $(cat "$tmp/prefixes")"
+grep -qxF "$tmp/system disk,hklm-run,Agent,C:\\Tools\\agent.exe,REG_SZ,logon,true,C:\\Tools\\agent.exe,false,system disk,windows" "$tmp/list" ||
   fail "list --all printed: $(cat "$tmp/list")"
 [ "$(wc -l <"$tmp/list")" -eq 2 ] || fail "list --all printed more than the one value: $(cat "$tmp/list")"
 echo "mounted discovery checks passed"

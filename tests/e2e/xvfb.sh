@@ -1,6 +1,8 @@
 # Sourced: starts an Xvfb on a free display (it picks the number itself) and a temporary world for
 # the program; cleans both up on exit.
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/pellomarch-e2e.XXXXXX")
+# Under /tmp, which every user may enter, as cases that run as another user must: a TMPDIR may be
+# its owner's alone.
+tmp=$(mktemp -d /tmp/pellomarch-e2e.XXXXXX)
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done

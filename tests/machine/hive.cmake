@@ -3,3 +3,8 @@ target_link_libraries(hive_test PRIVATE pellomarch_machine pellomarch_test_hives
 
 pellomarch_add_test(hive_crash_test ${CMAKE_CURRENT_LIST_DIR}/hive_crash_test.cpp)
 target_link_libraries(hive_crash_test PRIVATE pellomarch_machine pellomarch_test_hives pellomarch_test_support GTest::gtest_main)
+
+# The tests of concurrent writers on an NTFS image through ntfs-3g, as root only.
+pellomarch_add_tool_test(hive.on_ntfs NEEDS mkntfs ntfs-3g losetup unshare mount
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/hive_on_ntfs.sh $<TARGET_FILE:hive_test>)
+set_tests_properties(hive.on_ntfs PROPERTIES TIMEOUT 180)

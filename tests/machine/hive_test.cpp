@@ -2,6 +2,7 @@
 // reaches the disk (nothing but the hive is left on the Windows drive), and the states in which
 // Windows would take a changed hive for inconsistent, where every write is refused.
 
+#include "machine/files/FileReplace.h"
 #include "machine/hive/Hive.h"
 #include "machine/hive/HiveJournal.h"
 #include "machine/hive/HiveStore.h"
@@ -12,8 +13,13 @@
 #include <gtest/gtest.h>
 #include <hivex.h>
 
+#include <csignal>
 #include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <set>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace machine;
@@ -69,7 +75,7 @@ protected:
         return HiveStore::forFile(m_hive, std::nullopt).load(status);
     }
 
-    TestFolder m_tmp;
+    TestFolder m_tmp{"hive", testing_support::sharedTemporaryFolder()}; // other users write in it
     ScopedEnv m_state{"XDG_STATE_HOME", (m_tmp / "state").string()};
     fs::path m_hive = m_tmp / "config" / "SOFTWARE";
 };
@@ -97,6 +103,8 @@ TEST_F(HiveTest, ReadsKeysAndValuesInTheHivesOrderWithoutRegardToCase)
     ASSERT_TRUE(info);
     EXPECT_EQ(info->valueCount, 3u);
     EXPECT_EQ(info->subkeyCount, 0u);
+    EXPECT_EQ(hive->subkeys(RunPath), std::vector<std::u16string>{});
+    EXPECT_FALSE(hive->damage());
 }
 
 // A damaged hive may name a key with a backslash, which no path can reach: it is not listed, so
@@ -181,7 +189,7 @@ TEST_F(HiveTest, AHiveHivexRefusesIsABadFileForReadsAndWrites)
 }
 
 // A writer that died between making its temporary file and renaming it: the next writer removes
-// that file, and only that one.
+// that file, and no file of a process that lives.
 TEST_F(HiveTest, TheNextWriterRemovesWhatADeadWriterLeftAndNothingElse)
 {
     pid_t dead = ::fork();
@@ -190,7 +198,8 @@ TEST_F(HiveTest, TheNextWriterRemovesWhatADeadWriterLeftAndNothingElse)
     ::waitpid(dead, nullptr, 0);
     const fs::path folder = m_hive.parent_path();
     const std::string leftover = ".pellomarch-" + std::to_string(dead) + "-0123456789abcdef.tmp";
-    const std::string othersName = ".pellomarch-" + std::to_string(dead + 1) + "-0123456789abcdef.tmp";
+    // The parent of this test lives on, and its note is not ours.
+    const std::string othersName = ".pellomarch-" + std::to_string(::getppid()) + "-0123456789abcdef.tmp";
     writeFile(folder / leftover, "half a hive");
     writeFile(folder / othersName, "someone else's");
     writeFile(folder / "SOFTWARE.LOG1", "Windows' own");
@@ -203,6 +212,265 @@ TEST_F(HiveTest, TheNextWriterRemovesWhatADeadWriterLeftAndNothingElse)
     }
     ASSERT_EQ(change([](Hive& hive) { return hive.setValue(RunPath, text(u"x", "y")); }), HiveStore::Status::Ok);
     EXPECT_EQ(entries(folder), (std::vector<std::string>{othersName, "SOFTWARE", "SOFTWARE.LOG1"}));
+}
+
+constexpr uid_t Nobody = 65534;
+
+// Runs `work` in a child process as `user` (where this process may become another user) with its
+// own state folder, and gives its pid. The child's exit status is what `work` returns, 100 where
+// it could not become that user.
+pid_t forkAs(std::optional<uid_t> user, const fs::path& state, const std::function<int()>& work)
+{
+    fs::create_directories(state);
+    if (user)
+        fs::permissions(state, fs::perms::all);
+    pid_t child = ::fork();
+    if (child != 0)
+        return child;
+    ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+    if (user && (::setgroups(0, nullptr) != 0 || ::setgid(*user) != 0 || ::setuid(*user) != 0))
+        ::_exit(100);
+    ::_exit(work());
+}
+
+// Lets another user write the hive and its folder, as a user beside `sudo` may; false where this
+// process cannot act as another user.
+bool shareWithNobody(const fs::path& tmp, const fs::path& hive)
+{
+    if (::geteuid() != 0)
+        return false;
+    fs::permissions(tmp, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    fs::permissions(hive.parent_path(), fs::perms::all);
+    fs::permissions(hive, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write
+                              | fs::perms::others_read | fs::perms::others_write);
+    return true;
+}
+
+int exitStatus(pid_t child)
+{
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The folder's lock serves every hive of the folder; a thread that holds it and asks again is
+// told so instead of waiting on itself for ever, and has no need of the shared lock of a reader.
+TEST_F(HiveTest, AThreadThatHoldsTheFoldersLockIsRefusedItAgain)
+{
+    writeEmptyHive(m_hive.parent_path() / "SYSTEM");
+    {
+        std::optional<HiveJournal> held = HiveJournal::lock(m_hive);
+        ASSERT_TRUE(held);
+        for (const fs::path& hive : {m_hive, m_hive.parent_path() / "SYSTEM"}) {
+            std::string why;
+            errno = 0;
+            EXPECT_FALSE(HiveJournal::lock(hive, HiveJournal::Wait::Yes, &why));
+            EXPECT_EQ(errno, EDEADLK);
+            EXPECT_NE(why.find(m_hive.parent_path().string()), std::string::npos) << why;
+        }
+        EXPECT_FALSE(HiveJournal::share(m_hive));
+    }
+    EXPECT_TRUE(HiveJournal::lock(m_hive));
+    EXPECT_TRUE(HiveJournal::share(m_hive));
+}
+
+// A user and `sudo` beside them, each with a state folder of their own, and a second copy of the
+// program with yet another: twelve writers at once, ten adds each, and every add is in the hive.
+// A reader beside them finds the hive at every read.
+TEST_F(HiveTest, WritersOfEveryUserAndStateFolderExcludeEachOther)
+{
+    const bool otherUser = shareWithNobody(m_tmp.path(), m_hive);
+    if (!otherUser)
+        std::cout << "[   NOTE   ] writers of a second user need root: every writer runs as this one\n";
+    RecordProperty("SecondUser", otherUser ? "nobody" : "skipped, not root");
+    struct Kind {
+        const char* state;
+        bool asNobody;
+    };
+    const Kind kinds[] = {{"state-a", false}, {"state-b", false}, {"state-nobody", true}};
+    constexpr int Writers = 12, Adds = 10;
+    auto valueName = [](int writer, int add) {
+        std::string name = "w" + std::to_string(writer) + "-" + std::to_string(add);
+        return std::u16string(name.begin(), name.end());
+    };
+
+    int gate[2];
+    ASSERT_EQ(::pipe(gate), 0);
+    std::vector<pid_t> writers;
+    for (int w = 0; w < Writers; ++w) {
+        const Kind& kind = kinds[w % 3];
+        const std::optional<uid_t> user = kind.asNobody && otherUser ? std::optional(Nobody) : std::nullopt;
+        writers.push_back(forkAs(user, m_tmp / kind.state, [&, w] {
+            ::close(gate[1]);
+            char byte;
+            while (::read(gate[0], &byte, 1) < 0 && errno == EINTR) {
+            }
+            HiveStore store(m_hive, std::nullopt);
+            for (int n = 0; n < Adds; ++n)
+                if (store.update([&](Hive& hive) { return hive.setValue(RunPath, text(valueName(w, n), "C:\\w.exe")); })
+                    != HiveStore::Status::Ok) {
+                    std::fprintf(stderr, "writer %d: %s\n", w, store.error().c_str());
+                    return 1;
+                }
+            return 0;
+        }));
+    }
+    int writing[2];
+    ASSERT_EQ(::pipe(writing), 0);
+    pid_t reader = forkAs(std::nullopt, m_tmp / "state-a", [&] {
+        ::close(gate[1]);
+        ::close(writing[1]);
+        int reads = 0;
+        for (pollfd done{writing[0], POLLIN, 0}; ::poll(&done, 1, 0) == 0; ++reads) {
+            // A store of its own each time, as a new process has: a FUSE mount renames over a
+            // file that is open in a way of its own.
+            HiveStore store(m_hive, std::nullopt);
+            HiveStore::Status status;
+            if (!store.load(status)) {
+                std::fprintf(stderr, "read %d: %s\n", reads, store.error().c_str());
+                return 1;
+            }
+        }
+        return reads > 0 ? 0 : 2;
+    });
+    ::close(writing[0]);
+    ::close(gate[0]);
+    ::close(gate[1]); // all start at once
+    for (int w = 0; w < Writers; ++w)
+        EXPECT_EQ(exitStatus(writers[static_cast<std::size_t>(w)]), 0) << "writer " << w;
+    ::close(writing[1]);
+    EXPECT_EQ(exitStatus(reader), 0) << "the reader";
+
+    auto hive = Hive::open(m_hive, Hive::Mode::Read);
+    ASSERT_TRUE(hive);
+    std::set<std::u16string> expected{u"Backup", u"Übersicht", u"Notes"}, found;
+    for (int w = 0; w < Writers; ++w)
+        for (int n = 0; n < Adds; ++n)
+            expected.insert(valueName(w, n));
+    for (const RegistryValue& value : hive->values(RunPath))
+        found.insert(value.name);
+    EXPECT_EQ(found.size(), expected.size());
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(entries(m_hive.parent_path()), std::vector<std::string>{"SOFTWARE"});
+}
+
+// Killed right after it made its temporary file beside the hive, a writer of another user (and of
+// another state folder) leaves that file to the next writer of any user, who removes it.
+TEST_F(HiveTest, AWriterOfAnotherUserKilledMidChangeLeavesItsFileOnlyToTheNextWriter)
+{
+    const bool otherUser = shareWithNobody(m_tmp.path(), m_hive);
+    if (!otherUser)
+        std::cout << "[   NOTE   ] a writer of a second user needs root: the killed writer runs as this one\n";
+    const fs::path folder = m_hive.parent_path();
+    pid_t killed = forkAs(otherUser ? std::optional(Nobody) : std::nullopt, m_tmp / "state-other", [&] {
+        std::optional<HiveJournal> journal = HiveJournal::lock(m_hive);
+        if (!journal || journal->recordWriter() != 0)
+            return 1;
+        std::optional<TemporaryFile> temp = createTemporaryFile(folder);
+        if (!temp || ::write(temp->fd, "half a hive", 11) != 11)
+            return 2;
+        ::raise(SIGKILL);
+        return 3;
+    });
+    ASSERT_EQ(exitStatus(killed), 128 + SIGKILL);
+    std::vector<std::string> left = entries(folder);
+    ASSERT_EQ(left.size(), 2u);
+    pid_t maker = 0;
+    EXPECT_TRUE(isTemporaryName(left[0], &maker) && maker == killed) << left[0];
+
+    ASSERT_EQ(change([](Hive& hive) { return hive.setValue(RunPath, text(u"x", "y")); }), HiveStore::Status::Ok);
+    EXPECT_EQ(entries(folder), std::vector<std::string>{"SOFTWARE"});
+}
+
+// Another process changes the hive between two reads of this one, by a new file renamed over it
+// (as another copy of the program does) or in place (as hivexregedit does): the second read sees it.
+TEST_F(HiveTest, AHiveAnotherProcessChangedIsReadAgain)
+{
+    const std::string bigText(6000, 'x'); // the file grows by the change
+    const std::function<int()> changes[] = {
+        [&] {
+            return HiveStore(m_hive, std::nullopt).update([&](Hive& hive) { return hive.setValue(RunPath, text(u"Later", bigText)); })
+                    == HiveStore::Status::Ok ? 0 : 1;
+        },
+        [&] { return fillHive(m_hive, {textEntry(RunKey, "Later", bigText)}) ? 0 : 1; },
+    };
+    for (const auto& changeElsewhere : changes) {
+        SCOPED_TRACE(&changeElsewhere == &changes[0] ? "renamed over" : "written in place");
+        SetUp();
+        HiveStore store(m_hive, std::nullopt);
+        HiveStore::Status status;
+        ASSERT_TRUE(store.load(status));
+        ASSERT_EQ(store.load(status)->value(RunPath, u"Later"), nullptr);
+        ASSERT_EQ(exitStatus(forkAs(std::nullopt, m_tmp / "state-other", changeElsewhere)), 0);
+        auto again = store.load(status);
+        ASSERT_TRUE(again);
+        const RegistryValue* later = again->value(RunPath, u"Later");
+        ASSERT_NE(later, nullptr);
+        EXPECT_EQ(later->data, registryText(bigText));
+    }
+}
+
+// Subkey lists as no Windows writes them; each damages Microsoft\Windows\CurrentVersion.
+struct DamageCase {
+    const char* title;
+    std::function<void(const fs::path&)> damage;
+    Hive::Damage::Kind kind;
+    std::vector<std::u16string> subkeysLeft;
+};
+
+const std::string CurrentVersion = "Microsoft\\Windows\\CurrentVersion";
+
+TEST_F(HiveTest, ADamagedSubkeyListIsNamedAndNeitherLoopsNorIsWritten)
+{
+    const DamageCase cases[] = {
+        {"Run turned to the key above", [](const fs::path& f) { pointSubkeyAt(f, CurrentVersion, "Run", "Microsoft\\Windows"); },
+         Hive::Damage::Kind::Loop, {u"RunOnce"}},
+        {"Run turned to the root", [](const fs::path& f) { pointSubkeyAt(f, CurrentVersion, "Run", ""); },
+         Hive::Damage::Kind::Loop, {u"RunOnce"}},
+        {"Run turned to the key itself", [](const fs::path& f) { pointSubkeyAt(f, CurrentVersion, "Run", CurrentVersion); },
+         Hive::Damage::Kind::Loop, {u"RunOnce"}},
+        {"Run turned to RunOnce", [](const fs::path& f) { pointSubkeyAt(f, CurrentVersion, "Run", CurrentVersion + "\\RunOnce"); },
+         Hive::Damage::Kind::Twice, {u"RunOnce"}},
+        {"an index that holds itself", [](const fs::path& f) { makeSubkeyListHoldItself(f, CurrentVersion); },
+         Hive::Damage::Kind::Unreadable, {}},
+    };
+    for (const DamageCase& c : cases) {
+        SCOPED_TRACE(c.title);
+        SetUp();
+        c.damage(m_hive);
+        const std::string damaged = readFile(m_hive);
+        HiveStore store(m_hive, std::nullopt);
+        HiveStore::Status status;
+        auto hive = store.load(status);
+        ASSERT_TRUE(hive);
+        // Keys that do not go by the damaged list read as ever.
+        EXPECT_EQ(hive->subkeys(u"Microsoft\\Windows"), std::vector<std::u16string>{u"CurrentVersion"});
+        EXPECT_FALSE(hive->damage());
+
+        EXPECT_TRUE(hive->values(RunPath).empty());
+        ASSERT_TRUE(hive->damage());
+        EXPECT_EQ(hive->damage()->kind, c.kind);
+        EXPECT_EQ(hive->damage()->key, u"Microsoft\\Windows\\CurrentVersion");
+        EXPECT_EQ(hive->subkeys(u"Microsoft\\Windows\\CurrentVersion"), c.subkeysLeft);
+        // A walk of every key ends, and meets no key twice.
+        std::size_t walked = 0;
+        std::function<void(const std::u16string&)> walk = [&](const std::u16string& key) {
+            ASSERT_LT(++walked, 20u);
+            for (const std::u16string& name : hive->subkeys(key))
+                walk(key.empty() ? name : key + u"\\" + name);
+        };
+        walk(u"");
+        EXPECT_EQ(walked, 4u + c.subkeysLeft.size()); // the root, Microsoft, Windows, CurrentVersion and what is left
+
+        // A change that comes by the damaged list is refused, one elsewhere is written.
+        EXPECT_EQ(store.update([](Hive& h) { return h.createKey(RunPath) != RegistryFile::CreateResult::Invalid; }),
+                  HiveStore::Status::BadFile);
+        EXPECT_NE(store.error().find(m_hive.string() + ": the key Microsoft\\Windows\\CurrentVersion is damaged"), std::string::npos)
+            << store.error();
+        EXPECT_EQ(readFile(m_hive), damaged);
+        EXPECT_EQ(store.update([](Hive& h) { return h.setValue(u"Microsoft", text(u"Elsewhere", "fine")); }), HiveStore::Status::Ok);
+    }
 }
 
 class HiveRefusalTest : public HiveTest {

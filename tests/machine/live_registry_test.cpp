@@ -32,17 +32,6 @@ std::vector<std::uint8_t> sz(std::u16string_view text)
     return out;
 }
 
-bool waitUntil(const std::function<bool()>& condition)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
 // A Wine command's output, through a file: what it starts outlives it and would hold a pipe open.
 ShellOutput inWine(const fs::path& prefix, const std::string& command)
 {

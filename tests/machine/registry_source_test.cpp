@@ -401,17 +401,6 @@ TEST(PrefixRegistrySource, AServerThatCannotBeAskedIsNeverWrittenBehind)
     ::waitpid(holder, nullptr, 0);
 }
 
-bool waitUntil(const std::function<bool()>& condition)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
 // A server our Wine reaches: it is the truth, and the file behind it is never written.
 TEST(PrefixRegistrySource, AServerThatRunsIsReadAndChangedThroughIt)
 {

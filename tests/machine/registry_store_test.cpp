@@ -334,7 +334,7 @@ TEST(RegistryStore, AGroupSharedFileStaysSharedAndAStaleLockOfAnotherUserBlocksN
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to act as several users";
-    TestFolder folder;
+    TestFolder folder("shared", "/tmp"); // other users write in it
     const auto prefix = folder / "prefix";
     std::filesystem::create_directories(prefix);
     ASSERT_EQ(::chown(prefix.c_str(), Owner, Shared), 0);
@@ -368,7 +368,7 @@ TEST(RegistryStore, ARootWriteKeepsTheOwnerAndMakesTheLockLikeTheFile)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to own files for another user";
-    TestFolder folder;
+    TestFolder folder("shared", "/tmp"); // its owner writes in it
     ASSERT_EQ(::chown(folder.path().c_str(), Owner, Shared), 0);
     writeFile(folder / "system.reg", Initial);
     ASSERT_EQ(::chown((folder / "system.reg").c_str(), Owner, Shared), 0);

@@ -3,7 +3,9 @@
 # packages come from stand-ins for dpkg-query and apt-get, and nothing is installed.
 set -euo pipefail
 script=$(cd "$(dirname "$0")/../.." && pwd)/scripts/install-deps
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/pellomarch-deps.XXXXXX")
+# Under /tmp, which every user may enter, as the user the script runs as must: a TMPDIR may be
+# its owner's alone.
+tmp=$(mktemp -d /tmp/pellomarch-deps.XXXXXX)
 trap 'rm -rf "$tmp"' EXIT
 chmod 755 "$tmp"
 fail() { echo "FAIL: $*" >&2; exit 1; }

@@ -218,6 +218,91 @@ bool fillHive(const std::filesystem::path& file, const std::vector<HiveEntry>& e
     return ok;
 }
 
+namespace {
+
+// A hive's bytes, and hivex's handle of a key, which is the offset of its cell in the file.
+std::string bytesOf(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::size_t keyOffset(const std::filesystem::path& file, const std::string& key)
+{
+    hive_h* h = hivex_open(file.c_str(), 0);
+    if (!h)
+        throw std::runtime_error("hivex cannot open " + file.string());
+    hive_node_h node = hivex_root(h);
+    for (std::size_t start = 0; node && start < key.size();) {
+        std::size_t stop = std::min(key.find('\\', start), key.size());
+        node = hivex_node_get_child(h, node, key.substr(start, stop - start).c_str());
+        start = stop + 1;
+    }
+    hivex_close(h);
+    if (!node)
+        throw std::runtime_error("no key " + key + " in " + file.string());
+    return node;
+}
+
+std::uint32_t get32(const std::string& bytes, std::size_t at)
+{
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = v << 8 | static_cast<unsigned char>(bytes.at(at + static_cast<std::size_t>(i)));
+    return v;
+}
+
+void set32(std::string& bytes, std::size_t at, std::uint32_t v)
+{
+    std::string le;
+    put32(le, v);
+    bytes.replace(at, 4, le);
+}
+
+// Cells are addressed from the first bin, which follows the 4 KiB header; a key's cell holds its
+// size, "nk", and at 0x20 the cell of its list of subkeys.
+constexpr std::size_t BinsStart = BlockSize;
+constexpr std::size_t SubkeyListField = 0x20;
+
+std::size_t subkeyList(const std::string& bytes, std::size_t key)
+{
+    return get32(bytes, key + SubkeyListField) + BinsStart;
+}
+
+} // namespace
+
+void pointSubkeyAt(const std::filesystem::path& file, const std::string& key, const std::string& subkey,
+                   const std::string& target)
+{
+    const std::size_t from = keyOffset(file, key.empty() ? subkey : key + "\\" + subkey);
+    const std::size_t to = keyOffset(file, target);
+    std::string bytes = bytesOf(file);
+    const std::size_t list = subkeyList(bytes, keyOffset(file, key));
+    // "lf" and "lh" lists pair each key with a hash of its name; "li" lists hold the keys alone.
+    const std::string kind = bytes.substr(list + 4, 2);
+    const std::size_t stride = kind == "li" ? 4 : 8;
+    const std::size_t count = static_cast<unsigned char>(bytes[list + 6]) | static_cast<unsigned char>(bytes[list + 7]) << 8;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t entry = list + 8 + i * stride;
+        if (get32(bytes, entry) + BinsStart == from) {
+            set32(bytes, entry, static_cast<std::uint32_t>(to - BinsStart));
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+            return;
+        }
+    }
+    throw std::runtime_error("the list of " + key + "'s subkeys holds no " + subkey);
+}
+
+void makeSubkeyListHoldItself(const std::filesystem::path& file, const std::string& key)
+{
+    std::string bytes = bytesOf(file);
+    const std::size_t list = subkeyList(bytes, keyOffset(file, key));
+    // An "ri" of one entry takes 12 bytes; every list of at least one key has room for it.
+    bytes.replace(list + 4, 4, std::string("ri\1\0", 4));
+    set32(bytes, list + 8, static_cast<std::uint32_t>(list - BinsStart));
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
 void makeWindowsInstallation(const std::filesystem::path& root, const std::vector<HiveEntry>& entries,
                              const std::string& windowsName)
 {

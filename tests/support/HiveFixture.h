@@ -33,6 +33,14 @@ bool fillHive(const std::filesystem::path& file, const std::vector<HiveEntry>& e
 // number behind the primary, the header's checksum made anew.
 void markDirty(const std::filesystem::path& file);
 
+// Damages a hive in place as no Windows writes one. `key` and `target` are paths from the root
+// ("" for the root itself), as in HiveEntry. pointSubkeyAt turns the entry for `subkey` in the list
+// of `key`'s subkeys to `target`: at `key` itself or at a key above it, the list loops.
+// makeSubkeyListHoldItself turns the list into an index of lists whose one list is itself.
+void pointSubkeyAt(const std::filesystem::path& file, const std::string& key, const std::string& subkey,
+                   const std::string& target);
+void makeSubkeyListHoldItself(const std::filesystem::path& file, const std::string& key);
+
 // The keys of a Windows installation under `root`: Windows/System32/config/SOFTWARE holding the
 // Run key and `entries`. The folder names are spelled as given.
 void makeWindowsInstallation(const std::filesystem::path& root, const std::vector<HiveEntry>& entries = {},

@@ -11,15 +11,33 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace testing_support {
 
+// TMPDIR where every user may pass through it to a folder of ours, else /tmp: for tests that act
+// as other users and still want TMPDIR's file system where it allows (a test on an NTFS mount).
+inline std::filesystem::path sharedTemporaryFolder()
+{
+    std::filesystem::path folder = std::filesystem::temp_directory_path();
+    for (std::filesystem::path at = folder; !at.empty(); at = at.parent_path()) {
+        struct stat info {};
+        if (::stat(at.c_str(), &info) != 0 || !(info.st_mode & S_IXOTH))
+            return "/tmp";
+        if (at == at.parent_path())
+            break;
+    }
+    return folder;
+}
+
 class TestFolder {
 public:
-    explicit TestFolder(const char* tag = "test")
+    // In TMPDIR; a test that acts as other users names /tmp, which every user may enter, since a
+    // TMPDIR may be its owner's alone.
+    explicit TestFolder(const char* tag = "test", const std::filesystem::path& parent = std::filesystem::temp_directory_path())
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / (std::string("pellomarch-") + tag + "-XXXXXX")).string();
+        std::string pattern = (parent / (std::string("pellomarch-") + tag + "-XXXXXX")).string();
         if (!::mkdtemp(pattern.data()))
             throw std::runtime_error("mkdtemp failed");
         m_path = pattern;

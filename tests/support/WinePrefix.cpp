@@ -2,8 +2,12 @@
 
 #include "Shell.h"
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <thread>
 
 namespace testing_support {
 
@@ -30,6 +34,37 @@ std::filesystem::path bootWinePrefix(const char* tag, ServerEnd end)
     if (!makeWinePrefix(pattern, end))
         throw std::runtime_error("wineboot -i failed");
     return pattern;
+}
+
+bool waitUntil(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+int runningServers(const std::filesystem::path& prefix)
+{
+    struct stat st {};
+    if (::stat(prefix.c_str(), &st) != 0)
+        return 0;
+    char leaf[64];
+    std::snprintf(leaf, sizeof leaf, "server-%llx-%llx", static_cast<unsigned long long>(st.st_dev),
+                  static_cast<unsigned long long>(st.st_ino));
+    int count = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        std::error_code unreadable;
+        const std::filesystem::path cwd = std::filesystem::read_symlink(entry.path() / "cwd", unreadable);
+        const std::filesystem::path exe = std::filesystem::read_symlink(entry.path() / "exe", unreadable);
+        if (cwd.filename() == leaf && exe.filename().string().starts_with("wineserver"))
+            ++count;
+    }
+    return count;
 }
 
 WineServerStop::~WineServerStop()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace testing_support {
@@ -20,6 +21,14 @@ bool makeWinePrefix(const std::filesystem::path& folder, ServerEnd end = ServerE
 
 // A new prefix under /tmp (its name holds tag) made as above; throws when Wine fails.
 std::filesystem::path bootWinePrefix(const char* tag, ServerEnd end);
+
+// Asks `condition` every 20 ms until it holds, for up to 20 seconds (as long as a server takes to
+// come up on a loaded machine); whether it came to hold.
+bool waitUntil(const std::function<bool()>& condition);
+
+// How many Wine servers run for the prefix, wherever their /tmp is: the processes of a wineserver
+// binary whose working folder is named after the prefix's device and inode.
+int runningServers(const std::filesystem::path& prefix);
 
 // Ends the Wine server of a prefix when it goes out of scope, so that no test leaves one running.
 class WineServerStop {

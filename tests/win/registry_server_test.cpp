@@ -1,24 +1,20 @@
-// A server that runs for the machine: where its Wine cannot be found, the registry is read from the
-// file as it is, and nothing is written behind the server's back; where it can, the server is the
-// registry.
+// A server that runs for the machine: where our Wine cannot ask it (its Wine cannot be found, or it
+// runs behind a sandbox's /tmp), the registry is read from the file as it is, and nothing is
+// written behind the server's back; where it can, the server is the registry.
 
 #include "win/Registry.h"
 
 #include "machine/root/MachineRoot.h"
 #include "machine/live/WineServer.h"
+#include "HeldLock.h"
+#include "SandboxedServer.h"
 #include "Shell.h"
 #include "TestFolder.h"
 #include "WinePrefix.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <csignal>
-#include <functional>
-#include <thread>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <set>
 
 using testing_support::readFile;
 using testing_support::ScopedEnv;
@@ -31,55 +27,14 @@ const std::string Machine = "WINE REGISTRY Version 2\n;; All keys relative to RE
                             "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run] 1700000000\n#time=1da000000000000\n"
                             "\"Notes\"=\"C:\\\\notes.exe\"\n";
 
-// Holds the server's lock of `prefix` from a child of this test, whose binary has no Wine beside it.
-class ServerLock {
-public:
-    explicit ServerLock(const std::filesystem::path& prefix)
-        : m_folder(machine::WineServer::lockFiles(prefix).front().parent_path())
-    {
-        std::filesystem::create_directories(m_folder);
-        int ready[2];
-        if (::pipe(ready) != 0)
-            return;
-        m_child = ::fork();
-        if (m_child == 0) {
-            int fd = ::open((m_folder / "lock").c_str(), O_RDWR | O_CREAT, 0600);
-            struct flock lock{};
-            lock.l_type = F_WRLCK;
-            lock.l_whence = SEEK_SET;
-            char done = ::fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
-            (void)!::write(ready[1], &done, 1);
-            ::pause();
-            ::_exit(0);
-        }
-        char done = 0;
-        m_held = m_child > 0 && ::read(ready[0], &done, 1) == 1 && done == 'y';
-        ::close(ready[0]);
-        ::close(ready[1]);
-    }
-    ~ServerLock()
-    {
-        if (m_child > 0) {
-            ::kill(m_child, SIGKILL);
-            ::waitpid(m_child, nullptr, 0);
-        }
-        std::filesystem::remove_all(m_folder);
-    }
-    bool held() const { return m_held; }
-
-private:
-    std::filesystem::path m_folder;
-    pid_t m_child = -1;
-    bool m_held = false;
-};
-
 TEST(RegistryWithAServerWithoutItsWine, ReadsTheFileAndRefusesWrites)
 {
     TestFolder folder;
     writeFile(folder / "system.reg", Machine);
     ScopedEnv root("PELLOMARCH_ROOT", folder.path().string());
     machine::MachineRoot::reset();
-    ServerLock lock(folder.path());
+    // Held by a child of this test, whose binary has no Wine beside it.
+    testing_support::HeldLock lock(machine::WineServer::lockFiles(folder.path()).front());
     ASSERT_TRUE(lock.held());
     ASSERT_TRUE(machine::WineServer::isRunning(folder.path()));
 
@@ -98,15 +53,52 @@ TEST(RegistryWithAServerWithoutItsWine, ReadsTheFileAndRefusesWrites)
     machine::MachineRoot::reset();
 }
 
-bool waitUntil(const std::function<bool()>& condition)
+// As Flatpak launchers run Wine: every write is denied, so the program says "Error opening the
+// registry", and nothing asks a server that our Wine cannot reach.
+TEST(RegistryWithASandboxedServer, DeniesEveryWriteAndReadsTheFile)
 {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!testing_support::installed("wineboot"))
+        GTEST_SKIP() << "Wine is not installed";
+    TestFolder folder;
+    const std::filesystem::path prefix = folder / "prefix";
+    ASSERT_TRUE(testing_support::makeWinePrefix(prefix));
+    testing_support::SandboxedServer sandbox(prefix);
+    if (!sandbox.unavailable().empty())
+        GTEST_SKIP() << sandbox.unavailable();
+    ASSERT_TRUE(sandbox.running()) << sandbox.log();
+    const std::string system = readFile(prefix / "system.reg"), user = readFile(prefix / "user.reg");
+    std::set<std::filesystem::path> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(prefix))
+        entries.insert(entry.path());
+    ScopedEnv root("PELLOMARCH_ROOT", prefix.string());
+    machine::MachineRoot::reset();
+
+    const BYTE data[] = "C:\\x.exe";
+    HKEY key = nullptr;
+    for (HKEY predefined : { HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER }) {
+        SCOPED_TRACE(predefined == HKEY_LOCAL_MACHINE ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER");
+        EXPECT_EQ(RegOpenKeyExA(predefined, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0, KEY_ALL_ACCESS, &key),
+                  ERROR_ACCESS_DENIED);
+        EXPECT_EQ(RegCreateKeyExA(predefined, "Software\\Ours", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_ACCESS_DENIED);
     }
-    return true;
+    EXPECT_EQ(RegSetValueExA(HKEY_CLASSES_ROOT, "", 0, REG_SZ, data, sizeof data), ERROR_ACCESS_DENIED);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\RunServices", 0, KEY_READ, &key),
+              ERROR_SUCCESS);
+    char name[64];
+    DWORD length = sizeof name;
+    EXPECT_EQ(RegEnumValueA(key, 0, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    EXPECT_STREQ(name, "winemenubuilder");
+    RegCloseKey(key);
+
+    EXPECT_EQ(readFile(prefix / "system.reg"), system);
+    EXPECT_EQ(readFile(prefix / "user.reg"), user);
+    std::set<std::filesystem::path> after;
+    for (const auto& entry : std::filesystem::directory_iterator(prefix))
+        after.insert(entry.path());
+    EXPECT_EQ(after, entries);
+    EXPECT_EQ(testing_support::runningServers(prefix), 1) << "a Wine of ours started a server of its own";
+    machine::MachineRoot::reset();
 }
 
 // A server our Wine reaches: keys are made, filled, emptied and deleted through it, each function
@@ -122,7 +114,7 @@ TEST(RegistryWithAServerOfOurWine, KeysAreMadeAndDeletedThroughIt)
     testing_support::WineServerStop stop(prefix);
     const std::string env = testing_support::wineEnv(prefix);
     ASSERT_EQ(testing_support::runShell(env + "wineserver -p >/dev/null 2>&1").status, 0);
-    ASSERT_TRUE(waitUntil([&] { return machine::WineServer::isRunning(prefix); }));
+    ASSERT_TRUE(testing_support::waitUntil([&] { return machine::WineServer::isRunning(prefix); }));
     ScopedEnv root("PELLOMARCH_ROOT", prefix.string());
     machine::MachineRoot::reset();
     const std::string file = readFile(prefix / "system.reg");

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <hivex.h>
+#include <unordered_set>
 
 namespace machine {
 
@@ -100,16 +101,40 @@ Hive::~Hive()
     ::hivex_close(m_handle);
 }
 
-Hive::Node Hive::child(Node parent, std::u16string_view name) const
+// The keys that a key's list of subkeys names, without those that would make a walk go round for
+// ever (the key itself or one above it) or meet a key twice.
+std::vector<Hive::Node> Hive::children(const Cached& key, std::u16string_view path) const
+{
+    auto damaged = [&](Damage::Kind kind) {
+        if (!m_damage)
+            m_damage = Damage{kind, std::u16string(path)};
+    };
+    std::vector<Node> out;
+    // Null only for a list hivex cannot read: a key without subkeys has an empty one.
+    Owned<hive_node_h> list(::hivex_node_children(m_handle, key.node));
+    if (!list) {
+        damaged(Damage::Kind::Unreadable);
+        return out;
+    }
+    std::unordered_set<Node> seen;
+    for (hive_node_h* c = list.get(); *c; ++c) {
+        if (*c == key.node || std::find(key.above.begin(), key.above.end(), *c) != key.above.end())
+            damaged(Damage::Kind::Loop);
+        else if (!seen.insert(*c).second)
+            damaged(Damage::Kind::Twice);
+        else
+            out.push_back(*c);
+    }
+    return out;
+}
+
+Hive::Node Hive::child(const Cached& parent, std::u16string_view parentPath, std::u16string_view name) const
 {
     // hivex's own lookup folds ASCII only; Windows folds every letter.
-    Owned<hive_node_h> children(::hivex_node_children(m_handle, parent));
-    if (!children)
-        return 0;
-    for (hive_node_h* c = children.get(); *c; ++c) {
-        std::optional<std::u16string> childName = decoded(::hivex_node_name(m_handle, *c));
+    for (Node c : children(parent, parentPath)) {
+        std::optional<std::u16string> childName = decoded(::hivex_node_name(m_handle, c));
         if (childName && text::equalFolded(*childName, name))
-            return *c;
+            return c;
     }
     return 0;
 }
@@ -119,18 +144,21 @@ Hive::Cached* Hive::find(std::u16string_view path) const
     std::u16string folded = text::fold(path);
     if (auto it = m_cache.find(folded); it != m_cache.end())
         return &it->second;
-    Node node = 0;
+    Cached found;
     if (path.empty()) {
-        node = ::hivex_root(m_handle);
+        found.node = ::hivex_root(m_handle);
     } else if (validPath(path)) {
         std::u16string_view leaf;
         std::u16string parent = parentOf(path, leaf);
-        if (Cached* above = find(parent))
-            node = child(above->node, leaf);
+        if (Cached* above = find(parent)) {
+            found.node = child(*above, parent, leaf);
+            found.above = above->above;
+            found.above.push_back(above->node);
+        }
     }
-    if (!node)
+    if (!found.node)
         return nullptr;
-    return &m_cache.emplace(std::move(folded), Cached{node, {}, {}}).first->second;
+    return &m_cache.emplace(std::move(folded), std::move(found)).first->second;
 }
 
 bool Hive::hasKey(std::u16string_view path) const
@@ -170,10 +198,9 @@ std::vector<std::u16string> Hive::subkeys(std::u16string_view path) const
     if (!key->subkeys) {
         std::vector<std::u16string> names;
         // A name no path can hold (empty, with a backslash, too long) is of a damaged hive.
-        if (Owned<hive_node_h> children{::hivex_node_children(m_handle, key->node)})
-            for (hive_node_h* c = children.get(); *c; ++c)
-                if (std::optional<std::u16string> name = decoded(::hivex_node_name(m_handle, *c)); name && validName(*name))
-                    names.push_back(std::move(*name));
+        for (Node c : children(*key, path))
+            if (std::optional<std::u16string> name = decoded(::hivex_node_name(m_handle, c)); name && validName(*name))
+                names.push_back(std::move(*name));
         key->subkeys = std::move(names);
     }
     return *key->subkeys;
@@ -311,6 +338,15 @@ RegistryFile::DeleteResult Hive::deleteKey(std::u16string_view path)
     bool deleted = ::hivex_node_delete_child(m_handle, key->node) == 0;
     forget();
     return deleted ? RegistryFile::DeleteResult::Deleted : RegistryFile::DeleteResult::Missing;
+}
+
+std::string Hive::describe(const Damage& damage)
+{
+    const char* how = damage.kind == Damage::Kind::Loop    ? "leads back to the key itself or to a key above it"
+                    : damage.kind == Damage::Kind::Twice ? "names one key twice"
+                                                         : "cannot be read";
+    return (damage.key.empty() ? std::string("the root key") : "the key " + utf16ToUtf8(damage.key))
+        + " is damaged: its list of subkeys " + how + ", so keys below it may be missing";
 }
 
 int Hive::commit(const std::filesystem::path& file)

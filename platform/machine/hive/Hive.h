@@ -57,17 +57,31 @@ public:
     // Writes the whole hive to `file` (created or truncated). 0 or an errno.
     int commit(const std::filesystem::path& file);
 
+    // A key whose list of subkeys no Windows writes: hivex cannot read it, or it leads back to the
+    // key itself or to a key above it, or names one key twice. Lookups and listings go on without
+    // the damaged part, so keys below the key may be missing from them. The first such key that a
+    // lookup or a listing came across, spelled as the path that reached it.
+    struct Damage {
+        enum class Kind { Unreadable, Loop, Twice } kind;
+        std::u16string key;
+    };
+    const std::optional<Damage>& damage() const { return m_damage; }
+    // As a sentence for the user, without the file's name.
+    static std::string describe(const Damage& damage);
+
 private:
     using Node = std::size_t;
     struct Cached {
         Node node = 0;
+        std::vector<Node> above; // from the root down to the key's parent
         std::optional<std::vector<std::u16string>> subkeys;
         std::optional<std::vector<RegistryValue>> values;
     };
 
     Hive(hive_h* handle, bool writable);
     Cached* find(std::u16string_view path) const;
-    Node child(Node parent, std::u16string_view name) const;
+    std::vector<Node> children(const Cached& key, std::u16string_view path) const;
+    Node child(const Cached& parent, std::u16string_view parentPath, std::u16string_view name) const;
     std::vector<RegistryValue> readValues(Node node) const;
     bool writeValues(Node node, const std::vector<RegistryValue>& values);
     void forget() { m_cache.clear(); }
@@ -75,6 +89,7 @@ private:
     hive_h* m_handle = nullptr;
     bool m_writable = false;
     mutable std::unordered_map<std::u16string, Cached> m_cache; // by folded path
+    mutable std::optional<Damage> m_damage;
 };
 
 } // namespace machine

@@ -51,7 +51,10 @@ HiveStore::HiveStore(std::filesystem::path hive, std::optional<std::filesystem::
 
 HiveStore& HiveStore::forFile(const std::filesystem::path& hive, const std::optional<std::filesystem::path>& hibernationFile)
 {
+    // Prefixes are read on several threads at once; each file has its own store.
+    static std::mutex guard;
     static std::map<std::filesystem::path, std::unique_ptr<HiveStore>> stores;
+    std::lock_guard lock(guard);
     auto& slot = stores[hive];
     if (!slot)
         slot = std::make_unique<HiveStore>(hive, hibernationFile);
@@ -70,7 +73,18 @@ std::optional<HiveStore::Stamp> HiveStore::stampNow() const
 
 std::shared_ptr<const Hive> HiveStore::load(Status& status)
 {
+    bool vanished = false;
+    std::shared_ptr<const Hive> hive = loadNow(status, vanished);
+    if (vanished)
+        if (std::optional<HiveJournal::Shared> shared = HiveJournal::share(m_file))
+            hive = loadNow(status, vanished);
+    return hive;
+}
+
+std::shared_ptr<const Hive> HiveStore::loadNow(Status& status, bool& vanished)
+{
     std::optional<Stamp> stamp = stampNow();
+    vanished = !stamp && errno == ENOENT;
     if (!stamp) {
         status = errno == ENOENT || errno == ENOTDIR ? Status::Missing : Status::AccessDenied;
         m_error = "cannot open " + m_file.string() + ": " + describeHostFileError(errno);
@@ -88,7 +102,8 @@ std::shared_ptr<const Hive> HiveStore::load(Status& status)
     }
     int fd = openRegularFile(m_file);
     if (fd < 0) {
-        status = errno == EACCES || errno == EPERM ? Status::AccessDenied : Status::BadFile;
+        vanished = errno == ENOENT;
+        status = errno == EACCES || errno == EPERM ? Status::AccessDenied : vanished ? Status::Missing : Status::BadFile;
         m_error = "cannot open " + m_file.string() + ": " + describeHostFileError(errno);
         m_cached.reset();
         return nullptr;
@@ -96,7 +111,8 @@ std::shared_ptr<const Hive> HiveStore::load(Status& status)
     ::close(fd);
     std::shared_ptr<Hive> hive = Hive::open(m_file, Hive::Mode::Read);
     if (!hive) {
-        status = Status::BadFile;
+        vanished = errno == ENOENT;
+        status = vanished ? Status::Missing : Status::BadFile;
         m_error = m_file.string() + " is not a registry hive that can be read";
         m_cached.reset();
         return nullptr;
@@ -123,12 +139,12 @@ std::optional<std::string> HiveStore::writeRefusal() const
 
 HiveStore::Status HiveStore::update(const std::function<bool(Hive&)>& change)
 {
-    if (writeRefusal())
-        return Status::AccessDenied;
-    std::optional<HiveJournal> journal = HiveJournal::lock(m_file);
+    // Judged under the lock only: on ntfs-3g another writer's rename leaves no hive at its name for
+    // a moment, which would read as a hive that cannot be written.
+    std::string why;
+    std::optional<HiveJournal> journal = HiveJournal::lock(m_file, HiveJournal::Wait::Yes, &why);
     if (!journal) {
-        m_error = "cannot lock " + m_file.string() + " in " + HiveJournal::stateFolder().string() + ": "
-            + describeHostFileError(errno);
+        m_error = why;
         return Status::WriteFailed;
     }
     if (writeRefusal())
@@ -139,7 +155,13 @@ HiveStore::Status HiveStore::update(const std::function<bool(Hive&)>& change)
         m_error = m_file.string() + " is not a registry hive that can be read";
         return missing ? Status::Missing : Status::BadFile;
     }
-    if (!change(*hive))
+    const bool changed = change(*hive);
+    // What the change could not see below a damaged key may be what it was meant to change.
+    if (const std::optional<Hive::Damage>& damage = hive->damage()) {
+        m_error = m_file.string() + ": " + Hive::describe(*damage) + "; nothing was changed";
+        return Status::BadFile;
+    }
+    if (!changed)
         return Status::Ok;
     if (int error = journal->recordWriter()) {
         m_error = "cannot record the change of " + m_file.string() + ": " + describeHostFileError(error);

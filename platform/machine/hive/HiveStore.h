@@ -1,12 +1,12 @@
 #pragma once
 
 // A hive of an offline Windows installation, shared with other processes. Reads come from the hive
-// as hivex opened it, kept until the file changes. A change is made under the hive's lock (on the
-// Linux side, see HiveJournal) to the hive as it is on disk at that moment, committed by hivex to a
-// new file of the program's own beside the hive, flushed, and renamed over the hive, so that a
-// crash leaves the old hive or the new one. Where Windows would take a changed hive for
-// inconsistent (see HiveWriteCheck), nothing is written, and the reason is said once on standard
-// error.
+// as hivex opened it, kept until the file changes. A change is made under the lock of the hive's
+// folder, which the writers of every user share (see HiveJournal), to the hive as it is on disk at
+// that moment, committed by hivex to a new file of the program's own beside the hive, flushed, and
+// renamed over the hive, so that a crash leaves the old hive or the new one. Where Windows would
+// take a changed hive for inconsistent (see HiveWriteCheck), nothing is written, and the reason is
+// said once on standard error; nor is a change that came across a damaged key (Hive::damage).
 
 #include "machine/files/FileStamp.h"
 #include "machine/hive/Hive.h"
@@ -46,12 +46,16 @@ public:
     bool writable() const { return !writeRefusal(); }
 
     // Applies `change` to the hive as it is on disk now and writes the result; `change` returns
-    // false to leave the hive alone. AccessDenied where writeRefusal() gives a reason.
+    // false to leave the hive alone. AccessDenied where writeRefusal() gives a reason; BadFile, with
+    // the damaged key named in error(), where the change came across one.
     Status update(const std::function<bool(Hive&)>& change);
 
 private:
     using Stamp = FileStamp;
     std::optional<Stamp> stampNow() const;
+    // One attempt; `vanished` where the hive was not at its name, as for a moment while ntfs-3g
+    // renames a writer's file over it.
+    std::shared_ptr<const Hive> loadNow(Status& status, bool& vanished);
     bool refused() const;
     Status write(Hive& hive);
 

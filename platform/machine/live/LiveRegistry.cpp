@@ -48,10 +48,10 @@ struct LiveRegistry::Exchange {
 
 std::optional<LiveRegistry> LiveRegistry::connect(const std::filesystem::path& prefix)
 {
-    std::optional<std::filesystem::path> wine = WineServer::loader(prefix);
-    if (!wine)
+    std::optional<ServerAccess> access = WineServer::access(prefix);
+    if (!access)
         return std::nullopt;
-    return LiveRegistry(prefix, std::move(*wine));
+    return LiveRegistry(prefix, std::move(access->wine), std::move(access->temporaryFolder));
 }
 
 LiveRegistry::Status LiveRegistry::run(std::vector<std::string> arguments, Exchange& exchange) const
@@ -59,6 +59,9 @@ LiveRegistry::Status LiveRegistry::run(std::vector<std::string> arguments, Excha
     arguments.insert(arguments.begin(), {m_wine.string(), "reg"});
     exchange.result = runCommand(arguments,
                                  {{"WINEPREFIX", m_prefix.string()},
+                                  // Debian's Wine looks for the server's folder under TMPDIR, and
+                                  // starts a second server where it finds none.
+                                  {"TMPDIR", m_temporaryFolder.string()},
                                   {"WINEDEBUG", "-all"},
                                   // Wine takes its arguments in the locale's character set.
                                   {"LC_ALL", "C.UTF-8"}},

@@ -29,8 +29,8 @@ public:
         std::vector<std::u16string> subkeys; // direct subkeys, in the server's order
     };
 
-    // The registry of the server that runs for `prefix` now; nullopt when none runs, or its Wine
-    // cannot be found.
+    // The registry of the server that runs for `prefix` now; nullopt when none runs, it cannot be
+    // reached from here, or its Wine cannot be found.
     static std::optional<LiveRegistry> connect(const std::filesystem::path& prefix);
 
     // A key by its full path ("HKEY_LOCAL_MACHINE\Software\...").
@@ -41,9 +41,10 @@ public:
     const std::filesystem::path& wine() const { return m_wine; }
 
 private:
-    LiveRegistry(std::filesystem::path prefix, std::filesystem::path wine)
+    LiveRegistry(std::filesystem::path prefix, std::filesystem::path wine, std::filesystem::path temporaryFolder)
         : m_prefix(std::move(prefix))
         , m_wine(std::move(wine))
+        , m_temporaryFolder(std::move(temporaryFolder))
     {
     }
     struct Exchange;
@@ -52,6 +53,7 @@ private:
 
     std::filesystem::path m_prefix;
     std::filesystem::path m_wine;
+    std::filesystem::path m_temporaryFolder; // the TMPDIR under which our Wine finds that server
 };
 
 } // namespace machine

@@ -1,6 +1,7 @@
 #include "machine/live/PrefixRegistrySource.h"
 
 #include "machine/live/LiveRegistrySource.h"
+#include "machine/live/ServerHolder.h"
 #include "machine/live/WineServer.h"
 
 namespace machine {
@@ -28,8 +29,7 @@ std::unique_ptr<RegistrySource> PrefixRegistrySource::server(bool& held)
 
 std::string PrefixRegistrySource::heldReason() const
 {
-    return "a Wine server is running for " + m_prefix.string() + " and would write its own registry over this change; end it (WINEPREFIX="
-        + m_prefix.string() + " wineserver -k) and try again";
+    return heldByMessage(m_prefix);
 }
 
 std::shared_ptr<const RegistryKeys> PrefixRegistrySource::read(const std::vector<std::u16string>& keys, Outcome& outcome)
@@ -41,8 +41,7 @@ std::shared_ptr<const RegistryKeys> PrefixRegistrySource::read(const std::vector
             return keysRead;
         note = outcome.reason + "; " + m_text.file().string() + " is shown as it was last saved";
     } else if (held) {
-        note = "a Wine server runs for " + m_prefix.string() + " and cannot be asked; " + m_text.file().string()
-            + " is shown as it was last saved, and the running program may hold newer data";
+        note = heldNote(m_prefix).value_or("");
     }
     std::shared_ptr<const RegistryKeys> fromFile = m_text.read(keys, outcome);
     if (fromFile)

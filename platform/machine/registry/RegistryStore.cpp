@@ -10,6 +10,7 @@
 #include <climits>
 #include <fcntl.h>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <sys/file.h>
@@ -127,7 +128,10 @@ RegistryStore::RegistryStore(std::filesystem::path file)
 
 RegistryStore& RegistryStore::forFile(const std::filesystem::path& file)
 {
+    // Prefixes are read on several threads at once; each file has its own store.
+    static std::mutex guard;
     static std::map<std::filesystem::path, std::unique_ptr<RegistryStore>> stores;
+    std::lock_guard lock(guard);
     auto& slot = stores[file];
     if (!slot)
         slot = std::make_unique<RegistryStore>(file);
@@ -261,6 +265,10 @@ RegistryStore::Status RegistryStore::commit(const std::function<bool(RegistryFil
         }
     } drop{ *this, status };
 
+    // A running server refuses before the lock is made, so that the refusal leaves the prefix as
+    // it was; asked again under the lock, where it decides.
+    if (WineServer::isRunning(m_file.has_parent_path() ? m_file.parent_path() : std::filesystem::path(".")))
+        return status = Status::AccessDenied;
     FileDescriptor lock(openLock(lockFile(), m_file, m_error));
     if (lock.get() < 0)
         return status = errno == ENOENT || errno == ENOTDIR ? Status::Missing : Status::AccessDenied;

@@ -1,6 +1,6 @@
-#include "cli/discovery/MountTable.h"
+#include "machine/discovery/MountTable.h"
 
-namespace cli {
+namespace machine::discovery {
 
 namespace {
 
@@ -52,4 +52,4 @@ std::vector<Mount> parseMountTable(std::string_view text)
     return out;
 }
 
-} // namespace cli
+} // namespace machine::discovery

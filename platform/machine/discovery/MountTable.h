@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace cli {
+namespace machine::discovery {
 
 struct Mount {
     std::string device;             // major:minor
@@ -19,4 +19,4 @@ struct Mount {
 // The mounts of a mountinfo text, in its order; lines that do not parse are left out.
 std::vector<Mount> parseMountTable(std::string_view text);
 
-} // namespace cli
+} // namespace machine::discovery
