@@ -647,13 +647,8 @@ LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BY
         return ERROR_SUCCESS;
     }
 
-    // The same type and bytes already there: nothing to write, and no key stamped.
-    LONG current = view(*key, true);
-    if (current != ERROR_SUCCESS && current != ERROR_KEY_DELETED)
-        return current;
-    if (current == ERROR_SUCCESS && holdsAlready(key->file->value(key->key, value.name), value))
-        return ERROR_SUCCESS;
-
+    // Looked at as the source holds the key now, under its lock: a value of the same type and bytes
+    // is left alone, so that nothing is written and no key stamped.
     const std::u16string path = key->path;
     const bool predefined = key->predefined;
     LONG missing = ERROR_SUCCESS;
@@ -664,6 +659,9 @@ LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BY
                 return false;
             }
             edit.createKey(path);
+        } else if (const std::optional<RegistryValue> stored = edit.value(path, value.name);
+                   stored && holdsAlready(RegistryValueView{ stored->name, stored->type, stored->data }, value)) {
+            return false;
         }
         return edit.setValue(path, std::move(value));
     });

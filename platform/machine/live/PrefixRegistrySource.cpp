@@ -56,13 +56,21 @@ std::optional<std::string> PrefixRegistrySource::writeRefusal()
         return std::nullopt;
     if (held)
         return heldReason();
-    return m_text.writeRefusal();
+    return m_text.fileRefusal();
 }
 
 RegistrySource::Outcome PrefixRegistrySource::update(const std::vector<std::u16string>& keys,
                                                      const std::function<bool(RegistryEdit&)>& change,
                                                      const std::function<bool()>& beforeWrite)
 {
+    // The file's store refuses under its lock where a server runs, so the server is looked for
+    // first only where the last call went through one.
+    if (!m_throughServer) {
+        Outcome outcome = m_text.update(keys, change, beforeWrite);
+        followText();
+        if (outcome.status != Status::Refused || !WineServer::isRunning(m_prefix))
+            return outcome;
+    }
     bool held = false;
     if (std::unique_ptr<RegistrySource> live = server(held)) {
         advance();
@@ -72,9 +80,6 @@ RegistrySource::Outcome PrefixRegistrySource::update(const std::vector<std::u16s
         return { Status::Refused, heldReason() };
     Outcome outcome = m_text.update(keys, change, beforeWrite);
     followText();
-    // A server that started meanwhile: the file's store refused under its lock.
-    if (outcome.status == Status::Refused && WineServer::isRunning(m_prefix))
-        outcome.reason = heldReason();
     return outcome;
 }
 
@@ -102,18 +107,21 @@ std::shared_ptr<const RegistryFile> PrefixRegistrySource::keyFile(std::u16string
 RegistrySource::Outcome PrefixRegistrySource::removeValue(std::u16string_view path, std::u16string_view name, Removal& removal,
                                                           const RegistryFile* seenIn, const RegistryFile::Key* seen)
 {
-    // A removal joins those waiting in the file without a look at the server.
-    if (!m_text.holdsRemovals()) {
-        bool held = false;
-        if (std::unique_ptr<RegistrySource> live = server(held)) {
-            advance();
-            return live->removeValue(path, name, removal);
-        }
-        if (held) {
-            removal = {};
-            return { Status::Refused, heldReason() };
-        }
+    // As update() does; a removal that joins others waiting in the file goes with them.
+    if (!m_throughServer || m_text.holdsRemovals()) {
+        Outcome outcome = m_text.removeValue(path, name, removal, seenIn, seen);
+        followText();
+        if (outcome.status != Status::Refused || !WineServer::isRunning(m_prefix))
+            return outcome;
     }
+    bool held = false;
+    if (std::unique_ptr<RegistrySource> live = server(held)) {
+        advance();
+        return live->removeValue(path, name, removal);
+    }
+    removal = {};
+    if (held)
+        return { Status::Refused, heldReason() };
     Outcome outcome = m_text.removeValue(path, name, removal, seenIn, seen);
     followText();
     return outcome;

@@ -25,8 +25,9 @@ public:
 
     // Through the server as above where one can be asked; otherwise the file's own, the fastest.
     // Where the last call went is kept for the calls that need not look again: a handle's file
-    // brought up to this process's latest, and a removal that joins others waiting in the file
-    // (written, or refused should a server have started meanwhile, together at the flush).
+    // brought up to this process's latest, and a change or removal, which the file's store refuses
+    // under its lock where a server runs (a removal that joins others waiting in the file goes
+    // with them, written or refused together at the flush).
     // Volatile keys are this process's whether or not a server runs: none ever reaches it.
     std::shared_ptr<const RegistryFile> keyFile(std::u16string_view path, bool fresh, Outcome& outcome) override;
     VolatileKeys* volatileKeys() override { return m_text.volatileKeys(); }

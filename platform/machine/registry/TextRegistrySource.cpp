@@ -123,6 +123,13 @@ RegistrySource::Outcome TextRegistrySource::removeValue(std::u16string_view path
 
 bool TextRegistrySource::holdsRemovals() const { return m_store.hasDeferred(); }
 
+std::optional<std::string> TextRegistrySource::fileRefusal() const
+{
+    if (m_store.filesWritable())
+        return std::nullopt;
+    return "cannot write " + m_file.string();
+}
+
 RegistrySource::Outcome TextRegistrySource::flush()
 {
     const RegistryStore::Status status = m_store.flush();

@@ -29,6 +29,8 @@ public:
     Outcome flush() override;
     // Whether removals wait for flush().
     bool holdsRemovals() const;
+    // writeRefusal() without the look for a server, for a caller that has just looked.
+    std::optional<std::string> fileRefusal() const;
 
 private:
     RegistryStore& store() const { return m_store; }
