@@ -59,14 +59,14 @@ std::optional<std::string> PrefixRegistrySource::writeRefusal()
     return m_text.fileRefusal();
 }
 
-RegistrySource::Outcome PrefixRegistrySource::update(const std::vector<std::u16string>& keys,
-                                                     const std::function<bool(RegistryEdit&)>& change,
-                                                     const std::function<bool()>& beforeWrite)
+// The file's store refuses under its lock where a server runs, so the file is tried first where
+// `fileFirst` (the last call did not go through a server), and the server is looked for only where
+// it refused so.
+template<typename Make>
+RegistrySource::Outcome PrefixRegistrySource::makeChange(bool fileFirst, Make&& make)
 {
-    // The file's store refuses under its lock where a server runs, so the server is looked for
-    // first only where the last call went through one.
-    if (!m_throughServer) {
-        Outcome outcome = m_text.update(keys, change, beforeWrite);
+    if (fileFirst) {
+        Outcome outcome = make(m_text);
         followText();
         if (outcome.status != Status::Refused || !WineServer::isRunning(m_prefix))
             return outcome;
@@ -74,13 +74,20 @@ RegistrySource::Outcome PrefixRegistrySource::update(const std::vector<std::u16s
     bool held = false;
     if (std::unique_ptr<RegistrySource> live = server(held)) {
         advance();
-        return live->update(keys, change, beforeWrite);
+        return make(*live);
     }
     if (held)
         return { Status::Refused, heldReason() };
-    Outcome outcome = m_text.update(keys, change, beforeWrite);
+    Outcome outcome = make(m_text);
     followText();
     return outcome;
+}
+
+RegistrySource::Outcome PrefixRegistrySource::update(const std::vector<std::u16string>& keys,
+                                                     const std::function<bool(RegistryEdit&)>& change,
+                                                     const std::function<bool()>& beforeWrite)
+{
+    return makeChange(!m_throughServer, [&](RegistrySource& to) { return to.update(keys, change, beforeWrite); });
 }
 
 void PrefixRegistrySource::followText()
@@ -107,24 +114,10 @@ std::shared_ptr<const RegistryFile> PrefixRegistrySource::keyFile(std::u16string
 RegistrySource::Outcome PrefixRegistrySource::removeValue(std::u16string_view path, std::u16string_view name, Removal& removal,
                                                           const RegistryFile* seenIn, const RegistryFile::Key* seen)
 {
-    // As update() does; a removal that joins others waiting in the file goes with them.
-    if (!m_throughServer || m_text.holdsRemovals()) {
-        Outcome outcome = m_text.removeValue(path, name, removal, seenIn, seen);
-        followText();
-        if (outcome.status != Status::Refused || !WineServer::isRunning(m_prefix))
-            return outcome;
-    }
-    bool held = false;
-    if (std::unique_ptr<RegistrySource> live = server(held)) {
-        advance();
-        return live->removeValue(path, name, removal);
-    }
     removal = {};
-    if (held)
-        return { Status::Refused, heldReason() };
-    Outcome outcome = m_text.removeValue(path, name, removal, seenIn, seen);
-    followText();
-    return outcome;
+    // A removal that joins others waiting in the file goes with them.
+    return makeChange(!m_throughServer || m_text.holdsRemovals(),
+                      [&](RegistrySource& to) { return to.removeValue(path, name, removal, seenIn, seen); });
 }
 
 RegistrySource::Outcome PrefixRegistrySource::flush()

@@ -38,6 +38,9 @@ public:
 private:
     // Counts what the file's source counted since the last look.
     void followText();
+    // `make` applied to the file or to the server, wherever the registry is now.
+    template<typename Make>
+    Outcome makeChange(bool fileFirst, Make&& make);
 
     // The server's source where one runs and can be asked; `held` says whether one runs at all.
     std::unique_ptr<RegistrySource> server(bool& held);
