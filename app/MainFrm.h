@@ -18,6 +18,13 @@ public:
 #endif
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
+    // The Machine menu (MainFrmMachine.cpp): added after View once the frame is loaded; the
+    // machine shown is checked there and named in the caption.
+    BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
+                   CWnd* pParentWnd = nullptr, CCreateContext* pContext = nullptr) override;
+    void OnUpdateFrameTitle(BOOL bAddToTitle) override;
+    void GetMessageString(UINT nID, CString& rMessage) const override;
+
 protected:
     DECLARE_MESSAGE_MAP()
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
@@ -28,4 +35,10 @@ protected:
     CToolBar m_wndToolBar;
 
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    afx_msg void OnMachine(UINT nID);
+    afx_msg void OnUpdateMachine(CCmdUI* pCmdUI);
+    afx_msg void OnMachineOpen();
+
+private:
+    void AddMachineMenu();
 };
