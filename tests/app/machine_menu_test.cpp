@@ -274,6 +274,20 @@ TEST_F(MachineMenu, ChoosingAMachineShowsItAsAStartWould)
     EXPECT_EQ(readFile(wine() / "system.reg"), wineRegistry);
 }
 
+// The recent-file list is the machine's: kept with the one left, read for the one shown.
+TEST_F(MachineMenu, RecentFilesAreThoseOfTheMachineShown)
+{
+    choose("~/.wine (Wine)");
+    AfxGetApp()->AddToRecentFileList("C:\\saved.pel");
+    choose("Games Bottle (Bottles)");
+    ASSERT_NE(AfxGetApp()->m_pRecentFileList, nullptr);
+    EXPECT_EQ(AfxGetApp()->m_pRecentFileList->GetCount(), 0);
+    choose("~/.wine (Wine)");
+    ASSERT_EQ(AfxGetApp()->m_pRecentFileList->GetCount(), 1);
+    EXPECT_STREQ((*AfxGetApp()->m_pRecentFileList)[0], "C:\\saved.pel");
+    EXPECT_FALSE(fs::exists(wine() / "drive_c/windows/PELLOMARCH.INI"));
+}
+
 // The program's own machine keeps the program's caption, and is made when first chosen.
 TEST_F(MachineMenu, TheProgramsOwnMachine)
 {
