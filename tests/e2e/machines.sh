@@ -101,14 +101,17 @@ plain="$tmp/plain"
 mkdir -p "$plain"
 echo mine >"$plain/notes.txt"
 inventory "$plain" >"$tmp/plain-before"
-# Open Machine Folder... is the last item: up from the first.
-xdotool windowfocus --sync "$wid" key alt+m
-sleep 0.5
-xdotool key Up Return
-picker=$(await_window '^Open Machine Folder$') || fail "no folder picker"
-xdotool windowfocus --sync "$picker"
-xdotool type --delay 10 "$plain"
-xdotool key Return
+# "Open Machine Folder...", the menu's last item (up from the first), with $1 typed into the picker.
+open_folder() {
+  xdotool windowfocus --sync "$wid" key alt+m
+  sleep 0.5
+  xdotool key Up Return
+  picker=$(await_window '^Open Machine Folder$') || fail "no folder picker"
+  xdotool windowfocus --sync "$picker"
+  xdotool type --delay 10 "$1"
+  xdotool key Return
+}
+open_folder "$plain"
 box=$(await_window '^Pellomarch$') || fail "no box for a folder without a machine"
 import -window root "$shots-no-machine.png"
 xdotool windowfocus --sync "$box" key Return
@@ -116,13 +119,7 @@ await_count '^Pellomarch$' 0
 main_window 'Pellomarch - Games Bottle'
 inventory "$plain" | diff "$tmp/plain-before" - >&2 || fail "something was made in the folder without a machine"
 
-xdotool windowfocus --sync "$wid" key alt+m
-sleep 0.5
-xdotool key Up Return
-picker=$(await_window '^Open Machine Folder$') || fail "no folder picker"
-xdotool windowfocus --sync "$picker"
-xdotool type --delay 10 "$windows"
-xdotool key Return
+open_folder "$windows"
 main_window 'Pellomarch - ~/windows'
 look_around
 import -window root "$shots-windows.png"
