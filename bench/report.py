@@ -224,6 +224,22 @@ def main():
     ratio_row("Offline Windows: one Add to a 100 MB hive (vs copying it with a flush and a rename)",
               "BM_HiveAdd", "BM_CopyHiveDurably", "<= 2x", 2.0)
 
+    # Ansible over machines on loopback addresses: one play, the default five forks.
+    for n in (20, 50):
+        ratio_row(f"Ansible play over {n} machines, one pellomarch.wine.startup change each (vs the same play with ansible.builtin.ping)",
+                  f"fleet/startup_play/{n}", f"fleet/ping_play/{n}", "<= 1.5x", 1.5)
+    plays = [find(results, f"fleet/{play}/{n}") for play in ("startup_play", "ping_play") for n in (20, 50)]
+    if all(plays):
+        ours20, ours50, ping20, ping50 = (p["seconds"] for p in plays)
+        each, ping_each = (ours50 - ours20) / 30, (ping50 - ping20) / 30
+        rows.append(("  each further machine, 20 -> 50 (vs ping's)", seconds(each), seconds(ping_each),
+                     f"{each / ping_each:.2f}x" if ping_each > 0 else "-", "", ""))
+        growth = (ours50 / 50) / (ours20 / 20)
+        rows.append(("  time per machine, at 50 machines against at 20", seconds(ours50 / 50), seconds(ours20 / 20),
+                     f"{growth:.2f}x", "linear: <= 1.2x", "yes" if growth <= 1.2 else "NO"))
+        cli, fork = plays[1].get("cli_seconds_per_host", 0), ours50 * 5 / 50
+        rows.append(("  pellomarch-cli's own time per machine, 50 machines (vs a fork's time per machine: play x 5 / 50)",
+                     seconds(cli), seconds(fork), f"{cli / fork:.2f}x", "", ""))
     header = ("Figure", "Ours", "Baseline", "Ratio", "Goal", "Met")
     widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]
     line = "  ".join("{:<%d}" % w for w in widths)

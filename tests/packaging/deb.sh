@@ -26,7 +26,7 @@ for lib in libqt6widgets6 libqt6gui6 libqt6core6 libc6; do
 done
 
 # Wine is suggested, not needed: the program also keeps a machine of its own.
-[ "$(dpkg-deb -f "$deb" Suggests)" = wine ] || fail "Suggests: $(dpkg-deb -f "$deb" Suggests)"
+[ "$(dpkg-deb -f "$deb" Suggests)" = "wine, ansible" ] || fail "Suggests: $(dpkg-deb -f "$deb" Suggests)"
 
 said=$(lintian --fail-on error "$deb" 2>&1) || fail "lintian: $said"
 ! grep -q '^E: ' <<<"$said" || fail "lintian: $said"
