@@ -1,7 +1,7 @@
 // The Add (Registry) and Remove commands on a real Wine system.reg, against the least a durable
 // change of that file costs: copying it, flushing the copy and renaming it over the old one. Remove
 // goes for one row, and for K of 100,000 rows from the Yes in its question to the list painted
-// without them (against a copy of that larger file).
+// without them (against a copy of that larger file from its bytes in memory).
 //
 // The commands run whole, with their file dialog and boxes answered through the widgets as soon
 // as they show (the tests' hand, looking at every turn of the event loop); the "store" figures
@@ -96,18 +96,25 @@ const std::string& ManyRowsFile()
     return text;
 }
 
-// Copies system.reg as booted (0) or holding the 100,000 values.
 void BM_CopyFlushRename(benchmark::State& state)
 {
     const auto file = g_prefix / "system.reg";
-    if (state.range(0) != 0)
-        replaceFile(file, ManyRowsFile());
     for (auto _ : state)
         if (!copyDurably(file))
             state.SkipWithError("copy failed");
-    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file));
     std::filesystem::remove(g_prefix / "copy.reg");
-    replaceFile(file, g_booted);
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file));
+}
+
+// A copy of the file with the 100,000 values made from its bytes kept in memory, as the window keeps
+// the file's parse.
+void BM_WriteKeptFile(benchmark::State& state)
+{
+    const auto file = g_prefix / "system.reg";
+    for (auto _ : state)
+        if (!writeDurably(file, ManyRowsFile()))
+            state.SkipWithError("write failed");
+    std::filesystem::remove(g_prefix / "copy.reg");
 }
 
 // The whole command: dialog, value written, box, refill. The value is taken out again between
@@ -255,7 +262,8 @@ void MakePrefix()
 
 } // namespace
 
-BENCHMARK(BM_CopyFlushRename)->Arg(0)->Arg(kManyRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyFlushRename)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteKeptFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddToRegistry)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RemoveOneRow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddFileDialog)->Unit(benchmark::kMillisecond);

@@ -145,17 +145,17 @@ def main():
                      "", "", "< 200 B", "" if per_row is None else ("yes" if per_row < 200 else "NO")))
 
     # The commands on a real Wine system.reg.
-    ratio_row("Add to the Run key, whole command (vs copy, fsync, rename)", "BM_AddToRegistry", "BM_CopyFlushRename/0",
+    ratio_row("Add to the Run key, whole command (vs copy, fsync, rename)", "BM_AddToRegistry", "BM_CopyFlushRename",
               "", None)
-    ratio_row("Remove of one row, whole command (vs copy, fsync, rename)", "BM_RemoveOneRow", "BM_CopyFlushRename/0",
+    ratio_row("Remove of one row, whole command (vs copy, fsync, rename)", "BM_RemoveOneRow", "BM_CopyFlushRename",
               "", None)
-    ratio_row("Add without its widgets: open, set, close, refill", "BM_AddStore", "BM_CopyFlushRename/0", "<= 2x", 2.0)
-    ratio_row("Remove without its widgets: open, delete, close, refill", "BM_RemoveStore", "BM_CopyFlushRename/0",
+    ratio_row("Add without its widgets: open, set, close, refill", "BM_AddStore", "BM_CopyFlushRename", "<= 2x", 2.0)
+    ratio_row("Remove without its widgets: open, delete, close, refill", "BM_RemoveStore", "BM_CopyFlushRename",
               "<= 2x", 2.0)
     for k in (100, 1000):
-        ratio_row(f"Remove of {k:,} of 100,000 rows, Yes -> list repainted (vs one durable copy of that file)",
-                  f"BM_RemoveOfManyRows/{k}", "BM_CopyFlushRename/100000", "<= 2x", 2.0)
-    ratio_row("  Add's file dialog alone", "BM_AddFileDialog", "BM_CopyFlushRename/0", "", None)
+        ratio_row(f"Remove of {k:,} of 100,000 rows, Yes -> list repainted (vs one durable copy of that file from memory)",
+                  f"BM_RemoveOfManyRows/{k}", "BM_WriteKeptFile", "<= 2x", 2.0)
+    ratio_row("  Add's file dialog alone", "BM_AddFileDialog", "BM_CopyFlushRename", "", None)
 
     # Start-up on a real prefix, from the medians that the start-up benchmark prints.
     text = ""

@@ -33,10 +33,14 @@ std::string readWhole(const std::filesystem::path& file)
 
 bool copyDurably(const std::filesystem::path& file)
 {
+    return writeDurably(file, readWhole(file));
+}
+
+bool writeDurably(const std::filesystem::path& file, const std::string& bytes)
+{
     const std::filesystem::path folder = file.parent_path();
     const std::filesystem::path temp = folder / "copy.tmp";
     const std::filesystem::path target = folder / "copy.reg";
-    std::string bytes = readWhole(file);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     bool ok = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size())
               && ::fsync(fd) == 0;

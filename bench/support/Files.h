@@ -12,6 +12,8 @@ std::string readWhole(const std::filesystem::path& file);
 // The least a durable change of file costs: read it, write copy.tmp beside it, flush that, rename
 // it to copy.reg and flush the folder. False when a step fails.
 bool copyDurably(const std::filesystem::path& file);
+// The same from bytes kept in memory, as a program that holds the file's contents would save it.
+bool writeDurably(const std::filesystem::path& file, const std::string& bytes);
 
 // The floors of a first listing of a registry file: the file read and walked line by line,
 // recording where each key's line is (its count returned); and the file read and searched for
