@@ -225,9 +225,13 @@ void registerChanges()
         name += change.name;
         name += how;
         auto* bench = benchmark::RegisterBenchmark(name.c_str(), change.function)->Arg(100)->Arg(1000);
-        bench->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-        // K commands a sample take long: one sample then.
-        bench->Repetitions(g_manyEntries ? 5 : 1);
+        bench->UseManualTime()->Unit(benchmark::kMillisecond);
+        // A change of many entries may take seconds: the median of three samples of two seconds
+        // at least (a slow command's sample is one run), and K commands make a single sample.
+        if (g_manyEntries)
+            bench->MinTime(2.0)->Repetitions(3);
+        else
+            bench->Iterations(1)->Repetitions(1);
     }
 }
 

@@ -40,7 +40,7 @@ def load(folder):
 def find(results, pattern):
     """The one result whose name matches the pattern (iteration and time suffixes aside)."""
     for name, entry in results.items():
-        if re.fullmatch(pattern + r"(/iterations:\d+)?(/repeats:\d+)?(/manual_time)?(/real_time)?", name):
+        if re.fullmatch(pattern + r"(/min_time:[\d.]+)?(/iterations:\d+)?(/repeats:\d+)?(/manual_time)?(/real_time)?", name):
             return entry
     return None
 
