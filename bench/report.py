@@ -212,7 +212,7 @@ def main():
         ratio_row(f"pellomarch-cli list, {n:,} values (vs a plain scan of the files' lines)", f"cli/list_values/{n}",
                   f"cli/plain_scan/{n}", "<= 5x", 5.0)
     # Several entries in one command where the command line takes them, else one command each.
-    in_one = any(name.startswith("cli/remove_in_one") for name in results)
+    in_one = any(re.match(r"cli/\w+_in_one/", name) for name in results)
     how, suffix = ("in_one", "one command") if in_one else ("as_commands", "{k:,} commands, one entry each")
     for command in ("disable", "enable", "remove"):
         for k in (100, 1000):
