@@ -94,7 +94,7 @@ LONG enumKey(const KeyContents& key, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchN
         return result;
     const bool wantsClass = lpClass && lpcchClass;
     KeyContents::Summary sub;
-    if (LONG result = key.subkeySummary(name, wantsClass || lpftLastWriteTime, sub))
+    if (LONG result = key.subkeySummary(name, sub))
         return result;
     std::string ansiName;
     if (!nameToAnsi(name, ansiName))
@@ -121,7 +121,8 @@ std::optional<RegistryValueView> valueNamed(const KeyContents& key, LPCSTR lpVal
 LONG queryValue(const std::optional<RegistryValueView>& value, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData)
 {
     if (!value) {
-        if (lpcbData)
+        // Only a call that asks for the size alone is told 0; a buffer's size stays as given.
+        if (lpcbData && !lpData)
             *lpcbData = 0;
         return ERROR_FILE_NOT_FOUND;
     }

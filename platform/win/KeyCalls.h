@@ -1,9 +1,9 @@
 #pragma once
 
-// What the Reg* functions do with a key once its store (the machine's registry file, a backend)
-// has found it and brought it up to date: the reading functions' lookups and buffers, and the
-// checks that come before a change. Each store gives its keys the face of KeyContents, so that
-// these rules have one home. Private to platform/win.
+// What the Reg* functions do with a key once its source has handed it out and it is up to date:
+// the reading functions' lookups and buffers, and the checks that come before a change. A key of a
+// source's file and a volatile key each have the face of KeyContents, so that these rules have one
+// home. Private to platform/win.
 
 #include "machine/registry/RegistryFile.h"
 #include "win/Registry.h"
@@ -27,17 +27,16 @@ public:
     };
 
     virtual Summary summary() const = 0;
-    // The value at `position` in the store's order, or nullopt past the last.
+    // The value at `position` in the key's order, or nullopt past the last.
     virtual std::optional<machine::RegistryValueView> valueAt(std::size_t position) const = 0;
     virtual std::optional<machine::RegistryValueView> value(std::u16string_view name) const = 0;
-    // The direct subkeys' names in the store's order, or why they cannot be listed.
+    // The direct subkeys' names in the key's order, or why they cannot be listed.
     virtual LONG subkeys(std::vector<std::u16string>& names) const = 0;
     // The subkey at `position` of that list: ERROR_NO_MORE_ITEMS past the last.
     virtual LONG subkeyAt(std::size_t position, std::u16string& name) const = 0;
-    // A subkey's class and time. With `wanted` false the caller takes neither, so a store that
-    // would have to read the subkey for them need not.
-    virtual LONG subkeySummary(std::u16string_view name, bool wanted, Summary& out) const = 0;
-    // A subkey's class where the store keeps it at hand (for the longest class), else empty.
+    // A subkey's class and time.
+    virtual LONG subkeySummary(std::u16string_view name, Summary& out) const = 0;
+    // A subkey's class (for the longest class).
     virtual std::u16string subkeyClass(std::u16string_view name) const = 0;
 
 protected:
@@ -72,7 +71,8 @@ LONG enumKey(const KeyContents& key, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchN
              LPDWORD lpcchClass, FILETIME* lpftLastWriteTime);
 // The value an A function's name names (none for a name that is not exact UTF-8).
 std::optional<machine::RegistryValueView> valueNamed(const KeyContents& key, LPCSTR lpValueName);
-// The value as RegQueryValueExA hands it out; a missing one says a size of 0.
+// The value as RegQueryValueExA hands it out; a missing one says a size of 0 to a call without a
+// buffer and leaves a buffer's size alone.
 LONG queryValue(const std::optional<machine::RegistryValueView>& value, LPDWORD lpType, LPBYTE lpData,
                 LPDWORD lpcbData);
 

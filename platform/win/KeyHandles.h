@@ -1,9 +1,9 @@
 #pragma once
 
-// The open registry handles of one store of keys: a slot each, the handle's value the slot's place
-// and a count of the slot's uses, so that a closed handle stays invalid while finding an open one
-// costs no search. The values lie above 2^32, apart from the predefined keys; each table has its
-// own mark in bit 1, so that the tables' handles never equal each other's. Private to platform/win.
+// The open registry handles: a slot each, the handle's value the slot's place and a count of the
+// slot's uses, so that a closed handle stays invalid while finding an open one costs no search.
+// The values lie above 2^32, apart from the predefined keys. Bit 1 is a mark of the key's own:
+// Windows sets it in every handle opened below HKEY_CLASSES_ROOT. Private to platform/win.
 
 #include "win/Registry.h"
 
@@ -17,9 +17,9 @@ namespace win_registry {
 template<typename Key>
 class KeyHandles {
 public:
-    constexpr explicit KeyHandles(unsigned mark) : m_mark(mark ? 2u : 0u) {}
+    static constexpr std::uintptr_t Mark = 2;
 
-    HKEY add(Key key)
+    HKEY add(Key key, bool marked)
     {
         std::size_t slot;
         if (!m_free.empty()) {
@@ -30,21 +30,20 @@ public:
             m_slots.emplace_back();
         }
         Slot& s = m_slots[slot];
-        ++s.generation;
-        s.open = true;
+        s.tag = ((++s.uses) << 32) | (marked ? Mark : 0);
         s.key = std::move(key);
-        return reinterpret_cast<HKEY>((static_cast<std::uintptr_t>(s.generation) << 32) | (slot << 2) | m_mark);
+        return reinterpret_cast<HKEY>(s.tag | (slot << 2));
     }
 
-    // A predefined key is never found: its low bits are a mark no table has, or a slot beyond any.
+    // A predefined key is never found: its low bits name a slot beyond any, or have bit 0 set.
     Key* find(HKEY handle)
     {
         const auto value = reinterpret_cast<std::uintptr_t>(handle);
         const std::size_t slot = (value & 0xFFFFFFFFu) >> 2;
-        if ((value & 3) != m_mark || slot >= m_slots.size())
+        if (slot >= m_slots.size())
             return nullptr;
         Slot& s = m_slots[slot];
-        return s.open && s.generation == (value >> 32) ? &s.key : nullptr;
+        return s.tag == (value & ~std::uintptr_t{ 0xFFFFFFFCu }) ? &s.key : nullptr;
     }
 
     // Whether `handle` was open; it is not any more.
@@ -53,19 +52,21 @@ public:
         if (!find(handle))
             return false;
         const std::size_t slot = (reinterpret_cast<std::uintptr_t>(handle) & 0xFFFFFFFFu) >> 2;
-        m_slots[slot].open = false;
+        m_slots[slot].tag = Closed;
         m_slots[slot].key = Key{};
         m_free.push_back(slot);
         return true;
     }
 
 private:
+    // No handle's value but for its slot: those bits are clear in every one.
+    static constexpr std::uintptr_t Closed = ~std::uintptr_t{ 0 };
+
     struct Slot {
-        std::uintptr_t generation = 0; // from 1 on
-        bool open = false;
+        std::uintptr_t uses = 0;
+        std::uintptr_t tag = Closed; // the open handle's value but for its slot
         Key key;
     };
-    std::uintptr_t m_mark;
     std::vector<Slot> m_slots;
     std::vector<std::size_t> m_free;
 };

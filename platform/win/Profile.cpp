@@ -2,6 +2,8 @@
 
 #include "machine/files/FileReplace.h"
 #include "machine/files/HostFile.h"
+#include "machine/root/MachineRoot.h"
+#include "machine/root/UserFolders.h"
 #include "win/FileApi.h"
 #include "win/HostPath.h"
 
@@ -32,16 +34,64 @@ std::string_view trim(std::string_view s)
     return s;
 }
 
-std::string profilePath(LPCSTR fileName)
+// The folder of our own settings that keeps the profiles of one machine of the user's, named
+// after the machine's folder: a recent-file list names files of the machine it was made on.
+std::filesystem::path settingsFolderOf(const machine::MachineRoot& root)
+{
+    const std::filesystem::path config = machine::user_folders::configHome();
+    if (config.empty())
+        return {};
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::weakly_canonical(root.folder(), ec);
+    if (ec)
+        folder = root.folder();
+    static const char digits[] = "0123456789ABCDEF";
+    std::string name;
+    for (const unsigned char c : folder.string()) {
+        if (std::isalnum(c) || c == '.' || c == '-' || c == '_') {
+            name += static_cast<char>(c);
+        } else {
+            name += '%';
+            name += digits[c >> 4];
+            name += digits[c & 15];
+        }
+    }
+    return config / "pellomarch" / "profiles" / name;
+}
+
+// The host file of a profile. A name without a folder lives in the Windows directory of the
+// program's own machine; a Wine prefix or a Windows installation of the user's is written only
+// where the user asks, so there it lives with our own settings. Nullopt, the last error set,
+// where it cannot be had.
+std::optional<std::filesystem::path> profileFile(LPCSTR fileName, bool creating)
 {
     std::string name = fileName ? fileName : "win.ini";
     if (name.find_first_of("\\/:") != std::string::npos)
-        return name;
+        return win::detail::hostPathInExistingFolder(name.c_str(), creating);
+    const machine::MachineRoot* root = machine::MachineRoot::current();
+    if (root && !root->isOwnMachine()) {
+        const std::filesystem::path folder = settingsFolderOf(*root);
+        if (folder.empty() || name.empty() || name == "." || name == "..") {
+            SetLastError(ERROR_PATH_NOT_FOUND);
+            return std::nullopt;
+        }
+        std::error_code ec;
+        if (creating && !std::filesystem::create_directories(folder, ec) && ec) {
+            SetLastError(win::detail::errorFromErrno(ec.value()));
+            return std::nullopt;
+        }
+        // One file whatever the case of its name, as in the Windows directory.
+        for (char& c : name)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return folder / name;
+    }
     char windows[MAX_PATH] = {};
     const UINT n = GetWindowsDirectoryA(windows, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH)
-        return {};
-    return std::string(windows) + "\\" + name;
+    if (n == 0 || n >= MAX_PATH) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return std::nullopt;
+    }
+    return win::detail::hostPathInExistingFolder((std::string(windows) + "\\" + name).c_str(), creating);
 }
 
 // A profile is a few lines of settings; anything larger is no profile of ours and is not read.
@@ -144,9 +194,7 @@ DWORD copyOut(std::string_view value, LPSTR out, DWORD size)
 DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault, LPSTR lpReturnedString,
                                DWORD nSize, LPCSTR lpFileName)
 {
-    const std::string path = profilePath(lpFileName);
-    std::optional<std::filesystem::path> host
-        = path.empty() ? std::nullopt : win::detail::hostPathInExistingFolder(path.c_str());
+    std::optional<std::filesystem::path> host = profileFile(lpFileName, false);
     std::optional<std::string> text = host ? readAll(*host) : std::nullopt;
     const std::vector<std::string> lines = text ? splitLines(*text) : std::vector<std::string>{};
     const auto [first, last] = lpAppName ? findSection(lines, lpAppName) : std::pair{std::string::npos, std::string::npos};
@@ -189,12 +237,7 @@ BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpStr
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    const std::string path = profilePath(lpFileName);
-    if (path.empty()) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
-        return FALSE;
-    }
-    std::optional<std::filesystem::path> host = win::detail::hostPathInExistingFolder(path.c_str(), true);
+    std::optional<std::filesystem::path> host = profileFile(lpFileName, true);
     if (!host)
         return FALSE;
     // A file that is there but cannot be read is left alone rather than replaced by the new lines.

@@ -2,8 +2,10 @@
 
 // Initialisation files (KERNEL32's private-profile functions): "[Section]" headers and
 // "key=value" lines, names compared without regard to case. A file name without a folder lives
-// in the Windows directory. Writes replace the file in one step, so a crash leaves the old or the
-// new file, never a torn one.
+// in the Windows directory of the program's own machine; on a Wine prefix or a Windows
+// installation of the user's, which only the changes the user asks for may write, it lives with
+// our own settings instead, in $XDG_CONFIG_HOME/pellomarch/profiles/<the machine's folder>/.
+// Writes replace the file in one step, so a crash leaves the old or the new file, never a torn one.
 
 #include "win/WinTypes.h"
 

@@ -1,17 +1,13 @@
 #include "win/Registry.h"
 
-#include "machine/root/MachineRoot.h"
-#include "machine/registry/RegistryStore.h"
+#include "machine/registry/KeyPath.h"
 #include "machine/registry/RegistryText.h"
-#include "machine/registry/RegistryTypes.h"
-#include "machine/journal/RemovalJournal.h"
-#include "win/BackendKeys.h"
+#include "machine/registry/VolatileKeys.h"
 #include "win/KeyCalls.h"
-#include "win/KeyHandles.h"
+#include "win/OpenKey.h"
+#include "win/OpenKeyContents.h"
 #include "win/RegistryAnsi.h"
 
-#include <algorithm>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -19,375 +15,20 @@
 namespace {
 
 using machine::RegistryFile;
-using machine::RegistryStore;
+using machine::RegistrySource;
 using machine::RegistryTime;
 using machine::RegistryValue;
 using machine::RegistryValueView;
+using machine::VolatileKeys;
 namespace text = machine::registry_text;
 using namespace win_registry;
 
-// A key as a handle holds it. The handle keeps the file it last read: the disk is looked at when a
-// key is opened and before a change, and in between the handle follows this process's own changes
-// only, so that a listing costs one look at the disk, not one per call.
-struct OpenKey {
-    RegistryStore* store = nullptr;
-    std::u16string path;
-    REGSAM access = 0;
-    bool predefined = false; // a root that exists even where the file has no section for it
-    bool deferred = false;   // deletions made through this handle are written when it closes
-    bool isVolatile = false; // one of the store's volatile keys, which the file never holds
-
-    std::shared_ptr<const RegistryFile> file;
-    RegistryFile::Key key;
-    // The value last enumerated, as the file keeps it in UTF-8, so that the queries of the name
-    // just handed out (its size, then its data) find it at once; valid while lastFile is `file`
-    // with lastEdits.
-    machine::RegistryValueUtf8 last;
-    const RegistryFile* lastFile = nullptr;
-    std::uint64_t lastEdits = 0;
-};
-
-// The entry `resolve` fills for a predefined key, made only then: most calls name an open handle,
-// and an entry on the stack would be cleared in each of them.
-using RootKey = std::unique_ptr<OpenKey>;
-
-// Made before any code runs, so that the calls find it without a check.
-constinit KeyHandles<OpenKey> g_openKeys(0);
-
-KeyHandles<OpenKey>& openKeys()
-{
-    return g_openKeys;
-}
-
-LONG codeOf(RegistryStore::Status status)
-{
-    switch (status) {
-    case RegistryStore::Status::Ok: return ERROR_SUCCESS;
-    case RegistryStore::Status::Missing: return ERROR_FILE_NOT_FOUND;
-    case RegistryStore::Status::BadFile: return ERROR_BADDB;
-    case RegistryStore::Status::AccessDenied: return ERROR_ACCESS_DENIED;
-    case RegistryStore::Status::WriteFailed: return ERROR_REGISTRY_IO_FAILED;
-    }
-    return ERROR_REGISTRY_IO_FAILED;
-}
-
-// The predefined keys served here.
-bool isPredefined(HKEY key)
-{
-    return key == HKEY_LOCAL_MACHINE || key == HKEY_CLASSES_ROOT || key == HKEY_CURRENT_USER;
-}
-
-// Where a predefined key leads: the store of its file and its path there. Every handle opened
-// below it keeps that store, so a root of another file (or another backend) is a case here.
-LONG predefinedKey(HKEY key, OpenKey& out)
-{
-    const machine::MachineRoot* root = machine::MachineRoot::current();
-    if (!root)
-        return ERROR_FILE_NOT_FOUND;
-    if (key == HKEY_CURRENT_USER) {
-        // The user's file, relative to the user's own key as Wine writes it.
-        if (!root->ensureUserRegistry())
-            return ERROR_ACCESS_DENIED;
-        out.store = &RegistryStore::forFile(root->userRegistryFile());
-    } else {
-        out.store = &RegistryStore::forFile(root->systemRegistryFile());
-    }
-    out.path = key == HKEY_CLASSES_ROOT ? u"Software\\Classes" : u"";
-    out.access = KEY_ALL_ACCESS;
-    out.predefined = true;
-    return ERROR_SUCCESS;
-}
-
-// The key a handle stands for: an open handle's own entry, or `root` filled for a predefined key.
-LONG resolve(HKEY key, RootKey& root, OpenKey*& out)
-{
-    if (isPredefined(key)) {
-        root = std::make_unique<OpenKey>();
-        out = root.get();
-        return predefinedKey(key, *out);
-    }
-    out = openKeys().find(key);
-    return out ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
-}
-
-// Whether a handle of a lasting key already views this process's latest file with its key in it:
-// what view() finds on all but the first call of a run, checked without a call.
-inline bool current(const OpenKey& key)
-{
-    const RegistryFile* file = key.file.get();
-    return file && file == key.store->currentFile() && file->valid(key.key) && !key.isVolatile
-        && key.key.presence() == RegistryFile::Presence::Present;
-}
-
-// Brings the handle's file up to date: from the disk when `fromDisk`, else this process's latest.
-LONG view(OpenKey& key, bool fromDisk)
-{
-    if (fromDisk || !key.file || key.file.get() != key.store->currentFile() || !key.file->valid(key.key)) {
-        RegistryStore::Status status = RegistryStore::Status::Ok;
-        std::shared_ptr<const RegistryFile> file = fromDisk ? nullptr : key.store->current();
-        if (!file)
-            file = key.store->load(status);
-        if (!file)
-            return codeOf(status);
-        if (file != key.file || !file->valid(key.key)) {
-            // A new file may be where the old one was freed: the value kept from it goes first.
-            key.lastFile = nullptr;
-            key.file = std::move(file);
-            key.key = key.file->key(key.path);
-        }
-    }
-    if (key.isVolatile)
-        return key.store->volatileKeys().find(key.path) ? ERROR_SUCCESS : ERROR_KEY_DELETED;
-    switch (key.key.presence()) {
-    case RegistryFile::Presence::Present: return ERROR_SUCCESS;
-    case RegistryFile::Presence::Malformed: return ERROR_BADDB;
-    case RegistryFile::Presence::Missing: return key.predefined ? ERROR_SUCCESS : ERROR_KEY_DELETED;
-    }
-    return ERROR_BADDB;
-}
-
-// The rights a handle gets for `desired`; write rights only where the file may be written.
-LONG grant(REGSAM desired, RegistryStore& store, REGSAM& granted)
-{
-    return win_registry::grant(desired, [&] { return store.writable(); }, granted);
-}
-
-HKEY newHandle(OpenKey key)
-{
-    key.deferred = false;
-    key.lastFile = nullptr;
-    return openKeys().add(std::move(key));
-}
-
-// Only the machine key of a 64-bit machine has a 32-bit view of its own (asked only where that
-// view is wanted, as telling the machine's kind costs a look at its file).
-bool hasWow64View(const OpenKey& key, REGSAM access)
-{
-    if (!(access & KEY_WOW64_32KEY))
-        return false;
-    const machine::MachineRoot* root = machine::MachineRoot::current();
-    return root && key.store->file() == root->systemRegistryFile() && root->is64Bit();
-}
-
-// The key lpSubKey names below hKey, looked up in the file as it is on disk now; the key need not
-// exist yet. `access` chooses the registry view.
-LONG locateSubkey(HKEY hKey, LPCSTR lpSubKey, REGSAM access, OpenKey& parent, OpenKey& key)
-{
-    RootKey root;
-    OpenKey* found = nullptr;
-    if (LONG result = resolve(hKey, root, found))
-        return result;
-    parent = *found;
-    if (LONG result = view(parent, true))
-        return result;
-    key = parent;
-    if (LONG result = subkeyPlace(parent.path, parent.predefined, lpSubKey, access, hasWow64View(parent, access), key.path, key.predefined))
-        return result;
-    key.key = key.file->key(key.path);
-    // A volatile key hides one that another process may have put in the file at its place since.
-    key.isVolatile = key.store->volatileKeys().find(key.path) != nullptr;
-    return ERROR_SUCCESS;
-}
-
-// A handle of this table: its mark tells it from a backend's, so no backend is asked about it.
-OpenKey* ownHandle(HKEY key)
-{
-    return openKeys().find(key);
-}
-
-// The key hKey stands for, up to date for a call that reads through the `right` it needs.
-// `own` is ownHandle(hKey), where the caller has it.
-LONG reading(HKEY hKey, REGSAM right, RootKey& root, OpenKey*& key, OpenKey* own = nullptr)
-{
-    if (own)
-        key = own;
-    else if (LONG result = resolve(hKey, root, key))
-        return result;
-    if (!(key->access & right))
-        return ERROR_ACCESS_DENIED;
-    return current(*key) ? ERROR_SUCCESS : view(*key, false);
-}
-
-// Whether an open handle may read through `right` and already views this process's latest file
-// with its lasting key in it: the common case of a listing's calls, which then need nothing more.
-inline bool readsCurrent(const OpenKey& key, REGSAM right)
-{
-    return (key.access & right) && current(key);
-}
-
-// Enumeration of a key of the file, which keeps the value handed out for the queries that follow.
-LONG enumFileValue(OpenKey& key, DWORD index, LPSTR name, LPDWORD nameLength, LPDWORD type, LPBYTE data, LPDWORD size)
-{
-    key.lastFile = nullptr;
-    std::optional<machine::RegistryValueUtf8> value = key.file->valueUtf8At(key.key, index);
-    if (LONG result = enumValue(value, name, nameLength, type, data, size))
-        return result;
-    key.last = *value;
-    key.lastFile = key.file.get();
-    key.lastEdits = key.file->edits();
-    return ERROR_SUCCESS;
-}
-
-// Whether `name` names the value the up-to-date handle enumerated last.
-inline bool isLastEnumerated(const OpenKey& key, LPCSTR name)
-{
-    if (key.lastFile != key.file.get() || key.lastEdits != key.file->edits())
-        return false;
-    const std::string_view last = key.last.name;
-    if (!name)
-        return last.empty();
-    // The caller's name is read no further than its NUL.
-    return std::strncmp(name, last.data(), last.size()) == 0 && name[last.size()] == '\0';
-}
-
-inline LONG copyLastValue(const OpenKey& key, LPDWORD type, LPBYTE data, LPDWORD size)
-{
-    const RegistryValueView& value = key.last.value;
-    if (!machine::isTextType(value.type))
-        return copyValue(value.type, value.data, value.data.size(), type, data, size);
-    return copyText(value.type, key.last.text, type, data, size);
-}
-
-KeyContents::Summary summaryOf(const machine::VolatileKeys::Key& key)
-{
-    return { key.className, key.written.fileTime, key.values.size() };
-}
-
-// A key of the file as the reading functions see it, with the volatile subkeys it has.
-class FileContents final : public KeyContents {
-public:
-    explicit FileContents(const OpenKey& key)
-        : m_file(*key.file), m_volatile(key.store->volatileKeys()), m_key(key.key), m_path(key.path)
-    {
-    }
-
-    Summary summary() const override
-    {
-        machine::RegistryKeyInfo info = m_file.info(m_key);
-        return { std::move(info.className), info.written.fileTime, info.valueCount };
-    }
-    std::optional<RegistryValueView> valueAt(std::size_t position) const override { return m_file.valueAt(m_key, position); }
-    std::optional<RegistryValueView> value(std::u16string_view name) const override { return m_file.value(m_key, name); }
-    LONG subkeys(std::vector<std::u16string>& names) const override
-    {
-        if (!m_file.keysReadable())
-            return ERROR_BADDB;
-        names = m_file.subkeys(m_path);
-        for (std::u16string& name : m_volatile.subkeys(m_path))
-            if (std::none_of(names.begin(), names.end(), [&](const std::u16string& n) { return text::equalFolded(n, name); }))
-                names.push_back(std::move(name));
-        return ERROR_SUCCESS;
-    }
-    LONG subkeyAt(std::size_t position, std::u16string& name) const override
-    {
-        if (!m_file.keysReadable())
-            return ERROR_BADDB;
-        std::optional<std::u16string> found;
-        if (m_volatile.hasSubkeys(m_path)) {
-            std::vector<std::u16string> names;
-            subkeys(names);
-            if (position < names.size())
-                found = std::move(names[position]);
-        } else {
-            found = m_file.subkey(m_path, position);
-        }
-        if (!found)
-            return ERROR_NO_MORE_ITEMS;
-        name = std::move(*found);
-        return ERROR_SUCCESS;
-    }
-    // A subkey of the file is looked up in any case: a malformed one is an error even where
-    // nothing of it is taken.
-    LONG subkeySummary(std::u16string_view name, bool, Summary& out) const override
-    {
-        const std::u16string path = join(m_path, std::u16string(name));
-        if (const auto* sub = m_volatile.find(path)) {
-            out = summaryOf(*sub);
-            return ERROR_SUCCESS;
-        }
-        RegistryFile::Key sub = m_file.key(path);
-        if (sub.presence() == RegistryFile::Presence::Malformed)
-            return ERROR_BADDB;
-        machine::RegistryKeyInfo info = m_file.info(sub);
-        out = { std::move(info.className), info.written.fileTime, info.valueCount };
-        return ERROR_SUCCESS;
-    }
-    std::u16string subkeyClass(std::u16string_view name) const override
-    {
-        const std::u16string path = join(m_path, std::u16string(name));
-        if (const auto* sub = m_volatile.find(path))
-            return sub->className;
-        auto sub = m_file.keyInfo(path);
-        return sub ? sub->className : std::u16string();
-    }
-
-private:
-    const RegistryFile& m_file;
-    const machine::VolatileKeys& m_volatile;
-    const RegistryFile::Key& m_key;
-    const std::u16string& m_path;
-};
-
-// A volatile key as the reading functions see it; every subkey of it is volatile too.
-class VolatileContents final : public KeyContents {
-public:
-    VolatileContents(const machine::VolatileKeys& keys, const machine::VolatileKeys::Key& key)
-        : m_keys(keys), m_key(key)
-    {
-    }
-
-    Summary summary() const override { return summaryOf(m_key); }
-    std::optional<RegistryValueView> valueAt(std::size_t position) const override { return valueIn(m_key.values, position); }
-    std::optional<RegistryValueView> value(std::u16string_view name) const override { return valueIn(m_key.values, name); }
-    LONG subkeys(std::vector<std::u16string>& names) const override
-    {
-        names = m_keys.subkeys(m_key.path);
-        return ERROR_SUCCESS;
-    }
-    LONG subkeyAt(std::size_t position, std::u16string& name) const override
-    {
-        std::vector<std::u16string> names = m_keys.subkeys(m_key.path);
-        if (position >= names.size())
-            return ERROR_NO_MORE_ITEMS;
-        name = std::move(names[position]);
-        return ERROR_SUCCESS;
-    }
-    LONG subkeySummary(std::u16string_view name, bool, Summary& out) const override
-    {
-        const auto* sub = m_keys.find(join(m_key.path, std::u16string(name)));
-        out = sub ? summaryOf(*sub) : Summary{};
-        return ERROR_SUCCESS;
-    }
-    std::u16string subkeyClass(std::u16string_view name) const override
-    {
-        const auto* sub = m_keys.find(join(m_key.path, std::u16string(name)));
-        return sub ? sub->className : std::u16string();
-    }
-
-private:
-    const machine::VolatileKeys& m_keys;
-    const machine::VolatileKeys::Key& m_key;
-};
-
-// Calls `use` with the face of the key an up-to-date handle stands for.
-template<typename Use>
-LONG withContents(const OpenKey& key, Use&& use)
-{
-    if (key.isVolatile) {
-        const machine::VolatileKeys& keys = key.store->volatileKeys();
-        return use(VolatileContents(keys, *keys.find(key.path)));
-    }
-    return use(FileContents(key));
-}
-
-// RegEnumValueA and RegQueryValueExA beyond the handle that is up to date already: a backend's
-// handle, a predefined key, a handle to bring up to date, a volatile key. Out of line, so that the
-// listing's calls stay small.
+// RegEnumValueA and RegQueryValueExA beyond the handle that is up to date already: a predefined
+// key, a handle to bring up to date, a volatile key. Out of line, so that the listing's calls stay
+// small.
 [[gnu::noinline]] LONG enumValueOfAnyKey(HKEY hKey, OpenKey* own, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName,
                                          LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData)
 {
-    if (!own && backend_keys::holds(hKey))
-        return backend_keys::enumValue(hKey, dwIndex, lpValueName, lpcchValueName, lpType, lpData, lpcbData);
     RootKey root;
     OpenKey* key = nullptr;
     if (LONG result = reading(hKey, KEY_QUERY_VALUE, root, key, own))
@@ -403,8 +44,6 @@ LONG withContents(const OpenKey& key, Use&& use)
 [[gnu::noinline]] LONG queryValueOfAnyKey(HKEY hKey, OpenKey* own, LPCSTR lpValueName, LPDWORD lpType, LPBYTE lpData,
                                           LPDWORD lpcbData)
 {
-    if (!own && backend_keys::holds(hKey))
-        return backend_keys::queryValue(hKey, lpValueName, lpType, lpData, lpcbData);
     RootKey root;
     OpenKey* key = nullptr;
     if (LONG result = reading(hKey, KEY_QUERY_VALUE, root, key, own))
@@ -416,17 +55,10 @@ LONG withContents(const OpenKey& key, Use&& use)
     });
 }
 
-// The folder-like parent of `path`: empty for a key at the top.
-std::u16string_view parentPath(std::u16string_view path)
-{
-    std::size_t slash = path.rfind(u'\\');
-    return slash == std::u16string_view::npos ? std::u16string_view() : path.substr(0, slash);
-}
-
 // Makes the volatile key `key` stands for, with the keys missing between it and `parent`.
 void createVolatile(const OpenKey& parent, OpenKey& key, std::u16string_view className)
 {
-    machine::VolatileKeys& keys = key.store->volatileKeys();
+    VolatileKeys& keys = *key.volatiles;
     const RegistryTime now = RegistryTime::now();
     for (std::size_t end = parent.path.size(); end < key.path.size();) {
         std::size_t next = key.path.find(u'\\', end + 1);
@@ -438,6 +70,22 @@ void createVolatile(const OpenKey& parent, OpenKey& key, std::u16string_view cla
     key.isVolatile = true;
 }
 
+// The keys a change at `path` below the handle's key `holder` reads, as a source that fetches keys
+// needs them named: the holder's own only where it may be gone (a predefined key never is).
+std::vector<std::u16string> keysOfChange(const OpenKey& holder, const std::u16string& path)
+{
+    if (holder.predefined || holder.path == path)
+        return { path };
+    return { holder.path, path };
+}
+
+// What a change through the handle's source came to: `declined` is the code where the change
+// itself found that it could not be made.
+LONG changed(const RegistrySource::Outcome& outcome, LONG declined)
+{
+    return outcome.status == RegistrySource::Status::Declined ? declined : codeOf(outcome);
+}
+
 } // namespace
 
 LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY phkResult)
@@ -446,16 +94,15 @@ LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY p
     if (!phkResult)
         return ERROR_INVALID_PARAMETER;
     if (hKey == HKEY_CLASSES_ROOT) {
-        // The classes root takes a path from its top and hands out itself for no path.
-        while (lpSubKey && *lpSubKey == '\\')
-            ++lpSubKey;
+        // The classes root hands out itself for no path, and takes a path from its top: "\\"
+        // alone opens a new handle of the root.
         if (!lpSubKey || !*lpSubKey) {
             *phkResult = HKEY_CLASSES_ROOT;
             return ERROR_SUCCESS;
         }
+        while (*lpSubKey == '\\')
+            ++lpSubKey;
     }
-    if (backend_keys::holds(hKey))
-        return backend_keys::openKey(hKey, lpSubKey, samDesired, phkResult);
     OpenKey parent, key;
     LONG located = locateSubkey(hKey, lpSubKey, samDesired, parent, key);
     if (located == ERROR_INVALID_HANDLE)
@@ -467,7 +114,7 @@ LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY p
         return ERROR_BADDB;
     if (!key.isVolatile && !key.predefined && !key.key.present())
         return ERROR_FILE_NOT_FOUND;
-    if (LONG result = grant(samDesired, *key.store, key.access))
+    if (LONG result = grantFor(samDesired, key))
         return result;
     *phkResult = newHandle(std::move(key));
     return ERROR_SUCCESS;
@@ -480,27 +127,28 @@ LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR lpClass, DWORD dwO
     if (!phkResult || !lpSubKey)
         return ERROR_INVALID_PARAMETER;
     *phkResult = nullptr;
-    if (backend_keys::holds(hKey))
-        return backend_keys::createKey(hKey, lpSubKey, dwOptions, samDesired, phkResult, lpdwDisposition);
     OpenKey parent, key;
     if (LONG result = locateSubkey(hKey, lpSubKey, samDesired, parent, key))
         return result;
     if (!key.isVolatile && key.key.presence() == RegistryFile::Presence::Malformed)
         return ERROR_BADDB;
-    if (LONG result = grant(samDesired, *key.store, key.access))
+    if (LONG result = grantFor(samDesired, key))
         return result;
 
     // The option counts only for a key that is made: an existing key keeps its kind.
     DWORD disposition = REG_OPENED_EXISTING_KEY;
     if (!key.isVolatile && !key.predefined && !key.key.present()) {
         // As on Windows, the parent handle's rights do not govern making a key below it.
-        if (!key.store->writable())
+        if (!writable(key))
             return ERROR_ACCESS_DENIED;
         std::u16string className = lpClass ? text::toUtf16(lpClass) : std::u16string();
-        const bool underVolatile = key.store->volatileKeys().covers(parentPath(key.path));
+        const bool underVolatile = key.volatiles && key.volatiles->covers(machine::keyParent(key.path));
         if (underVolatile && !(dwOptions & REG_OPTION_VOLATILE))
             return ERROR_CHILD_MUST_BE_VOLATILE;
         if (dwOptions & REG_OPTION_VOLATILE) {
+            // A source that keeps no such keys (a hive) could only be given one that lasts.
+            if (!key.volatiles)
+                return NotSupported;
             createVolatile(parent, key, className);
             if (lpdwDisposition)
                 *lpdwDisposition = REG_CREATED_NEW_KEY;
@@ -508,14 +156,14 @@ LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR lpClass, DWORD dwO
             return ERROR_SUCCESS;
         }
         bool created = false;
-        auto status = key.store->update([&](RegistryFile& f) {
-            if (!parent.predefined && !f.hasKey(parent.path))
+        RegistrySource::Outcome outcome = key.source->update(keysOfChange(parent, key.path), [&](machine::RegistryEdit& edit) {
+            if (!parent.predefined && !edit.hasKey(parent.path))
                 return false;
-            created = f.createKey(key.path, className, RegistryTime::now()) == RegistryFile::CreateResult::Created;
+            created = !edit.hasKey(key.path) && edit.createKeyOfClass(key.path, className);
             return created;
         });
-        if (status != RegistryStore::Status::Ok)
-            return codeOf(status);
+        if (LONG result = changed(outcome, ERROR_SUCCESS))
+            return result;
         if (created)
             disposition = REG_CREATED_NEW_KEY;
         else if (LONG result = view(key, true))
@@ -535,9 +183,6 @@ LONG RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD, LPD
     hKey = canonicalKey(hKey);
     if (lpClass && !lpcchClass)
         return ERROR_INVALID_PARAMETER;
-    if (backend_keys::holds(hKey))
-        return backend_keys::queryInfoKey(hKey, lpClass, lpcchClass, lpcSubKeys, lpcbMaxSubKeyLen, lpcbMaxClassLen, lpcValues,
-                                          lpcbMaxValueNameLen, lpcbMaxValueLen, lpcbSecurityDescriptor, lpftLastWriteTime);
     RootKey root;
     OpenKey* key = nullptr;
     if (LONG result = reading(hKey, KEY_QUERY_VALUE, root, key))
@@ -576,8 +221,6 @@ LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BY
     hKey = canonicalKey(hKey);
     if (!lpData && cbData)
         return ERROR_INVALID_PARAMETER;
-    if (backend_keys::holds(hKey))
-        return backend_keys::setValue(hKey, lpValueName, dwType, lpData, cbData);
     RootKey root;
     OpenKey* key = nullptr;
     if (LONG result = resolve(hKey, root, key))
@@ -585,45 +228,41 @@ LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BY
     RegistryValue value;
     if (LONG result = valueToSet(key->access, key->path, lpValueName, dwType, lpData, cbData, value))
         return result;
+    if (key->readOnly)
+        return ERROR_ACCESS_DENIED;
     if (key->isVolatile) {
-        machine::VolatileKeys& keys = key->store->volatileKeys();
-        const auto* stored = keys.find(key->path);
+        const auto* stored = key->volatiles->find(key->path);
         if (!stored)
             return ERROR_KEY_DELETED;
         if (!holdsAlready(valueIn(stored->values, value.name), value))
-            keys.setValue(key->path, std::move(value), RegistryTime::now());
+            key->volatiles->setValue(key->path, std::move(value), RegistryTime::now());
         return ERROR_SUCCESS;
     }
 
-    // The same type and bytes already there: nothing to write, and no key stamped.
-    LONG current = view(*key, true);
-    if (current != ERROR_SUCCESS && current != ERROR_KEY_DELETED)
-        return current;
-    if (current == ERROR_SUCCESS && holdsAlready(key->file->value(key->key, value.name), value))
-        return ERROR_SUCCESS;
-
+    // Looked at as the source holds the key now, under its lock: a value of the same type and bytes
+    // is left alone, so that nothing is written and no key stamped.
     const std::u16string path = key->path;
     const bool predefined = key->predefined;
-    LONG outcome = ERROR_SUCCESS;
-    auto status = key->store->update([&](RegistryFile& f) {
-        RegistryTime now = RegistryTime::now();
-        if (!f.hasKey(path)) {
+    LONG missing = ERROR_SUCCESS;
+    RegistrySource::Outcome outcome = key->source->update({ path }, [&](machine::RegistryEdit& edit) {
+        if (!edit.hasKey(path)) {
             if (!predefined) {
-                outcome = ERROR_KEY_DELETED;
+                missing = ERROR_KEY_DELETED;
                 return false;
             }
-            f.createKey(path, u"", now);
+            edit.createKey(path);
+        } else if (const std::optional<RegistryValue> stored = edit.value(path, value.name);
+                   stored && holdsAlready(RegistryValueView{ stored->name, stored->type, stored->data }, value)) {
+            return false;
         }
-        return f.setValue(path, std::move(value), now);
+        return edit.setValue(path, std::move(value));
     });
-    return status == RegistryStore::Status::Ok ? outcome : codeOf(status);
+    return changed(outcome, missing);
 }
 
 LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName)
 {
     hKey = canonicalKey(hKey);
-    if (backend_keys::holds(hKey))
-        return backend_keys::deleteValue(hKey, lpValueName);
     RootKey root;
     OpenKey* key = nullptr;
     if (LONG result = resolve(hKey, root, key))
@@ -631,27 +270,27 @@ LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName)
     std::u16string name;
     if (LONG result = valueToDelete(key->access, lpValueName, name))
         return result;
+    if (key->readOnly)
+        return ERROR_ACCESS_DENIED;
     if (key->isVolatile) {
-        machine::VolatileKeys& keys = key->store->volatileKeys();
-        if (!keys.find(key->path))
+        if (!key->volatiles->find(key->path))
             return ERROR_KEY_DELETED;
-        return keys.deleteValue(key->path, name, RegistryTime::now()) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+        return key->volatiles->deleteValue(key->path, name, RegistryTime::now()) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
     }
-    // The deletion is made in this process at once and written when the handle closes, so that
-    // the deletions of one run cost one rewrite of the file. What could refuse the write (a
-    // malformed file, no write access) refuses the deletion now.
-    bool applied = false;
-    auto status = key->store->defer(
-        [path = key->path, name](RegistryFile& f) { return f.deleteValue(path, name, RegistryTime::now()); },
-        applied, RegistryStore::RemovedValue{ key->path, name, current(*key) ? key->file.get() : nullptr, &key->key });
-    if (status != RegistryStore::Status::Ok)
-        return codeOf(status);
-    if (!applied) {
-        auto file = key->store->current();
-        return !key->predefined && file && !file->hasKey(key->path) ? ERROR_KEY_DELETED : ERROR_FILE_NOT_FOUND;
-    }
+    // A source may make the removal in this process at once and write it when the handle closes,
+    // so that the removals of one run cost one rewrite of the file. What could refuse the write
+    // (a malformed file, no write access) refuses the removal now.
+    RegistrySource::Removal removal;
+    RegistrySource::Outcome outcome = key->source->removeValue(key->path, name, removal, current(*key) ? key->file.get() : nullptr,
+                                                               &key->key);
+    if (!outcome.ok())
+        return codeOf(outcome);
+    if (!removal.removed)
+        return !key->predefined && !removal.keyFound ? ERROR_KEY_DELETED : ERROR_FILE_NOT_FOUND;
+    if (!removal.waits)
+        return ERROR_SUCCESS;
     if (root)
-        return codeOf(key->store->flush()); // a predefined key is never closed
+        return codeOf(key->source->flush()); // a predefined key is never closed
     key->deferred = true;
     return ERROR_SUCCESS;
 }
@@ -661,8 +300,6 @@ LONG RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey)
     hKey = canonicalKey(hKey);
     if (!lpSubKey)
         return ERROR_INVALID_PARAMETER;
-    if (backend_keys::holds(hKey))
-        return backend_keys::deleteKey(hKey, lpSubKey);
     RootKey root;
     OpenKey* key = nullptr;
     if (LONG result = resolve(hKey, root, key))
@@ -672,34 +309,34 @@ LONG RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey)
         return result;
     if (key->predefined && path == key->path)
         return ERROR_ACCESS_DENIED;
-    machine::VolatileKeys& volatileKeys = key->store->volatileKeys();
-    if (key->isVolatile && !volatileKeys.find(key->path))
-        return ERROR_KEY_DELETED;
-    switch (volatileKeys.remove(path)) {
-    case machine::VolatileKeys::DeleteResult::Deleted: return ERROR_SUCCESS;
-    case machine::VolatileKeys::DeleteResult::HasSubkeys: return ERROR_ACCESS_DENIED;
-    case machine::VolatileKeys::DeleteResult::Missing: break;
+    if (key->readOnly)
+        return ERROR_ACCESS_DENIED;
+    if (VolatileKeys* volatileKeys = key->volatiles) {
+        if (key->isVolatile && !volatileKeys->find(key->path))
+            return ERROR_KEY_DELETED;
+        switch (volatileKeys->remove(path)) {
+        case VolatileKeys::DeleteResult::Deleted: return ERROR_SUCCESS;
+        case VolatileKeys::DeleteResult::HasSubkeys: return ERROR_ACCESS_DENIED;
+        case VolatileKeys::DeleteResult::Missing: break;
+        }
+        if (volatileKeys->hasSubkeys(path))
+            return ERROR_ACCESS_DENIED; // a key of the file with volatile subkeys
+        if (key->isVolatile)
+            return ERROR_FILE_NOT_FOUND; // below a volatile key every key is volatile
     }
-    if (volatileKeys.hasSubkeys(path))
-        return ERROR_ACCESS_DENIED; // a key of the file with volatile subkeys
-    if (key->isVolatile)
-        return ERROR_FILE_NOT_FOUND; // below a volatile key every key is volatile
     const std::u16string keyPath = key->path;
     const bool predefined = key->predefined;
-    LONG outcome = ERROR_SUCCESS;
-    auto status = key->store->update([&](RegistryFile& f) {
-        if (!predefined && !f.hasKey(keyPath)) {
-            outcome = ERROR_KEY_DELETED;
-            return false;
-        }
-        switch (f.deleteKey(path, RegistryTime::now())) {
-        case RegistryFile::DeleteResult::Deleted: return true;
-        case RegistryFile::DeleteResult::Missing: outcome = ERROR_FILE_NOT_FOUND; return false;
-        case RegistryFile::DeleteResult::HasSubkeys: outcome = ERROR_ACCESS_DENIED; return false;
-        }
-        return false;
+    LONG refused = ERROR_SUCCESS;
+    RegistrySource::Outcome outcome = key->source->update(keysOfChange(*key, path), [&](machine::RegistryEdit& edit) {
+        if (!predefined && !edit.hasKey(keyPath))
+            refused = ERROR_KEY_DELETED;
+        else if (!edit.hasKey(path))
+            refused = ERROR_FILE_NOT_FOUND;
+        else if (!edit.subkeys(path).empty() || !edit.deleteKey(path))
+            refused = ERROR_ACCESS_DENIED; // only a key without subkeys goes, and never a registry's root
+        return refused == ERROR_SUCCESS;
     });
-    return status == RegistryStore::Status::Ok ? outcome : codeOf(status);
+    return changed(outcome, refused);
 }
 
 LONG RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LPDWORD, LPSTR lpClass,
@@ -708,8 +345,6 @@ LONG RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LP
     hKey = canonicalKey(hKey);
     if (!lpName || !lpcchName)
         return ERROR_INVALID_PARAMETER;
-    if (backend_keys::holds(hKey))
-        return backend_keys::enumKey(hKey, dwIndex, lpName, lpcchName, lpClass, lpcchClass, lpftLastWriteTime);
     RootKey root;
     OpenKey* key = nullptr;
     if (LONG result = reading(hKey, KEY_ENUMERATE_SUB_KEYS, root, key))
@@ -722,14 +357,12 @@ LONG RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LP
 LONG RegCloseKey(HKEY hKey)
 {
     hKey = canonicalKey(hKey);
-    if (backend_keys::holds(hKey))
-        return backend_keys::closeKey(hKey);
     if (isPredefined(hKey))
         return ERROR_SUCCESS;
     OpenKey* key = openKeys().find(hKey);
     if (!key)
         return ERROR_INVALID_HANDLE;
-    RegistryStore* store = key->deferred ? key->store : nullptr;
+    RegistrySource* source = key->deferred ? key->source : nullptr;
     openKeys().remove(hKey);
-    return store ? codeOf(store->flush()) : ERROR_SUCCESS;
+    return source ? codeOf(source->flush()) : ERROR_SUCCESS;
 }

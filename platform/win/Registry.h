@@ -1,13 +1,17 @@
 #pragma once
 
-// The registry functions of ADVAPI32, over the machine's registry file: HKEY_LOCAL_MACHINE is its
-// system.reg, HKEY_CLASSES_ROOT its key Software\Classes, HKEY_CURRENT_USER its user.reg (made when
-// first used); KEY_WOW64_32KEY selects Software\Wow6432Node in a 64-bit machine. Texts of the A
-// functions are UTF-8.
-// Write access is granted only while the file may be written (see machine::RegistryStore).
-// Keys created with REG_OPTION_VOLATILE are kept in this process only and never written to the
-// file; a key below one must be volatile too (ERROR_CHILD_MUST_BE_VOLATILE). Backends that can
-// keep no such keys (hives, a running server) refuse to create one with ERROR_NOT_SUPPORTED.
+// The registry functions of ADVAPI32, over the registry of the current machine as
+// machine::MachineRegistry gives it: in a Wine prefix (or a machine of the program's own)
+// HKEY_LOCAL_MACHINE is its system.reg, HKEY_CLASSES_ROOT that file's Software\Classes and
+// HKEY_CURRENT_USER its user.reg (made when first used), each through the prefix's running server
+// where one can be asked; in an offline Windows installation HKEY_LOCAL_MACHINE holds its hives and
+// HKEY_CLASSES_ROOT reads their SOFTWARE\Classes. KEY_WOW64_32KEY selects Software\Wow6432Node in a
+// 64-bit machine. Texts of the A functions are UTF-8. As on 64-bit Windows, a handle opened below
+// HKEY_CLASSES_ROOT has bit 1 of its value set.
+// Write access is granted only while the key's registry may be written.
+// Keys created with REG_OPTION_VOLATILE are kept in this process only and never written; a key
+// below one must be volatile too (ERROR_CHILD_MUST_BE_VOLATILE). A hive, which its Windows reads at
+// the next start, takes none: making one there fails with ERROR_NOT_SUPPORTED.
 
 #include "win/WinTypes.h"
 

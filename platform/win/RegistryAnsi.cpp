@@ -70,11 +70,6 @@ std::u16string wow64Path(const std::u16string& path, REGSAM access)
     return out;
 }
 
-std::u16string join(const std::u16string& path, const std::u16string& name)
-{
-    return path.empty() ? name : path + u'\\' + name;
-}
-
 bool nameFromAnsi(LPCSTR name, std::u16string& out)
 {
     auto exact = machine::exactUtf8ToUtf16(name ? name : "");
@@ -184,24 +179,40 @@ LONG copyEnumValueAndData(std::string_view name, std::uint32_t type, std::span<c
     if (buffer && !size)
         return ERROR_INVALID_PARAMETER;
     const DWORD available = size ? *size : 0;
-    if (name.size() >= *nameLength || (buffer && ansiSize(type, data) > available)) {
+    if (buffer && ansiSize(type, data) > available) {
         typeAndData(type, data, typeOut, nullptr, size, available);
         return ERROR_MORE_DATA;
     }
+    // The data is handed out even where the name does not fit; the name and its count are not.
+    LONG result = typeAndData(type, data, typeOut, buffer, size, available);
+    if (name.size() >= *nameLength)
+        return ERROR_MORE_DATA;
     copyName(name, nameBuffer, nameLength);
-    return typeAndData(type, data, typeOut, buffer, size, available);
+    return result;
 }
 
 LONG copyClass(const std::string& className, LPSTR buffer, LPDWORD length)
 {
     const DWORD available = *length;
-    *length = static_cast<DWORD>(className.size());
-    if (!buffer || available == 0)
+    if (!buffer) {
+        *length = static_cast<DWORD>(className.size());
         return ERROR_SUCCESS;
-    const std::size_t copied = std::min<std::size_t>(className.size(), available - 1);
+    }
+    if (available == 0)
+        return ERROR_SUCCESS;
+    if (className.size() < available) {
+        std::memcpy(buffer, className.data(), className.size() + 1);
+        *length = static_cast<DWORD>(className.size());
+        return ERROR_SUCCESS;
+    }
+    // What fits before the NUL, in whole characters; the length said is that part's.
+    std::size_t copied = available - 1;
+    while (copied > 0 && (static_cast<unsigned char>(className[copied]) & 0xC0) == 0x80)
+        --copied;
     std::memcpy(buffer, className.data(), copied);
     buffer[copied] = '\0';
-    return copied < className.size() ? ERROR_MORE_DATA : ERROR_SUCCESS;
+    *length = static_cast<DWORD>(copied);
+    return ERROR_MORE_DATA;
 }
 
 void setFileTime(FILETIME* out, std::uint64_t time)

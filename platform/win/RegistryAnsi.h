@@ -1,6 +1,6 @@
 #pragma once
 
-// What every registry backend's A functions share: subkey texts as paths, names and data converted
+// What the registry's A functions share: subkey texts as paths, names and data converted
 // between the ANSI code page (UTF-8) and the registry's UTF-16, the callers' buffers, and the
 // rights a handle gets. Private to platform/win.
 
@@ -42,7 +42,6 @@ LONG grant(REGSAM desired, const std::function<bool()>& writable, REGSAM& grante
 // A subkey text as a path below `base`: empty components are skipped, a leading backslash is
 // not allowed.
 LONG subkeyPath(const std::u16string& base, LPCSTR subKey, std::u16string& path);
-std::u16string join(const std::u16string& path, const std::u16string& name);
 // `path` as the 32-bit view of a 64-bit machine names it: its Software lives under
 // Software\Wow6432Node; other keys, and a path already in that view, are shared.
 std::u16string wow64Path(const std::u16string& path, REGSAM access);
@@ -130,9 +129,9 @@ inline LONG copyText(std::uint32_t type, std::string_view ansi, LPDWORD typeOut,
     });
 }
 
-// A value as RegEnumValueA hands it out: the data's fit is settled before the name is written, so a
-// short data buffer leaves the name and its count alone; a short name buffer still says the type
-// and the data's size.
+// A value as RegEnumValueA hands it out: a short data buffer leaves the name and its count alone and
+// says the type and the data's size; a short name buffer still gets the type and the data, and the
+// name and its count are left alone.
 LONG copyEnumValueAndData(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> data, LPSTR nameBuffer,
                           LPDWORD nameLength, LPDWORD typeOut, LPBYTE buffer, LPDWORD size);
 inline LONG copyEnumValue(std::string_view name, std::uint32_t type, std::span<const std::uint8_t> data, LPSTR nameBuffer,
@@ -143,8 +142,9 @@ inline LONG copyEnumValue(std::string_view name, std::uint32_t type, std::span<c
         return copyName(name, nameBuffer, nameLength);
     return copyEnumValueAndData(name, type, data, nameBuffer, nameLength, typeOut, buffer, size);
 }
-// A key's class as RegQueryInfoKeyA hands it out: a zero length only asks for the length; a short
-// buffer gets what fits with its NUL and ERROR_MORE_DATA; the length said is the whole class's.
+// A key's class as RegQueryInfoKeyA hands it out: without a buffer, only its length; a buffer of no
+// length gets nothing and the length stays 0; a short buffer gets what fits with its NUL,
+// ERROR_MORE_DATA and the length of what it got.
 LONG copyClass(const std::string& className, LPSTR buffer, LPDWORD length);
 
 // The predefined key `key` stands for: Windows looks only at the low 32 bits of one, so garbage in

@@ -363,3 +363,86 @@ TEST_F(FileDialogTest, AFolderTypedOpensThatFolder)
 }
 
 } // namespace
+
+namespace {
+
+// A folder named in the name box and Enter: the folder opens and the box is emptied, so that a
+// second Enter takes nothing; a file named then is taken from the folder opened.
+TEST_F(FileDialogTest, AFolderTypedOpensAndEmptiesTheNameSoASecondEnterTakesNothing)
+{
+    const std::pair<QString, fs::path> cases[] = {
+        {"Tools", m_tools},
+        {"tools\\sub", m_tools / "Sub"},
+        {"C:\\Tools\\", m_tools},
+        {QString::fromStdString((m_tools / "Sub").string()), m_tools / "Sub"},
+    };
+    for (const auto& c : cases) {
+        const QString typed = c.first;
+        const fs::path folder = c.second;
+        CFileDialog dlg(TRUE, nullptr, nullptr, 0, nullptr, nullptr);
+        dlg.m_ofn.lpstrInitialDir = "c:\\";
+        QString opened;
+        QString nameLeft = "unread";
+        bool openAfterSecondEnter = false;
+        QString folderAfterSecondEnter;
+        ModalHand hand({Act([&](QWidget* modal) {
+            QFileDialog* dialog = TypeName(modal, typed);
+            ASSERT_NE(dialog, nullptr);
+            opened = dialog->directory().absolutePath();
+            nameLeft = NameBoxOf(dialog)->text();
+            QTest::keyClick(NameBoxOf(dialog), Qt::Key_Return);
+            openAfterSecondEnter = dialog->isVisible();
+            folderAfterSecondEnter = dialog->directory().absolutePath();
+            TypeName(dialog, "inner.exe");
+        })});
+        const int result = dlg.DoModal();
+        EXPECT_TRUE(hand.done()) << typed.toStdString();
+        EXPECT_EQ(hand.seen().size(), 1u) << "a box came: " << typed.toStdString();
+        EXPECT_EQ(fs::canonical(opened.toStdString()), fs::canonical(folder)) << typed.toStdString();
+        EXPECT_TRUE(nameLeft.isEmpty()) << typed.toStdString() << ": " << nameLeft.toStdString();
+        EXPECT_TRUE(openAfterSecondEnter) << typed.toStdString();
+        EXPECT_EQ(folderAfterSecondEnter, opened) << typed.toStdString();
+        // Below Tools there is no inner.exe: without checks asked for, the new name is taken.
+        EXPECT_EQ(result, IDOK) << typed.toStdString();
+        const fs::path taken = fs::canonical(folder) / "inner.exe";
+        EXPECT_EQ(dlg.GetFileName(), "inner.exe") << typed.toStdString();
+        EXPECT_EQ(fs::weakly_canonical(GetUnixFileNameA(dlg.GetPathName())), taken) << typed.toStdString();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The folder picker works in host folders, for a machine's folder outside every machine: it
+// starts where it is told and gives the folder chosen, typed or picked in the list.
+TEST_F(FileDialogTest, TheFolderPickerGivesTheHostFolderChosen)
+{
+    const QString tools = QString::fromStdString(m_tools.string());
+    const QString sub = QString::fromStdString((m_tools / "Sub").string());
+    CFolderPickerDialog picker(tools.toUtf8().constData());
+    picker.m_ofn.lpstrTitle = "Open Machine Folder";
+    {
+        QString startedIn;
+        ModalHand hand({Act([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            startedIn = dialog->directory().absolutePath();
+            TypeName(dialog, sub);
+        })});
+        ASSERT_EQ(picker.DoModal(), IDOK);
+        EXPECT_TRUE(hand.done());
+        EXPECT_EQ(hand.seen()[0].title, "Open Machine Folder");
+        EXPECT_EQ(fs::canonical(startedIn.toStdString()), fs::canonical(m_tools));
+    }
+    EXPECT_EQ(fs::canonical(picker.GetFolderPath().str()), fs::canonical(m_tools / "Sub"));
+    EXPECT_STREQ(picker.m_ofn.lpstrFile, picker.GetFolderPath());
+
+    CFolderPickerDialog cancelled(tools.toUtf8().constData());
+    ModalHand escape({Escape()});
+    EXPECT_EQ(cancelled.DoModal(), IDCANCEL);
+    EXPECT_TRUE(escape.done());
+    EXPECT_TRUE(cancelled.GetFolderPath().IsEmpty());
+}
+
+} // namespace

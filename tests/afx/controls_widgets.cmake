@@ -1,6 +1,9 @@
 # The controls, boxes and dialogs, driven through their real Qt widgets on the offscreen platform.
 pellomarch_add_test(afx_controls_widget_tests
+  ${CMAKE_CURRENT_LIST_DIR}/controls_accessibility_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/controls_boxes_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/controls_clipboard_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/controls_contextmenu_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/controls_dialog_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/controls_filedialog_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/controls_images_test.cpp

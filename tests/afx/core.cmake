@@ -1,10 +1,12 @@
-# The class library's core: routing and the update pass, keys, views and panes, documents and
-# their files, the recent-file list and the command line, on real widgets (offscreen).
+# The class library's core: routing and the update pass, menus and context menus, keys, views and
+# panes, documents and their files, the recent-file list and the command line, on real widgets
+# (offscreen).
 pellomarch_add_resources(afx_core_test_res ${CMAKE_CURRENT_LIST_DIR}/sample/Sample.rc
   INCLUDE_DIRS ${CMAKE_CURRENT_LIST_DIR}/sample)
 pellomarch_add_test(afx_core_tests
   ${CMAKE_CURRENT_LIST_DIR}/core_document_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/core_main.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/core_menu_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/core_object_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/core_routing_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/core_support.cpp)

@@ -24,31 +24,6 @@ using namespace coretest;
 
 namespace {
 
-QAction* menuAction(CFrameWnd* frame, UINT id)
-{
-    auto* window = qobject_cast<QMainWindow*>(frame->GetWidget());
-    for (QAction* top : window->menuBar()->actions()) {
-        if (!top->menu())
-            continue;
-        for (QAction* a : top->menu()->actions()) {
-            if (a->data().toUInt() == id)
-                return a;
-        }
-    }
-    return nullptr;
-}
-
-QAction* toolAction(CFrameWnd* frame, UINT id)
-{
-    for (QToolBar* bar : frame->GetWidget()->findChildren<QToolBar*>()) {
-        for (QAction* a : bar->actions()) {
-            if (a->data().toUInt() == id)
-                return a;
-        }
-    }
-    return nullptr;
-}
-
 void command(CFrameWnd* frame, UINT id)
 {
     frame->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0);
@@ -337,24 +312,7 @@ TEST(Help, F1ShowsTheHelpFile)
 
 namespace {
 
-// A click as the window system delivers it: to the Qt window first, at the widget's place.
-void clickThroughWindow(QWidget* w, QPoint at = {})
-{
-    QWidget* top = w->window();
-    const QPoint local = at.isNull() ? w->rect().center() : at;
-    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, w->mapTo(top, local));
-}
-
 constexpr DWORD kCommandTopic = 0x10000;
-
-QMenu* menuOf(CFrameWnd* frame, const char* title)
-{
-    auto* window = qobject_cast<QMainWindow*>(frame->GetWidget());
-    for (QAction* top : window->menuBar()->actions())
-        if (top->menu() && top->text().remove('&') == title)
-            return top->menu();
-    return nullptr;
-}
 
 } // namespace
 

@@ -3,8 +3,14 @@
 #include "sample/resource.h"
 #include "win/FileApi.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolBar>
 
 namespace coretest {
 
@@ -20,12 +26,64 @@ std::vector<UpdateCall>& Updates()
     return updates;
 }
 
+std::vector<ContextMenuCall>& ContextMenus()
+{
+    static std::vector<ContextMenuCall> calls;
+    return calls;
+}
+
 std::filesystem::path Root()
 {
     // The machine is made on first use; make sure it exists before a test writes into it.
     char windows[MAX_PATH] = {};
     GetWindowsDirectoryA(windows, MAX_PATH);
     return std::filesystem::path(qgetenv("PELLOMARCH_ROOT").toStdString());
+}
+
+QAction* menuAction(CFrameWnd* frame, UINT id)
+{
+    auto* window = qobject_cast<QMainWindow*>(frame->GetWidget());
+    for (QAction* top : window->menuBar()->actions()) {
+        if (!top->menu())
+            continue;
+        for (QAction* a : top->menu()->actions()) {
+            if (a->data().toUInt() == id)
+                return a;
+        }
+    }
+    return nullptr;
+}
+
+QAction* toolAction(CFrameWnd* frame, UINT id)
+{
+    for (QToolBar* bar : frame->GetWidget()->findChildren<QToolBar*>()) {
+        for (QAction* a : bar->actions()) {
+            if (a->data().toUInt() == id)
+                return a;
+        }
+    }
+    return nullptr;
+}
+
+QMenu* menuOf(CFrameWnd* frame, const char* title)
+{
+    auto* window = qobject_cast<QMainWindow*>(frame->GetWidget());
+    for (QAction* top : window->menuBar()->actions())
+        if (top->menu() && top->text().remove('&') == title)
+            return top->menu();
+    return nullptr;
+}
+
+void clickThroughWindow(QWidget* w, QPoint at)
+{
+    QWidget* top = w->window();
+    const QPoint local = at.isNull() ? w->rect().center() : at;
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, w->mapTo(top, local));
+}
+
+void clickThroughWindow(QWidget* w)
+{
+    clickThroughWindow(w, QPoint());
 }
 
 IMPLEMENT_DYNCREATE(TestDoc, CDocument)
@@ -57,7 +115,29 @@ BEGIN_MESSAGE_MAP(TestView, CView)
     ON_COMMAND(ID_OFF, OnOff)
     ON_UPDATE_COMMAND_UI(ID_OFF, OnUpdateOff)
     ON_COMMAND(ID_SAMPLE_ADD, OnAdd)
+    ON_UPDATE_COMMAND_UI(ID_SAMPLE_ADD, OnUpdateAdd)
+    ON_UPDATE_COMMAND_UI(ID_INDICATOR_ROW, OnUpdateRow)
+    ON_WM_CONTEXTMENU()
 END_MESSAGE_MAP()
+
+void TestView::OnUpdateAdd(CCmdUI* pCmdUI)
+{
+    if (!s_addText.empty())
+        pCmdUI->SetText(s_addText.c_str());
+    pCmdUI->Enable();
+}
+
+void TestView::OnUpdateRow(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(s_rowEnabled);
+    if (!s_rowText.empty())
+        pCmdUI->SetText(s_rowText.c_str());
+}
+
+void TestView::OnContextMenu(CWnd* pWnd, CPoint point)
+{
+    ContextMenus().push_back({this, pWnd, point});
+}
 
 void TestView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint)
 {
@@ -76,6 +156,10 @@ BEGIN_MESSAGE_MAP(TestFrame, CFrameWnd)
     ON_COMMAND(ID_BOTH, OnBoth)
     ON_COMMAND(ID_DOC, OnBoth)
     ON_COMMAND(ID_FRAME, OnBoth)
+    ON_COMMAND_RANGE(ID_MACHINE_FIRST, ID_MACHINE_LAST, OnMachine)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_MACHINE_FIRST, ID_MACHINE_LAST, OnUpdateMachine)
+    ON_COMMAND(ID_EDIT_UNDO, OnUndo)
+    ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO, OnUpdateUndo)
     ON_COMMAND(ID_HELP, CFrameWnd::OnHelp)
     ON_COMMAND(ID_HELP_FINDER, CFrameWnd::OnHelpFinder)
     ON_COMMAND(ID_CONTEXT_HELP, CFrameWnd::OnContextHelp)
@@ -113,6 +197,32 @@ int TestFrame::OnCreate(LPCREATESTRUCT lpcs)
     return 0;
 }
 
+void TestFrame::GetMessageString(UINT nID, CString& rMessage) const
+{
+    const size_t index = nID - ID_MACHINE_FIRST;
+    if (nID >= ID_MACHINE_FIRST && nID <= ID_MACHINE_LAST && index < m_machines.size())
+        rMessage = CString("Show the startup programs of " + m_machines[index]);
+    else
+        CFrameWnd::GetMessageString(nID, rMessage);
+}
+
+void TestFrame::OnMachine(UINT nID)
+{
+    Log().push_back("machine " + std::to_string(nID - ID_MACHINE_FIRST));
+    m_shownMachine = nID;
+}
+
+void TestFrame::OnUpdateMachine(CCmdUI* pCmdUI)
+{
+    pCmdUI->SetCheck(pCmdUI->m_nID == m_shownMachine ? 1 : 0);
+}
+
+void TestFrame::OnUpdateUndo(CCmdUI* pCmdUI)
+{
+    pCmdUI->Enable(!m_undoText.empty());
+    pCmdUI->SetText(m_undoText.empty() ? "&Undo\tCtrl+Z" : m_undoText.c_str());
+}
+
 BEGIN_MESSAGE_MAP(TestApp, CWinApp)
     ON_COMMAND_RANGE(ID_BOTH, ID_APP, OnAny)
     ON_COMMAND(ID_FILE_NEW, CWinApp::OnFileNew)
@@ -127,6 +237,10 @@ Started::Started(const char* profile)
         app.m_pszProfileName = profile;
     Log().clear();
     Updates().clear();
+    ContextMenus().clear();
+    TestView::s_addText.clear();
+    TestView::s_rowEnabled = false;
+    TestView::s_rowText.clear();
     app.AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(TestDoc), RUNTIME_CLASS(TestFrame),
                                               RUNTIME_CLASS(TestView)));
     app.OnFileNew();

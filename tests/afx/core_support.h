@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+class QAction;
+class QMenu;
+class QPoint;
 class QWidget;
 
 namespace coretest {
@@ -25,6 +28,16 @@ inline constexpr UINT ID_OFF = 40006;   // the view, whose update handler disabl
 std::vector<std::string>& Log();
 // The machine's root folder of this test process.
 std::filesystem::path Root();
+
+// The items of a frame's popups and buttons of its toolbars that carry a command; null when none.
+QAction* menuAction(CFrameWnd* frame, UINT id);
+QAction* toolAction(CFrameWnd* frame, UINT id);
+// The popup of the frame's menu bar with that title, mnemonic left out.
+QMenu* menuOf(CFrameWnd* frame, const char* title);
+// A click as the window system delivers it: to the Qt window first, at the widget's place (its
+// centre when at is null).
+void clickThroughWindow(QWidget* w, QPoint at);
+void clickThroughWindow(QWidget* w);
 
 class TestDoc : public CDocument {
     DECLARE_DYNCREATE(TestDoc)
@@ -46,6 +59,14 @@ struct UpdateCall {
 };
 std::vector<UpdateCall>& Updates();
 
+// Where a context menu was asked for: the window named and the point, (-1, -1) from the keyboard.
+struct ContextMenuCall {
+    CWnd* window;
+    CWnd* pWnd;
+    CPoint point;
+};
+std::vector<ContextMenuCall>& ContextMenus();
+
 class TestView : public CView {
     DECLARE_DYNCREATE(TestView)
 public:
@@ -56,6 +77,13 @@ public:
     afx_msg void OnOff() { Log().push_back("off"); }
     afx_msg void OnUpdateOff(CCmdUI* pCmdUI) { pCmdUI->Enable(FALSE); }
     afx_msg void OnAdd() { Log().push_back("add"); }
+    // The text Add's items are given by the update pass, when set; the row pane's state and text.
+    static inline std::string s_addText;
+    static inline bool s_rowEnabled = false;
+    static inline std::string s_rowText;
+    afx_msg void OnUpdateAdd(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateRow(CCmdUI* pCmdUI);
+    afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
     DECLARE_MESSAGE_MAP()
 
 protected:
@@ -75,6 +103,18 @@ public:
     static inline bool s_plainTitle = false; // clears FWS_ADDTOTITLE, as a program may
     afx_msg int OnCreate(LPCREATESTRUCT lpcs);
     afx_msg void OnBoth() { Log().push_back("frame"); }
+
+    // A machine menu made while the program runs: one item per name, the one shown checked, and
+    // each item's prompt made from its name.
+    std::vector<std::string> m_machines;
+    UINT m_shownMachine = 0;
+    void GetMessageString(UINT nID, CString& rMessage) const override;
+    afx_msg void OnMachine(UINT nID);
+    afx_msg void OnUpdateMachine(CCmdUI* pCmdUI);
+    // What Undo would take back, as its item says; Undo is grey while empty.
+    std::string m_undoText;
+    afx_msg void OnUndo() { Log().push_back("undo"); }
+    afx_msg void OnUpdateUndo(CCmdUI* pCmdUI);
     DECLARE_MESSAGE_MAP()
 };
 

@@ -16,6 +16,8 @@
 #include "win/Registry.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
 #include <QTreeView>
@@ -467,6 +469,38 @@ TEST_F(CommandsTest, AddToStartupNeverWritesOutsideTheFolder)
     EXPECT_TRUE(fs::exists(Drive() / "..\\y.exe"));
     for (const auto& entry : fs::recursive_directory_iterator(m_root.folder().parent_path()))
         EXPECT_NE(entry.path().extension(), ".Lnk") << entry.path();
+}
+
+// "Tools", Enter, Enter: the folder opens and the second Enter adds nothing; a file named then
+// is added from that folder.
+TEST_F(CommandsTest, AFolderTypedInAddsDialogOpensItAndASecondEnterAddsNothing)
+{
+    MakeProgram("Tools/Backup.Agent.exe");
+    for (const char* category : {"Registry", "Startup"}) {
+        SCOPED_TRACE(category);
+        List()->ShowCategory(category);
+        bool openAfterSecondEnter = false;
+        std::vector<Step> steps{Act([&](QWidget* modal) {
+            QFileDialog* dialog = TypeName(modal, "Tools");
+            ASSERT_NE(dialog, nullptr);
+            QTest::keyClick(NameBoxOf(dialog), Qt::Key_Return);
+            openAfterSecondEnter = dialog->isVisible();
+            TypeName(dialog, "Backup.Agent.exe");
+        })};
+        if (std::string(category) == "Registry")
+            steps.push_back(Press(QMessageBox::Ok));
+        auto seen = Run(&CPList::OnAdd, std::move(steps));
+
+        EXPECT_TRUE(openAfterSecondEnter);
+        EXPECT_EQ(seen.size(), std::string(category) == "Registry" ? 2u : 1u);
+        EXPECT_FALSE(ReadRunValue("Tools"));
+        EXPECT_EQ(Names(List()), std::vector<std::string>{std::string(category) == "Registry" ? "Backup.Agent"
+                                                                                             : "Backup.Agent.Lnk"});
+    }
+    auto value = ReadRunValue("Backup.Agent");
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->data, std::string("C:\\Tools\\Backup.Agent.exe", 26));
+    EXPECT_EQ(FolderNames(Startup()), std::vector<std::string>{"Backup.Agent.Lnk"});
 }
 
 TEST_F(CommandsTest, CancellingOrClosingTheDialogChangesNothing)

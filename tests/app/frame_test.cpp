@@ -373,6 +373,37 @@ TEST_F(Frame, EveryToolbarButtonIsNamedByItsTipForScreenReaders)
     EXPECT_EQ(named, 8);
 }
 
+TEST_F(Frame, ScreenReadersHearEveryMenuItemByItsTextAndNoColumnAsOne)
+{
+    auto* window = qobject_cast<QMainWindow*>(frame()->GetWidget());
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(window->menuBar());
+    ASSERT_NE(bar, nullptr);
+    QStringList items;
+    for (int i = 0; i < bar->childCount(); ++i) {
+        QAccessibleInterface* popup = bar->child(i)->childCount() ? bar->child(i)->child(0) : nullptr;
+        ASSERT_NE(popup, nullptr);
+        for (int j = 0; j < popup->childCount(); ++j) {
+            QAccessibleInterface* item = popup->child(j);
+            if (item->role() != QAccessible::Separator)
+                items << item->text(QAccessible::Name) + "|" + item->text(QAccessible::Accelerator);
+        }
+    }
+    EXPECT_TRUE(items.contains("Add|Ctrl+A")) << items.join(", ").toStdString();
+    for (const QString& item : items)
+        EXPECT_FALSE(item.startsWith('|') || item.contains('\t') || item.contains('&')) << item.toStdString();
+
+    // The tree's one column, hidden, is no "1"; its items and the list's columns have their texts.
+    QStringList categories;
+    QAccessibleInterface* treeFace = QAccessible::queryAccessibleInterface(tree()->GetWidget());
+    for (int i = 0; i < treeFace->childCount(); ++i)
+        categories << treeFace->child(i)->text(QAccessible::Name);
+    EXPECT_FALSE(categories.contains("1")) << categories.join(", ").toStdString();
+    EXPECT_TRUE(categories.contains("Registry") && categories.contains("Startup") && categories.contains("Temp"));
+    QAccessibleInterface* listFace = QAccessible::queryAccessibleInterface(list()->GetWidget());
+    EXPECT_EQ(listFace->child(0)->text(QAccessible::Name), "Program Name");
+    EXPECT_EQ(listFace->child(1)->text(QAccessible::Name), "Path");
+}
+
 TEST_F(Frame, ShiftF1EntersTheHelpMode)
 {
     QWidget* focus = FocusTree();

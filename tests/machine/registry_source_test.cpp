@@ -1,12 +1,18 @@
 // The registry sources below both front ends: Wine's text file, a regf hive and, for a Wine
 // prefix, its running server; each read and changed through the same face.
 
+#include "machine/hive/Hive.h"
 #include "machine/hive/HiveRegistrySource.h"
+#include "machine/hive/MachineHivesSource.h"
 #include "machine/live/LiveRegistrySource.h"
 #include "machine/live/PrefixRegistrySource.h"
 #include "machine/live/WineServer.h"
+#include "machine/registry/KeyPath.h"
+#include "machine/registry/RegistryFileKeys.h"
+#include "machine/registry/RegistryKeyFile.h"
 #include "machine/registry/RegistryTypes.h"
 #include "machine/registry/TextRegistrySource.h"
+#include "machine/root/WindowsInstallation.h"
 #include "HiveFixture.h"
 #include "Shell.h"
 #include "TestFolder.h"
@@ -56,13 +62,15 @@ const char* const SystemReg = "WINE REGISTRY Version 2\n"
 struct Kind {
     const char* name;
     std::function<std::unique_ptr<RegistrySource>(const fs::path& folder)> make;
+    bool removalsWait; // a removal is written at flush()
 };
 
 const Kind Kinds[] = {
     { "text", [](const fs::path& folder) -> std::unique_ptr<RegistrySource> {
           writeFile(folder / "system.reg", SystemReg);
           return std::make_unique<TextRegistrySource>(folder / "system.reg");
-      } },
+      },
+      true },
     { "hive", [](const fs::path& folder) -> std::unique_ptr<RegistrySource> {
           const fs::path hive = folder / "SOFTWARE";
           writeEmptyHive(hive);
@@ -70,7 +78,8 @@ const Kind Kinds[] = {
           EXPECT_TRUE(fillHive(hive, { textEntry(run, "Agent", "C:\\agent.exe"), textEntry(run, "Other", "C:\\other.exe"),
                                        { run + "\\Sub", "", 1, {} } }));
           return std::make_unique<HiveRegistrySource>(hive, std::nullopt);
-      } },
+      },
+      false },
 };
 
 class RegistrySourceTest : public testing::TestWithParam<Kind> {
@@ -139,6 +148,116 @@ TEST_P(RegistrySourceTest, AMissingFileIsSaidToBeMissing)
     EXPECT_FALSE(fs::exists(m_source->file()));
 }
 
+// What a handle of the registry functions keeps: the key, its direct subkeys with their times, and
+// for a missing key whether its parent is there (a deleted handle's key from a missing one).
+TEST_P(RegistrySourceTest, AKeyFileHoldsTheKeyItsSubkeysAndAMissingKeysParent)
+{
+    RegistrySource::Outcome outcome;
+    std::shared_ptr<const RegistryFile> file = m_source->keyFile(RunKey, true, outcome);
+    ASSERT_TRUE(file) << outcome.reason;
+    ASSERT_TRUE(file->hasKey(RunKey));
+    const std::vector<RegistryValue> values = file->values(RunKey);
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(values[0].name, u"Agent");
+    EXPECT_EQ(values[0].data, sz(u"C:\\agent.exe"));
+    EXPECT_EQ(values[1].name, u"Other");
+    EXPECT_EQ(file->subkeys(RunKey), std::vector<std::u16string>{ u"Sub" });
+    auto keys = m_source->read({ RunKey + u"\\Sub" }, outcome);
+    ASSERT_TRUE(keys);
+    ASSERT_TRUE(file->keyInfo(RunKey + u"\\Sub"));
+    EXPECT_EQ(file->keyInfo(RunKey + u"\\Sub")->written.fileTime, keys->header(RunKey + u"\\Sub")->written.fileTime);
+
+    struct Case {
+        std::u16string path;
+        bool parentThere;
+    };
+    const Case cases[] = { { RunKey + u"\\Missing", true }, { u"Software\\Nothing\\Deeper", false } };
+    for (const Case& c : cases) {
+        file = m_source->keyFile(c.path, true, outcome);
+        ASSERT_TRUE(file) << outcome.reason;
+        EXPECT_FALSE(file->hasKey(c.path));
+        EXPECT_EQ(file->hasKey(std::u16string(keyParent(c.path))), c.parentThere);
+    }
+}
+
+// What a source that keeps no text of Wine's hands out for one key: the key's class, time and
+// values, its subkeys' classes and times, and nothing else of the registry.
+TEST(RegistryKeyFile, AKeyIsCopiedWithItsSubkeysHeadersAndNothingMore)
+{
+    const std::string text = std::string(SystemReg) + "#class=\"Tasks\"\n\"Inner\"=dword:00000007\n"
+        + "\n[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run\\\\Sub\\\\Deeper] 1700000001\n\"x\"=\"y\"\n"
+        + "\n[Software\\\\Elsewhere] 1700000000\n";
+    std::optional<RegistryFile> parsed = RegistryFile::parse(text);
+    ASSERT_TRUE(parsed);
+    const RegistryFileKeys keys(std::make_shared<const RegistryFile>(std::move(*parsed)));
+
+    std::shared_ptr<const RegistryFile> file = keyFileOf(keys, RunKey, true);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->values(RunKey).size(), 2u);
+    EXPECT_EQ(file->keyInfo(RunKey)->written.fileTime, keys.header(RunKey)->written.fileTime);
+    const std::u16string sub = RunKey + u"\\Sub";
+    ASSERT_TRUE(file->keyInfo(sub));
+    EXPECT_EQ(file->keyInfo(sub)->className, u"Tasks");
+    EXPECT_EQ(file->keyInfo(sub)->written.fileTime, 0x1d9f0c3a0b0c0d0u);
+    EXPECT_EQ(file->keyInfo(sub)->written.unixSeconds, 1700000000);
+    EXPECT_TRUE(file->values(sub).empty());
+    EXPECT_FALSE(file->hasKey(sub + u"\\Deeper"));
+    EXPECT_FALSE(file->hasKey(u"Software\\Elsewhere"));
+
+    file = keyFileOf(keys, u"", true);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->subkeys(u""), std::vector<std::u16string>{ u"Software" });
+    EXPECT_FALSE(file->hasKey(u"Software\\Microsoft"));
+}
+
+// A handle's file is behind once the source's count moves: a change through the source moves it,
+// a reading that finds nothing new does not.
+TEST_P(RegistrySourceTest, AChangeMovesTheCountAndTheNextKeyFileHoldsIt)
+{
+    RegistrySource::Outcome outcome;
+    ASSERT_TRUE(m_source->keyFile(RunKey, true, outcome)) << outcome.reason;
+    const std::uint64_t count = m_source->generation();
+    ASSERT_TRUE(m_source->keyFile(RunKey, false, outcome));
+    EXPECT_EQ(m_source->generation(), count);
+
+    outcome = m_source->update({ RunKey }, [](RegistryEdit& edit) { return edit.setValue(RunKey, { u"Added", REG_SZ, sz(u"x") }); });
+    ASSERT_TRUE(outcome.ok()) << outcome.reason;
+    EXPECT_NE(m_source->generation(), count);
+    std::shared_ptr<const RegistryFile> file = m_source->keyFile(RunKey, false, outcome);
+    ASSERT_TRUE(file) << outcome.reason;
+    EXPECT_TRUE(file->value(RunKey, u"Added"));
+}
+
+// A removal says what it found; Wine's text file makes it in this process at once and writes it,
+// with any others, at the flush.
+TEST_P(RegistrySourceTest, ARemovalSaysWhatItFoundAndIsWrittenWhenTheSourceSays)
+{
+    const std::string before = bytes();
+    RegistrySource::Removal removal;
+    ASSERT_TRUE(m_source->removeValue(RunKey, u"agent", removal).ok());
+    EXPECT_TRUE(removal.keyFound);
+    EXPECT_TRUE(removal.removed);
+    EXPECT_EQ(removal.waits, GetParam().removalsWait);
+    EXPECT_EQ(bytes() == before, GetParam().removalsWait);
+    RegistrySource::Outcome outcome;
+    std::shared_ptr<const RegistryFile> file = m_source->keyFile(RunKey, false, outcome);
+    ASSERT_TRUE(file) << outcome.reason;
+    EXPECT_FALSE(file->value(RunKey, u"Agent"));
+    EXPECT_TRUE(file->value(RunKey, u"Other"));
+    ASSERT_TRUE(m_source->flush().ok());
+    EXPECT_NE(bytes(), before);
+
+    const std::string removed = bytes();
+    ASSERT_TRUE(m_source->removeValue(RunKey, u"Agent", removal).ok());
+    EXPECT_TRUE(removal.keyFound);
+    EXPECT_FALSE(removal.removed);
+    ASSERT_TRUE(m_source->removeValue(u"Software\\Nothing", u"Agent", removal).ok());
+    EXPECT_FALSE(removal.keyFound);
+    EXPECT_FALSE(removal.removed);
+    ASSERT_TRUE(m_source->flush().ok());
+    EXPECT_EQ(bytes(), removed);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sources, RegistrySourceTest, testing::ValuesIn(Kinds),
                          [](const testing::TestParamInfo<Kind>& info) { return std::string(info.param.name); });
 
@@ -159,6 +278,48 @@ TEST(TextRegistrySource, AFaultInAKeyAskedForNamesItsLineInTheWholeFile)
     EXPECT_FALSE(source.read({ RunKey, u"Software\\Broken" }, outcome));
     EXPECT_EQ(outcome.status, Status::BadFile);
     EXPECT_NE(outcome.reason.find("line " + std::to_string(line)), std::string::npos) << outcome.reason;
+}
+
+// HKEY_LOCAL_MACHINE of an offline Windows: its hives are its only subkeys, a change goes to the
+// one hive its keys lie in, and nothing is made beside them.
+TEST(MachineHivesSource, TheMachineKeyHoldsItsHivesAndChangesOnlyThem)
+{
+    TestFolder folder;
+    const fs::path root = folder / "win";
+    makeWindowsInstallation(root, { textEntry(testing_support::RunKey, "Agent", "C:\\agent.exe") });
+    writeEmptyHive(root / "Windows/System32/config/SYSTEM");
+    ScopedEnv state("XDG_STATE_HOME", (folder / "state").string());
+    std::optional<WindowsInstallation> windows = WindowsInstallation::at(root);
+    ASSERT_TRUE(windows);
+    MachineHivesSource source(*windows);
+    const std::u16string run = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+    RegistrySource::Outcome outcome;
+    std::shared_ptr<const RegistryFile> file = source.keyFile(u"", true, outcome);
+    ASSERT_TRUE(file) << outcome.reason;
+    EXPECT_EQ(file->subkeys(u""), (std::vector<std::u16string>{ u"SOFTWARE", u"SYSTEM" }));
+    file = source.keyFile(u"software\\microsoft\\windows\\currentversion\\run", true, outcome);
+    ASSERT_TRUE(file) << outcome.reason;
+    EXPECT_TRUE(file->value(run, u"Agent"));
+
+    EXPECT_FALSE(source.writableAt(u""));
+    EXPECT_FALSE(source.writableAt(u"Elsewhere"));
+    EXPECT_TRUE(source.writableAt(run));
+    const std::string system = readFile(root / "Windows/System32/config/SYSTEM");
+    EXPECT_EQ(source.update({ u"Elsewhere" }, [](RegistryEdit& edit) { return edit.createKey(u"Elsewhere"); }).status, Status::Refused);
+    EXPECT_EQ(source.update({ run, u"SYSTEM\\Setup" }, [](RegistryEdit&) { return true; }).status, Status::Refused);
+    // A hive's own root stays.
+    EXPECT_EQ(source.update({ u"SYSTEM" }, [](RegistryEdit& edit) { return edit.deleteKey(u"SYSTEM"); }).status, Status::Declined);
+    ASSERT_TRUE(source.update({ u"SYSTEM\\Setup" }, [](RegistryEdit& edit) { return edit.createKey(u"SYSTEM\\Setup"); }).ok());
+    EXPECT_NE(readFile(root / "Windows/System32/config/SYSTEM"), system);
+
+    RegistrySource::Removal removal;
+    ASSERT_TRUE(source.removeValue(run, u"Agent", removal).ok());
+    EXPECT_TRUE(removal.removed);
+    EXPECT_FALSE(removal.waits);
+    auto hive = Hive::open(root / "Windows/System32/config/SOFTWARE", Hive::Mode::Read);
+    ASSERT_TRUE(hive);
+    EXPECT_TRUE(hive->values(u"Microsoft\\Windows\\CurrentVersion\\Run").empty());
 }
 
 // What a change sends to a server: the value is set where it goes before it is deleted where it
@@ -277,6 +438,25 @@ TEST(PrefixRegistrySource, AServerThatRunsIsReadAndChangedThroughIt)
     EXPECT_EQ(keys->value(Kept, u"FromWine")->data, sz(u"C:\\x.exe"));
     ShellOutput query = runShell(env + "wine reg query 'HKLM\\Software\\Kept\\Run' </dev/null 2>&1");
     EXPECT_NE(query.text.find("FromWine"), std::string::npos) << query.text;
+
+    // The registry functions' key files come from the server too, and so do their removals.
+    std::shared_ptr<const RegistryFile> held = source.keyFile(u"Software\\Kept", true, outcome);
+    ASSERT_TRUE(held) << outcome.reason;
+    EXPECT_EQ(held->subkeys(u"Software\\Kept"), std::vector<std::u16string>{ u"Run" });
+    held = source.keyFile(Kept + u"\\Missing", true, outcome);
+    ASSERT_TRUE(held) << outcome.reason;
+    EXPECT_FALSE(held->hasKey(Kept + u"\\Missing"));
+    EXPECT_TRUE(held->hasKey(Kept));
+    const std::uint64_t count = source.generation();
+    RegistrySource::Removal removal;
+    ASSERT_TRUE(source.removeValue(Kept, u"FromWine", removal).ok());
+    EXPECT_TRUE(removal.removed);
+    EXPECT_FALSE(removal.waits);
+    EXPECT_NE(source.generation(), count);
+    held = source.keyFile(Kept, false, outcome);
+    ASSERT_TRUE(held) << outcome.reason;
+    EXPECT_FALSE(held->value(Kept, u"FromWine"));
+    EXPECT_EQ(readFile(prefix / "system.reg"), file);
 }
 
 } // namespace

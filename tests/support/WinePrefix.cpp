@@ -19,10 +19,11 @@ std::string wineEnv(const std::filesystem::path& prefix)
 bool makeWinePrefix(const std::filesystem::path& folder, ServerEnd end)
 {
     const std::string env = wineEnv(folder);
-    std::string command = env + "wineboot -i >/dev/null 2>&1; ";
+    // wineboot's own status decides: one that was cut short leaves a system.reg of a few keys.
+    std::string command = env + "wineboot -i >/dev/null 2>&1; booted=$?; ";
     if (end == ServerEnd::Killed)
         command += env + "wineserver -k >/dev/null 2>&1; ";
-    command += env + "wineserver -w >/dev/null 2>&1";
+    command += env + "wineserver -w >/dev/null 2>&1; exit $booted";
     return std::system(command.c_str()) == 0 && std::filesystem::exists(folder / "system.reg");
 }
 

@@ -17,13 +17,15 @@ using testing_support::readFile;
 namespace {
 
 const char AppKey[] = "Software\\Vendor\\App";
+const char UmlautKey[] = "Software\\Vendor\\Umlaut";
 
 const std::string Initial = testing_support::MachineHeader
                             + "[Software\\\\Classes\\\\CLSID] 1700000000\n#time=1da000000000000\n\n"
                             "[Software\\\\Vendor\\\\App] 1700000000\n#time=1da000000000000\n#class=\"Widget\"\n"
                             "\"Path\"=\"C:\\\\app.exe\"\n"
                             "\"NoNul\"=hex(1):61,00,62,00\n"
-                            "\"M\\xfcller\"=dword:00000001\n";
+                            "\"M\\xfcller\"=dword:00000001\n"
+                            "\n[Software\\\\Vendor\\\\Umlaut] 1700000000\n#time=1da000000000000\n#class=\"M\\xfcller\"\n";
 
 class RegistryConformance : public testing_support::RegistryMachine {
 protected:
@@ -125,7 +127,7 @@ TEST_F(RegistryConformance, EnumeratingIntoShortBuffers)
         bool nameWritten, dataWritten;
     };
     const Case cases[] = {
-        { 2, 20, ERROR_MORE_DATA, 2, false, false },  // the name does not fit
+        { 2, 20, ERROR_MORE_DATA, 2, false, true },   // the name does not fit: the data is handed out
         { 20, 2, ERROR_MORE_DATA, 20, false, false }, // only the data does not fit
         { 2, 2, ERROR_MORE_DATA, 2, false, false },
         { 20, 20, ERROR_SUCCESS, 4, true, true },
@@ -156,6 +158,13 @@ TEST_F(RegistryConformance, QueryingAValueSizesAndTypes)
     size = 99;
     EXPECT_EQ(RegQueryValueExA(key, "Bad\xff", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(size, 0u);
+    // With a buffer to fill, its size stays as the caller gave it.
+    for (const char* missing : { "Missing", "Bad\xff" }) {
+        char data[16];
+        size = sizeof data;
+        EXPECT_EQ(RegQueryValueExA(key, missing, nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size), ERROR_FILE_NOT_FOUND);
+        EXPECT_EQ(size, sizeof data);
+    }
 
     // One variable for the type and the size: the size is read first, and written last.
     struct Case {
@@ -189,7 +198,7 @@ TEST_F(RegistryConformance, OpeningFromTheRoots)
     };
     const Case cases[] = {
         { low(HKEY_CLASSES_ROOT), "\\clsid", ERROR_SUCCESS, false },
-        { low(HKEY_CLASSES_ROOT), "\\", ERROR_SUCCESS, true },
+        { low(HKEY_CLASSES_ROOT), "\\", ERROR_SUCCESS, false }, // a new handle of the root
         { low(HKEY_CLASSES_ROOT), "", ERROR_SUCCESS, true },
         { low(HKEY_CLASSES_ROOT), nullptr, ERROR_SUCCESS, true },
         { low(HKEY_CLASSES_ROOT) | 0xFFFFFFFF00000000ull, "CLSID", ERROR_SUCCESS, false },
@@ -231,13 +240,15 @@ TEST_F(RegistryConformance, QueryInfoHandsOutTheClassAsWindowsDoes)
         DWORD length;
         std::string written; // the buffer up to its first 'U'
     };
+    // A short buffer is told the length of what it got, not the class's.
     const Case cases[] = {
-        { true, 0, ERROR_SUCCESS, 6, "" },     // a zero length asks for the length only
-        { true, 1, ERROR_MORE_DATA, 6, std::string(1, '\0') },
-        { true, 4, ERROR_MORE_DATA, 6, std::string("Wid\0", 4) },
-        { true, 6, ERROR_MORE_DATA, 6, std::string("Widget", 5) + '\0' },
+        { true, 0, ERROR_SUCCESS, 0, "" }, // a buffer of no length gets nothing
+        { true, 1, ERROR_MORE_DATA, 0, std::string(1, '\0') },
+        { true, 4, ERROR_MORE_DATA, 3, std::string("Wid\0", 4) },
+        { true, 6, ERROR_MORE_DATA, 5, std::string("Widget", 5) + '\0' },
         { true, 7, ERROR_SUCCESS, 6, std::string("Widget\0", 7) },
-        { false, 0, ERROR_SUCCESS, 6, "" },
+        { true, 0xFFFFFFFF, ERROR_SUCCESS, 6, std::string("Widget\0", 7) },
+        { false, 0, ERROR_SUCCESS, 6, "" }, // without a buffer, the length alone
     };
     HKEY key = open(AppKey, KEY_READ);
     for (const Case& c : cases) {
@@ -255,6 +266,17 @@ TEST_F(RegistryConformance, QueryInfoHandsOutTheClassAsWindowsDoes)
     EXPECT_EQ(RegQueryInfoKeyA(key, buffer, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                nullptr, nullptr),
               ERROR_INVALID_PARAMETER);
+    RegCloseKey(key);
+
+    // A short buffer gets whole characters only: "M\xc3\xbcller" cut after three bytes keeps "M".
+    key = open(UmlautKey, KEY_READ);
+    std::memset(buffer, 'U', sizeof buffer);
+    DWORD length = 3;
+    EXPECT_EQ(RegQueryInfoKeyA(key, buffer, &length, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, nullptr),
+              ERROR_MORE_DATA);
+    EXPECT_EQ(length, 1u);
+    EXPECT_EQ(std::string(buffer, 3), std::string("M\0U", 3));
     RegCloseKey(key);
 }
 
@@ -292,4 +314,51 @@ TEST_F(RegistryConformance, QueryInfoCountsNamesInCharactersAndDataInStoredBytes
         EXPECT_EQ(maxData, c.maxData);
     }
     RegCloseKey(key);
+}
+
+// As on 64-bit Windows, a handle opened or made below HKEY_CLASSES_ROOT carries the classes root's
+// mark in its value (bit 1 set, bit 0 clear); the same key opened through HKEY_LOCAL_MACHINE does
+// not. The mark is part of the handle: the value without it names no key.
+TEST_F(RegistryConformance, HandlesBelowTheClassesRootCarryItsMark)
+{
+    const auto marked = [](HKEY key) { return (reinterpret_cast<std::uintptr_t>(key) & 3) == 2; };
+    HKEY fromClasses = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "CLSID", 0, KEY_READ, &fromClasses), ERROR_SUCCESS);
+    struct Case {
+        const char* what;
+        HKEY parent;
+        const char* path;
+        bool create;
+        bool marked;
+    };
+    const Case cases[] = {
+        { "opened below the root", HKEY_CLASSES_ROOT, "CLSID", false, true },
+        { "the root's new handle", HKEY_CLASSES_ROOT, "\\", false, true },
+        { "made below the root", HKEY_CLASSES_ROOT, "Made", true, true },
+        { "opened below a marked handle", fromClasses, "", false, true },
+        { "made below a marked handle", fromClasses, "Deeper", true, true },
+        { "the same key through the machine", HKEY_LOCAL_MACHINE, "Software\\Classes\\CLSID", false, false },
+        { "made through the machine", HKEY_LOCAL_MACHINE, "Software\\Classes\\Other", true, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HKEY key = nullptr;
+        ASSERT_EQ(c.create ? RegCreateKeyExA(c.parent, c.path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr)
+                           : RegOpenKeyExA(c.parent, c.path, 0, KEY_READ, &key),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(marked(key), c.marked);
+        HKEY const flipped = reinterpret_cast<HKEY>(reinterpret_cast<std::uintptr_t>(key) ^ 2);
+        DWORD values = 99;
+        EXPECT_EQ(RegQueryInfoKeyA(flipped, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
+                                   nullptr, nullptr),
+                  ERROR_INVALID_HANDLE);
+        EXPECT_EQ(RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
+                                   nullptr, nullptr),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(values, 0u);
+        EXPECT_EQ(RegCloseKey(flipped), ERROR_INVALID_HANDLE);
+        EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    }
+    EXPECT_TRUE(marked(fromClasses));
+    RegCloseKey(fromClasses);
 }

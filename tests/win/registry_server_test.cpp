@@ -1,6 +1,6 @@
-// A server that runs for the machine but that our Wine cannot ask (its Wine cannot be found, or it
-// runs behind a sandbox's /tmp): the registry is read from the file as it is, and nothing is
-// written behind the server's back.
+// A server that runs for the machine: where our Wine cannot ask it (its Wine cannot be found, or it
+// runs behind a sandbox's /tmp), the registry is read from the file as it is, and nothing is
+// written behind the server's back; where it can, the server is the registry.
 
 #include "win/Registry.h"
 
@@ -98,6 +98,63 @@ TEST(RegistryWithASandboxedServer, DeniesEveryWriteAndReadsTheFile)
         after.insert(entry.path());
     EXPECT_EQ(after, entries);
     EXPECT_EQ(testing_support::runningServers(prefix), 1) << "a Wine of ours started a server of its own";
+    machine::MachineRoot::reset();
+}
+
+// A server our Wine reaches: keys are made, filled, emptied and deleted through it, each function
+// answering as it does for the file, and the file behind the server stays as it was. A volatile key
+// is this process's own and never reaches the server.
+TEST(RegistryWithAServerOfOurWine, KeysAreMadeAndDeletedThroughIt)
+{
+    if (!testing_support::installed("wineboot") || !testing_support::installed("wineserver"))
+        GTEST_SKIP() << "Wine is not installed";
+    TestFolder folder;
+    const std::filesystem::path prefix = folder / "prefix";
+    ASSERT_TRUE(testing_support::makeWinePrefix(prefix));
+    testing_support::WineServerStop stop(prefix);
+    const std::string env = testing_support::wineEnv(prefix);
+    ASSERT_EQ(testing_support::runShell(env + "wineserver -p >/dev/null 2>&1").status, 0);
+    ASSERT_TRUE(testing_support::waitUntil([&] { return machine::WineServer::isRunning(prefix); }));
+    ScopedEnv root("PELLOMARCH_ROOT", prefix.string());
+    machine::MachineRoot::reset();
+    const std::string file = readFile(prefix / "system.reg");
+
+    HKEY key = nullptr, vendor = nullptr;
+    DWORD disposition = 0;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Vendor\\Tool", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(disposition, static_cast<DWORD>(REG_CREATED_NEW_KEY));
+    const char path[] = "C:\\tool.exe";
+    ASSERT_EQ(RegSetValueExA(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(path), sizeof path), ERROR_SUCCESS);
+    char data[32];
+    DWORD size = sizeof data;
+    ASSERT_EQ(RegQueryValueExA(key, "path", nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size), ERROR_SUCCESS);
+    EXPECT_STREQ(data, path);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Vendor", 0, KEY_READ, &vendor), ERROR_SUCCESS);
+    char name[32];
+    DWORD length = sizeof name;
+    ASSERT_EQ(RegEnumKeyExA(vendor, 0, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    EXPECT_STREQ(name, "Tool");
+    HKEY session = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(vendor, "Session", 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, &session, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(session);
+
+    EXPECT_EQ(RegDeleteValueA(key, "Path"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValueA(key, "Path"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Vendor"), ERROR_ACCESS_DENIED); // it has subkeys
+    std::string query = testing_support::runShell(env + "wine reg query 'HKLM\\Software\\Vendor' /s </dev/null 2>&1").text;
+    EXPECT_NE(query.find("Tool"), std::string::npos) << query;
+    EXPECT_EQ(query.find("Session"), std::string::npos) << query;
+    EXPECT_EQ(query.find("tool.exe"), std::string::npos) << query;
+    EXPECT_EQ(RegDeleteKeyA(vendor, "Tool"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteKeyA(vendor, "Tool"), ERROR_FILE_NOT_FOUND);
+    RegCloseKey(vendor);
+    query = testing_support::runShell(env + "wine reg query 'HKLM\\Software\\Vendor' /s </dev/null 2>&1").text;
+    EXPECT_EQ(query.find("Tool"), std::string::npos) << query;
+    EXPECT_EQ(readFile(prefix / "system.reg"), file);
     machine::MachineRoot::reset();
 }
 

@@ -8,6 +8,8 @@
 
 class CCmdTarget;
 class CCmdUI;
+class CMenu;
+class CPoint;
 class CWnd;
 
 using AFX_PMSG = void (CCmdTarget::*)();
@@ -28,7 +30,8 @@ enum AfxSig : UINT {
     AfxSig_vWnd,     // void (CWnd*)                   WM_SETFOCUS, WM_KILLFOCUS
     AfxSig_vwii,     // void (UINT, int, int)          WM_SIZE
     AfxSig_vwp,      // void (UINT, POINT)             mouse buttons
-    AfxSig_vWndp,    // void (CWnd*, POINT)            WM_CONTEXTMENU
+    AfxSig_vWndp,    // void (CWnd*, CPoint)           WM_CONTEXTMENU
+    AfxSig_vMwb,     // void (CMenu*, UINT, BOOL)      WM_INITMENUPOPUP
     AfxSig_lwl,      // LRESULT (WPARAM, LPARAM)       ON_MESSAGE
     AfxSig_vvMsg,    // void ()                        WM_DESTROY, WM_PAINT, WM_CLOSE
 };
@@ -167,5 +170,10 @@ inline F AfxMsgUncast(AFX_PMSG pfn)
     {WM_LBUTTONDOWN, 0, 0, 0, AfxSig_vwp, AFX_MSG_CAST(void (CWnd::*)(UINT, POINT), &ThisClass::OnLButtonDown)},
 #define ON_WM_RBUTTONDOWN() \
     {WM_RBUTTONDOWN, 0, 0, 0, AfxSig_vwp, AFX_MSG_CAST(void (CWnd::*)(UINT, POINT), &ThisClass::OnRButtonDown)},
+#define ON_WM_RBUTTONUP() \
+    {WM_RBUTTONUP, 0, 0, 0, AfxSig_vwp, AFX_MSG_CAST(void (CWnd::*)(UINT, POINT), &ThisClass::OnRButtonUp)},
 #define ON_WM_CONTEXTMENU() \
-    {WM_CONTEXTMENU, 0, 0, 0, AfxSig_vWndp, AFX_MSG_CAST(void (CWnd::*)(CWnd*, POINT), &ThisClass::OnContextMenu)},
+    {WM_CONTEXTMENU, 0, 0, 0, AfxSig_vWndp, AFX_MSG_CAST(void (CWnd::*)(CWnd*, CPoint), &ThisClass::OnContextMenu)},
+#define ON_WM_INITMENUPOPUP() \
+    {WM_INITMENUPOPUP, 0, 0, 0, AfxSig_vMwb, \
+     AFX_MSG_CAST(void (CWnd::*)(CMenu*, UINT, BOOL), &ThisClass::OnInitMenuPopup)},

@@ -282,6 +282,36 @@ BOOL CListCtrl::EnsureVisible(int nItem, BOOL /*bPartialOK*/)
     return TRUE;
 }
 
+BOOL CListCtrl::GetItemRect(int nItem, LPRECT lpRect, UINT nCode) const
+{
+    ListControl* list = control();
+    if (!list || !lpRect || !list->items().isRow(nItem) || nCode > LVIR_SELECTBOUNDS)
+        return FALSE;
+    const QRect r = list->itemRect(nItem, static_cast<int>(nCode));
+    *lpRect = {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    return TRUE;
+}
+
+int CListCtrl::HitTest(CPoint pt, UINT* pFlags) const
+{
+    LVHITTESTINFO info{};
+    info.pt = pt;
+    const int row = HitTest(&info);
+    if (pFlags)
+        *pFlags = info.flags;
+    return row;
+}
+
+int CListCtrl::HitTest(LVHITTESTINFO* pHitTestInfo) const
+{
+    ListControl* list = control();
+    if (!list || !pHitTestInfo)
+        return -1;
+    pHitTestInfo->iItem = list->hitTest(QPoint(pHitTestInfo->pt.x, pHitTestInfo->pt.y), pHitTestInfo->flags,
+                                        pHitTestInfo->iSubItem);
+    return pHitTestInfo->iItem;
+}
+
 // A position is the row's index plus one, so that row 0 is not null.
 POSITION CListCtrl::GetFirstSelectedItemPosition() const
 {

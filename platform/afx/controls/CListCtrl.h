@@ -56,6 +56,11 @@ public:
     // The next row after nItem (-1: the first row) that has the LVNI_ flags, in index order; -1 when none.
     int GetNextItem(int nItem, int nFlags) const;
     BOOL EnsureVisible(int nItem, BOOL bPartialOK);
+    // nCode is one of LVIR_BOUNDS, LVIR_ICON, LVIR_LABEL, LVIR_SELECTBOUNDS; client coordinates.
+    BOOL GetItemRect(int nItem, LPRECT lpRect, UINT nCode) const;
+    // The row at a point of the client area, or -1; pFlags gets the LVHT_ flags.
+    int HitTest(CPoint pt, UINT* pFlags = nullptr) const;
+    int HitTest(LVHITTESTINFO* pHitTestInfo) const;
     // The selected rows in index order: null when none is selected; GetNextSelectedItem returns a
     // row and moves pos on (null after the last).
     POSITION GetFirstSelectedItemPosition() const;

@@ -127,6 +127,39 @@ BOOL CTreeCtrl::EnsureVisible(HTREEITEM hItem)
     return TRUE;
 }
 
+BOOL CTreeCtrl::GetItemRect(HTREEITEM hItem, LPRECT lpRect, BOOL bTextOnly) const
+{
+    TreeControl* tree = control();
+    QTreeWidgetItem* item = tree ? tree->itemOf(hItem) : nullptr;
+    if (!item || !lpRect)
+        return FALSE;
+    const QRect r = tree->itemRect(item, bTextOnly != FALSE);
+    if (r.isNull())
+        return FALSE; // inside a collapsed item: not shown
+    *lpRect = {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    return TRUE;
+}
+
+HTREEITEM CTreeCtrl::HitTest(CPoint pt, UINT* pFlags) const
+{
+    TVHITTESTINFO info{};
+    info.pt = pt;
+    const HTREEITEM hItem = HitTest(&info);
+    if (pFlags)
+        *pFlags = info.flags;
+    return hItem;
+}
+
+HTREEITEM CTreeCtrl::HitTest(TVHITTESTINFO* pHitTestInfo) const
+{
+    TreeControl* tree = control();
+    if (!tree || !pHitTestInfo)
+        return nullptr;
+    pHitTestInfo->hItem = TreeControl::handleOf(tree->hitTest(QPoint(pHitTestInfo->pt.x, pHitTestInfo->pt.y),
+                                                              pHitTestInfo->flags));
+    return pHitTestInfo->hItem;
+}
+
 BOOL CTreeCtrl::GetItem(TVITEM* pItem) const
 {
     TreeControl* tree = control();

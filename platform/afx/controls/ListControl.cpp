@@ -1,5 +1,6 @@
 #include "afx/controls/ListControl.h"
 
+#include "afx/controls/HitTestSides.h"
 #include "afx/controls/Notify.h"
 #include "afx/controls/SelectionDelegate.h"
 #include "afx/wnd/CWnd.h"
@@ -7,6 +8,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 
 #include <array>
 #include <cstdio>
@@ -159,6 +161,36 @@ bool ListControl::setItemState(int row, UINT state, UINT mask)
     return true;
 }
 
+QRect ListControl::itemRect(int row, int code) const
+{
+    if (!m_model->isRow(row) || m_model->columnCountValue() == 0)
+        return {};
+    const QRect label = visualRect(m_model->index(row, 0));
+    QRect rect = label;
+    if (code == LVIR_BOUNDS)
+        rect.setWidth(header()->length());
+    else if (code == LVIR_ICON)
+        rect.setWidth(0); // no image list: the icon takes no room
+    return rect.translated(viewport()->geometry().topLeft());
+}
+
+int ListControl::hitTest(const QPoint& at, UINT& flags, int& column) const
+{
+    column = 0;
+    if (!rect().contains(at)) {
+        flags = SidesBeyond(rect(), at, {LVHT_ABOVE, LVHT_BELOW, LVHT_TOLEFT, LVHT_TORIGHT});
+        return -1;
+    }
+    const QModelIndex hit = indexAt(at - viewport()->geometry().topLeft());
+    if (!hit.isValid() || !viewport()->geometry().contains(at)) {
+        flags = LVHT_NOWHERE;
+        return -1;
+    }
+    flags = LVHT_ONITEMLABEL;
+    column = hit.column();
+    return hit.row();
+}
+
 // Rows appended since the last paint are shown in this one.
 bool ListControl::viewportEvent(QEvent* event)
 {
@@ -222,13 +254,17 @@ void ListControl::focusOutEvent(QFocusEvent* event)
     viewport()->update();
 }
 
+// A right click the owner leaves alone (NM_RCLICK's result 0) asks for a context menu.
 void ListControl::mouseReleaseEvent(QMouseEvent* event)
 {
     QTreeView::mouseReleaseEvent(event);
-    if (event->button() == Qt::RightButton)
-        notifyClick(NM_RCLICK, event->position().toPoint());
-    else if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::RightButton) {
+        const QPointer<ListControl> alive(this);
+        if (notifyClick(NM_RCLICK, event->position().toPoint()) == 0 && alive)
+            SendContextMenu(CWnd::FromWidget(this), event->globalPosition().toPoint());
+    } else if (event->button() == Qt::LeftButton) {
         notifyClick(NM_CLICK, event->position().toPoint());
+    }
 }
 
 void ListControl::mouseDoubleClickEvent(QMouseEvent* event)
@@ -238,7 +274,7 @@ void ListControl::mouseDoubleClickEvent(QMouseEvent* event)
         notifyClick(NM_DBLCLK, event->position().toPoint());
 }
 
-void ListControl::notifyClick(UINT code, const QPoint& pos)
+LRESULT ListControl::notifyClick(UINT code, const QPoint& pos)
 {
     const QModelIndex hit = indexAt(pos);
     NMITEMACTIVATE info{};
@@ -247,7 +283,7 @@ void ListControl::notifyClick(UINT code, const QPoint& pos)
     info.ptAction = {pos.x(), pos.y()};
     if (hit.isValid())
         info.lParam = m_model->param(hit.row());
-    SendNotify(CWnd::FromWidget(this), code, info.hdr);
+    return SendNotify(CWnd::FromWidget(this), code, info.hdr);
 }
 
 void ListControl::notifyColumnClick(int column)

@@ -41,6 +41,11 @@ public:
     UINT itemState(int row, UINT mask) const;
     bool setItemState(int row, UINT state, UINT mask);
 
+    // In the control's own coordinates, as the window's client area is: the header included.
+    QRect itemRect(int row, int code) const;
+    // The row at a point of the client area, or -1; flags and column as LVHITTESTINFO gives them.
+    int hitTest(const QPoint& at, UINT& flags, int& column) const;
+
 protected:
     bool viewportEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -51,7 +56,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    void notifyClick(UINT code, const QPoint& pos);
+    LRESULT notifyClick(UINT code, const QPoint& pos);
     void notifyColumnClick(int column);
     bool isSelected(int row) const;
 

@@ -2,6 +2,8 @@
 
 #include "afx/wnd/CWnd.h"
 
+#include <QPoint>
+
 namespace afx::detail {
 
 LRESULT SendNotify(CWnd* pControl, UINT code, NMHDR& hdr)
@@ -18,6 +20,26 @@ LRESULT SendNotify(CWnd* pControl, UINT code, NMHDR& hdr)
     LRESULT result = 0;
     pControl->ReflectChildNotify(WM_NOTIFY, hdr.idFrom, reinterpret_cast<LPARAM>(&hdr), &result);
     return result;
+}
+
+namespace {
+
+void sendContextMenu(CWnd* pWnd, LPARAM lParam)
+{
+    if (pWnd)
+        pWnd->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(pWnd->GetSafeHwnd()), lParam);
+}
+
+} // namespace
+
+void SendContextMenu(CWnd* pWnd, const QPoint& screen)
+{
+    sendContextMenu(pWnd, MAKELPARAM(static_cast<WORD>(screen.x()), static_cast<WORD>(screen.y())));
+}
+
+void SendKeyboardContextMenu(CWnd* pWnd)
+{
+    sendContextMenu(pWnd, MAKELPARAM(0xFFFF, 0xFFFF));
 }
 
 } // namespace afx::detail

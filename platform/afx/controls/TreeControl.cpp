@@ -1,5 +1,6 @@
 #include "afx/controls/TreeControl.h"
 
+#include "afx/controls/HitTestSides.h"
 #include "afx/controls/Notify.h"
 #include "afx/controls/QtText.h"
 #include "afx/controls/SelectionDelegate.h"
@@ -11,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include <algorithm>
 #include <cstring>
@@ -50,6 +52,8 @@ TreeControl::TreeControl(DWORD style, QWidget* parent)
     setItemDelegate(m_delegate);
     setColumnCount(1);
     setHeaderHidden(true);
+    // Screen readers announce the column even while it is hidden: never Qt's "1".
+    setHeaderLabel(QString());
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformRowHeights(true);
@@ -312,6 +316,39 @@ bool TreeControl::expand(HTREEITEM hItem, UINT code)
     }
 }
 
+QRect TreeControl::itemRect(QTreeWidgetItem* item, bool textOnly) const
+{
+    QRect rect = visualItemRect(item);
+    if (rect.isNull())
+        return {};
+    if (textOnly)
+        rect.setWidth(std::min(rect.width(), fontMetrics().horizontalAdvance(item->text(0)) + 6));
+    else
+        rect = QRect(0, rect.top(), viewport()->width(), rect.height());
+    return rect.translated(viewport()->geometry().topLeft());
+}
+
+QTreeWidgetItem* TreeControl::hitTest(const QPoint& at, UINT& flags) const
+{
+    if (!rect().contains(at)) {
+        flags = SidesBeyond(rect(), at, {TVHT_ABOVE, TVHT_BELOW, TVHT_TOLEFT, TVHT_TORIGHT});
+        return nullptr;
+    }
+    QTreeWidgetItem* item = viewport()->geometry().contains(at) ? itemAt(at - viewport()->geometry().topLeft()) : nullptr;
+    if (!item) {
+        flags = TVHT_NOWHERE;
+        return nullptr;
+    }
+    const QRect label = itemRect(item, true);
+    if (at.x() < label.left())
+        flags = TVHT_ONITEMINDENT;
+    else if (at.x() > label.right())
+        flags = TVHT_ONITEMRIGHT;
+    else
+        flags = TVHT_ONITEMLABEL;
+    return item;
+}
+
 void TreeControl::onSelectionChanged()
 {
     const QList<QTreeWidgetItem*> now = selectedItems();
@@ -345,6 +382,14 @@ void TreeControl::selectFirstIfNone()
     }
 }
 
+// The one column is named as the control is, so that it is announced by the tree's own name.
+void TreeControl::changeEvent(QEvent* event)
+{
+    QTreeWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowTitleChange)
+        setHeaderLabel(windowTitle());
+}
+
 void TreeControl::focusInEvent(QFocusEvent* event)
 {
     QTreeWidget::focusInEvent(event);
@@ -366,13 +411,17 @@ void TreeControl::mousePressEvent(QMouseEvent* event)
     QTreeWidget::mousePressEvent(event);
 }
 
+// A right click the owner leaves alone (NM_RCLICK's result 0) asks for a context menu.
 void TreeControl::mouseReleaseEvent(QMouseEvent* event)
 {
     QTreeWidget::mouseReleaseEvent(event);
-    if (event->button() == Qt::RightButton)
-        notifySimple(NM_RCLICK);
-    else if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::RightButton) {
+        const QPointer<TreeControl> alive(this);
+        if (notifySimple(NM_RCLICK) == 0 && alive)
+            SendContextMenu(CWnd::FromWidget(this), event->globalPosition().toPoint());
+    } else if (event->button() == Qt::LeftButton) {
         notifySimple(NM_CLICK);
+    }
 }
 
 void TreeControl::mouseDoubleClickEvent(QMouseEvent* event)
@@ -405,10 +454,10 @@ QItemSelectionModel::SelectionFlags TreeControl::selectionCommand(const QModelIn
     return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
 }
 
-void TreeControl::notifySimple(UINT code)
+LRESULT TreeControl::notifySimple(UINT code)
 {
     NMHDR hdr{};
-    SendNotify(CWnd::FromWidget(this), code, hdr);
+    return SendNotify(CWnd::FromWidget(this), code, hdr);
 }
 
 // The system's tree marks only the selected item's label; the row's indentation stays unmarked.

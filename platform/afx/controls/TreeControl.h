@@ -48,9 +48,15 @@ public:
     bool setItem(const TVITEM& tvi);
     bool expand(HTREEITEM hItem, UINT code);
 
+    // In the control's own coordinates: the item's line, or with textOnly its label.
+    QRect itemRect(QTreeWidgetItem* item, bool textOnly) const;
+    // The item at a point of the client area, or null; flags as TVHITTESTINFO gives them.
+    QTreeWidgetItem* hitTest(const QPoint& at, UINT& flags) const;
+
 protected:
     // The system's tree selects its first item when it gets the focus with nothing selected.
     void selectFirstIfNone();
+    void changeEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -68,7 +74,7 @@ private:
     void forget(QTreeWidgetItem* item);
     bool contains(const QTreeWidgetItem* ancestor, const QTreeWidgetItem* item) const;
     TVITEM describe(QTreeWidgetItem* item) const;
-    void notifySimple(UINT code);
+    LRESULT notifySimple(UINT code);
 
     DWORD m_style = 0;
     SelectionDelegate* m_delegate;

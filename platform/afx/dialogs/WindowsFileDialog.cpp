@@ -4,7 +4,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QAbstractItemView>
 #include <QFileSystemModel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QRegularExpression>
 
@@ -122,8 +124,11 @@ void WindowsFileDialog::accept()
     }
     const QFileInfo info(path);
     if (info.isDir()) {
+        // As the system's dialog: the folder opens and the name is gone, so that a second Enter
+        // takes nothing rather than a file of the folder's name inside it.
         setDirectory(path);
-        selectFile(QString());
+        if (QLineEdit* name = nameBox())
+            name->clear();
         return;
     }
     // Whatever the caller asks: a file can be neither opened nor made in a folder that is not
@@ -178,6 +183,20 @@ bool WindowsFileDialog::applyPattern(const QString& typed, const QString& folder
     if (auto* model = findChild<QFileSystemModel*>())
         model->setNameFilters(patterns);
     return true;
+}
+
+// The file name box: Qt has no call that empties it (selectFile ignores an empty name), so it is
+// found as the dialog's one line edit outside its lists, where a rename would put another.
+QLineEdit* WindowsFileDialog::nameBox() const
+{
+    for (QLineEdit* edit : findChildren<QLineEdit*>()) {
+        bool inList = false;
+        for (QWidget* w = edit->parentWidget(); w && w != this && !inList; w = w->parentWidget())
+            inList = qobject_cast<QAbstractItemView*>(w) != nullptr;
+        if (!inList && edit->isVisible())
+            return edit;
+    }
+    return nullptr;
 }
 
 void WindowsFileDialog::refuse(const QString& typed, const char* why, const char* advice)

@@ -7,6 +7,8 @@
 // wildcard becomes the list's filter.
 
 #include <QFileDialog>
+
+class QLineEdit;
 #include <QString>
 
 #include <cstddef>
@@ -40,6 +42,7 @@ private:
     bool applyPattern(const QString& typed, const QString& folder);
     void refuse(const QString& typed, const char* why, const char* advice);
     bool confirmOverwrite(const QString& path);
+    QLineEdit* nameBox() const;
 
     FileDialogChecks m_checks;
     std::string m_chosen;

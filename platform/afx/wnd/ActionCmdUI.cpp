@@ -27,12 +27,14 @@ void ActionCmdUI::Enable(BOOL bOn)
         m_action->setEnabled(bOn != FALSE);
 }
 
+// An unchecked item shows no mark at all, as the system's menus draw it, rather than an empty box.
 void ActionCmdUI::SetCheck(int nCheck)
 {
     CCmdUI::SetCheck(nCheck);
-    m_action->setCheckable(true);
-    if (m_action->isChecked() != (nCheck != 0))
+    if (m_action->isChecked() != (nCheck != 0) || m_action->isCheckable() != (nCheck != 0)) {
+        m_action->setCheckable(nCheck != 0);
         m_action->setChecked(nCheck != 0);
+    }
 }
 
 void ActionCmdUI::SetText(const char* lpszText)

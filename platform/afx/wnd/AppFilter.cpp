@@ -3,6 +3,7 @@
 #include "afx/wnd/WndBridge.h"
 
 #include "afx/app/CWinApp.h"
+#include "afx/controls/Notify.h"
 #include "afx/help/HelpWindow.h"
 
 #include <QApplication>
@@ -101,7 +102,7 @@ public:
             if (type == QEvent::MouseButtonPress)
                 pFrame = helpModeFrame();
             if (!pFrame)
-                return false;
+                return type == QEvent::KeyPress && keyboardContextMenu(watched, static_cast<QKeyEvent*>(event));
         }
         QtCallbackScope scope;
         if (pFrame->IsInHelpMode())
@@ -117,10 +118,26 @@ public:
             }
             return false;
         }
-        return pFrame->TranslateAccelerator(key) != FALSE;
+        return pFrame->TranslateAccelerator(key) || keyboardContextMenu(watched, key);
     }
 
 private:
+    // Shift+F10 and the Menu key, when no accelerator takes them, ask the focused window for its
+    // context menu, as the system's default handling of those keys does.
+    static bool keyboardContextMenu(QObject* watched, const QKeyEvent* key)
+    {
+        const bool shiftF10 = key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier;
+        const bool menuKey = key->key() == Qt::Key_Menu && key->modifiers() == Qt::NoModifier;
+        if ((!shiftF10 && !menuKey) || key->isAutoRepeat())
+            return false;
+        CWnd* pWnd = WindowOfWidget(qobject_cast<QWidget*>(watched));
+        if (!pWnd)
+            return false;
+        QtCallbackScope scope;
+        SendKeyboardContextMenu(pWnd);
+        return true;
+    }
+
     static bool frameHasAccelerator(CFrameWnd* pFrame, QKeyEvent* key);
     static bool menuItemHelp(QObject* watched, QKeyEvent* key);
     static CFrameWnd* helpModeFrame();

@@ -4,6 +4,8 @@
 #include "afx/doc/CCreateContext.h"
 #include "afx/doc/CDocument.h"
 #include "afx/help/HelpWindow.h"
+#include "afx/menu/CMenu.h"
+#include "afx/menu/MenuWidgets.h"
 #include "afx/ole/AfxOle.h"
 #include "resdata/ResourceData.h"
 #include "afx/wnd/ActionCmdUI.h"
@@ -33,6 +35,7 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
     ON_WM_DESTROY()
     ON_WM_CLOSE()
     ON_WM_SETFOCUS()
+    ON_WM_INITMENUPOPUP()
     ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
     ON_COMMAND_EX(ID_VIEW_TOOLBAR, OnBarCheck)
     ON_COMMAND_EX(ID_VIEW_STATUS_BAR, OnBarCheck)
@@ -124,58 +127,25 @@ void SetCommandOf(QAction* action, UINT nID)
     action->setData(nID);
 }
 
-// A popup's items are brought up to date each time it opens, as the update pass does at idle.
-void FrameImpl::addPopup(QMenu* sub, const afx::res::MenuItem& item)
-{
-    menus.push_back(sub);
-    QObject::connect(sub, &QMenu::aboutToShow, sub, [this, sub] {
-        QtCallbackScope scope;
-        updateMenu(sub);
-    });
-    addItems(sub, item.children, item.childCount);
-}
-
-void FrameImpl::addItems(QMenu* menu, const afx::res::MenuItem* items, unsigned count)
-{
-    for (unsigned i = 0; i < count; ++i) {
-        const afx::res::MenuItem& item = items[i];
-        if (item.flags & afx::res::MenuPopup) {
-            addPopup(menu->addMenu(QString::fromUtf8(item.text)), item);
-        } else if ((item.flags & afx::res::MenuSeparator) || item.id == 0) {
-            menu->addSeparator();
-        } else {
-            QAction* a = menu->addAction(QString::fromUtf8(item.text));
-            SetCommandOf(a, item.id);
-            CString prompt;
-            m_frame->GetMessageString(item.id, prompt);
-            a->setStatusTip(QString::fromUtf8(static_cast<LPCTSTR>(prompt)));
-            a->setEnabled(!(item.flags & afx::res::MenuGrayed));
-            if (item.flags & afx::res::MenuChecked) {
-                a->setCheckable(true);
-                a->setChecked(true);
-            }
-        }
-    }
-}
-
 void FrameImpl::buildMenu(QMainWindow* w, unsigned menuId)
 {
     const afx::res::Menu* menu = afx::res::FindMenu(menuId);
     if (!menu)
         return;
     QMenuBar* bar = w->menuBar();
-    for (unsigned i = 0; i < menu->count; ++i) {
-        const afx::res::MenuItem& item = menu->items[i];
-        if (item.flags & afx::res::MenuPopup) {
-            addPopup(bar->addMenu(QString::fromUtf8(item.text)), item);
-        } else if (item.id) {
-            QAction* a = bar->addAction(QString::fromUtf8(item.text));
-            SetCommandOf(a, item.id);
+    AppendResourceItems(bar, menu->items, menu->count);
+    ForEachPopup(bar, [this](QMenu* popup) {
+        for (QAction* a : popup->actions()) {
+            if (const UINT id = CommandOf(a); id && !a->menu()) {
+                CString prompt;
+                m_frame->GetMessageString(id, prompt);
+                a->setStatusTip(QString::fromUtf8(static_cast<LPCTSTR>(prompt)));
+            }
         }
-    }
+    });
     QObject::connect(bar, &QMenuBar::triggered, bar, [this](QAction* a) {
         QtCallbackScope scope;
-        if (const UINT id = CommandOf(a))
+        if (const UINT id = CommandOf(a); id && !a->menu())
             runMenuCommand(id);
     });
 }
@@ -194,9 +164,19 @@ void FrameImpl::loadIcon(QMainWindow* w, unsigned iconId)
 bool FrameImpl::loadAccelerators(unsigned id)
 {
     const afx::res::AccelTable* table = afx::res::FindAccelerators(id);
-    if (!table)
+    if (!table || table->count == 0)
         return false;
-    accelerators.assign(table->entries, table->entries + table->count);
+    std::vector<ACCEL> entries;
+    for (unsigned i = 0; i < table->count; ++i) {
+        const afx::res::Accel& a = table->entries[i];
+        entries.push_back({static_cast<BYTE>(a.flags), static_cast<WORD>(a.key), static_cast<WORD>(a.command)});
+    }
+    const HACCEL hAccel = CreateAcceleratorTable(entries.data(), static_cast<int>(entries.size()));
+    if (!hAccel)
+        return false;
+    if (m_frame->m_hAccelTable)
+        DestroyAcceleratorTable(m_frame->m_hAccelTable);
+    m_frame->m_hAccelTable = hAccel;
     return true;
 }
 
@@ -206,37 +186,50 @@ void FrameImpl::updateMenu(QMenu* menu)
     QList<QPointer<QAction>> actions;
     for (QAction* a : menu->actions())
         actions << a;
-    for (QAction* a : actions) {
+    CMenu* pMenu = CMenu::FromHandle(HandleOfMenu(menu));
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        QAction* a = actions[i];
         if (!a || a->isSeparator() || a->menu() || !CommandOf(a))
             continue;
+        // Items added while the program runs get their prompt here, as the frame gives it now.
+        CString prompt;
+        m_frame->GetMessageString(CommandOf(a), prompt);
+        if (const QString tip = QString::fromUtf8(static_cast<LPCTSTR>(prompt)); a->statusTip() != tip)
+            a->setStatusTip(tip);
         ActionCmdUI ui(a);
-        ui.m_pOther = nullptr;
+        ui.m_pMenu = pMenu;
+        ui.m_nIndex = static_cast<UINT>(i);
+        ui.m_nIndexMax = static_cast<UINT>(actions.size());
         ui.DoUpdate(m_frame, TRUE);
     }
 }
 
 void FrameImpl::updateAllMenus()
 {
-    for (QMenu* m : menus)
-        updateMenu(m);
+    if (window)
+        ForEachPopup(window->menuBar(), [this](QMenu* popup) { updateMenu(popup); });
 }
 
 UINT FrameImpl::acceleratorCommand(const QKeyEvent* event) const
 {
     const KeyStroke k = KeyStrokeOf(event);
-    if (!k.vk)
+    const HACCEL hAccel = m_frame->m_hAccelTable;
+    if (!k.vk || !hAccel)
         return 0;
-    for (const afx::res::Accel& a : accelerators) {
-        if (!(a.flags & afx::res::AccelVirtKey)) {
+    // Read at each key, so that a table the program put in place while it runs is the one used.
+    std::vector<ACCEL> entries(static_cast<std::size_t>(CopyAcceleratorTable(hAccel, nullptr, 0)));
+    entries.resize(static_cast<std::size_t>(CopyAcceleratorTable(hAccel, entries.data(), static_cast<int>(entries.size()))));
+    for (const ACCEL& a : entries) {
+        if (!(a.fVirt & FVIRTKEY)) {
             // A character entry: the key's text, any modifiers but Alt as the entry says.
             const QString text = event->text();
-            if (text.size() == 1 && text[0].unicode() == a.key && k.alt == bool(a.flags & afx::res::AccelAlt))
-                return a.command;
+            if (text.size() == 1 && text[0].unicode() == a.key && k.alt == bool(a.fVirt & FALT))
+                return a.cmd;
             continue;
         }
-        if (a.key == k.vk && k.shift == bool(a.flags & afx::res::AccelShift)
-            && k.control == bool(a.flags & afx::res::AccelControl) && k.alt == bool(a.flags & afx::res::AccelAlt))
-            return a.command;
+        if (a.key == k.vk && k.shift == bool(a.fVirt & FSHIFT) && k.control == bool(a.fVirt & FCONTROL)
+            && k.alt == bool(a.fVirt & FALT))
+            return a.cmd;
     }
     return 0;
 }
@@ -399,7 +392,10 @@ void CFrameWnd::OnDestroy()
 void CFrameWnd::PostNcDestroy()
 {
     m_impl->window = nullptr;
-    m_impl->menus.clear();
+    if (m_hAccelTable) {
+        DestroyAcceleratorTable(m_hAccelTable);
+        m_hAccelTable = nullptr;
+    }
     CWinApp* pApp = AfxGetApp();
     if (pApp && pApp->m_pMainWnd == this) {
         pApp->m_pMainWnd = nullptr;
@@ -617,6 +613,13 @@ LRESULT CFrameWnd::OnSetMessageString(WPARAM wParam, LPARAM lParam)
     else
         SetMessageText(static_cast<UINT>(wParam));
     return 0;
+}
+
+void CFrameWnd::OnInitMenuPopup(CMenu* pPopupMenu, UINT, BOOL bSysMenu)
+{
+    auto* menu = qobject_cast<QMenu*>(pPopupMenu ? afx::detail::MenuOfHandle(pPopupMenu->m_hMenu) : nullptr);
+    if (menu && !bSysMenu)
+        m_impl->updateMenu(menu);
 }
 
 void CFrameWnd::OnIdleUpdateCmdUI()

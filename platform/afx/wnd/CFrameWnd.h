@@ -76,6 +76,11 @@ public:
     // run if it is enabled; a disabled command's key does nothing).
     BOOL TranslateAccelerator(const QKeyEvent* event);
 
+    // The keys of the frame's commands: the resource's table once LoadFrame has run. A program may
+    // put a table of its own here (CreateAcceleratorTable), destroying the one it replaces; the
+    // frame destroys the table it holds when it goes.
+    HACCEL m_hAccelTable = nullptr;
+
     // Help.
     BOOL IsInHelpMode() const { return m_bHelpMode; }
     void ExitHelpMode();
@@ -88,6 +93,9 @@ public:
     void OnDestroy();
     void OnClose();
     void OnSetFocus(CWnd* pOldWnd);
+    // Runs the update pass over the popup's items before it opens: those of the menu bar, and
+    // those of a popup tracked with the frame as its owner.
+    void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu);
     BOOL OnBarCheck(UINT nID);
     void OnUpdateControlBarMenu(CCmdUI* pCmdUI);
     void OnUpdateKeyIndicator(CCmdUI* pCmdUI);

@@ -5,6 +5,8 @@
 #include "afx/wnd/CFrameWnd.h"
 
 #include <QFontMetrics>
+
+#include <algorithm>
 #include <QLabel>
 #include <QStatusBar>
 
@@ -16,7 +18,11 @@ struct StatusPane {
     UINT id;
     QString text;   // an indicator's text, shown while its command is enabled
     QLabel* label;
+    UINT style = SBPS_NORMAL;
 };
+
+// The room around a pane's text, inside its border.
+constexpr int PaneMargin = 12;
 
 class StatusBarImpl {
 public:
@@ -94,17 +100,19 @@ BOOL CStatusBar::SetIndicators(const UINT* lpIDArray, int nIDCount)
             text = QString::fromUtf8(s->text);
         }
         auto* label = new QLabel(bar);
+        UINT style = SBPS_NORMAL;
         if (id == ID_SEPARATOR && i == 0) {
+            style = SBPS_STRETCH | SBPS_NOBORDERS;
             bar->addWidget(label, 1);
         } else {
             // Wide enough for its text whether it shows or not, so the panes never move.
             label->setAlignment(Qt::AlignCenter);
-            label->setMinimumWidth(label->fontMetrics().horizontalAdvance(text) + 12);
+            label->setMinimumWidth(label->fontMetrics().horizontalAdvance(text) + afx::detail::PaneMargin);
             label->setFrameShape(QFrame::Panel);
             label->setFrameShadow(QFrame::Sunken);
             bar->addPermanentWidget(label);
         }
-        m_impl->panes.push_back({id, text, label});
+        m_impl->panes.push_back({id, text, label, style});
     }
     return TRUE;
 }
@@ -137,7 +145,12 @@ BOOL CStatusBar::SetPaneText(int nIndex, LPCTSTR lpszNewText, BOOL)
 {
     if (nIndex < 0 || nIndex >= GetCount())
         return FALSE;
-    m_impl->panes[static_cast<size_t>(nIndex)].label->setText(QString::fromUtf8(lpszNewText ? lpszNewText : ""));
+    // An indicator's new text is also the one it shows again whenever its command is enabled.
+    auto& pane = m_impl->panes[static_cast<size_t>(nIndex)];
+    const QString text = QString::fromUtf8(lpszNewText ? lpszNewText : "");
+    if (pane.id != ID_SEPARATOR)
+        pane.text = text;
+    pane.label->setText(text);
     return TRUE;
 }
 
@@ -146,4 +159,39 @@ CString CStatusBar::GetPaneText(int nIndex) const
     if (nIndex < 0 || nIndex >= GetCount())
         return CString();
     return CString(m_impl->panes[static_cast<size_t>(nIndex)].label->text().toUtf8().toStdString());
+}
+
+void CStatusBar::SetPaneInfo(int nIndex, UINT nID, UINT nStyle, int cxWidth)
+{
+    if (nIndex < 0 || nIndex >= GetCount())
+        return;
+    auto& pane = m_impl->panes[static_cast<size_t>(nIndex)];
+    pane.id = nID;
+    QLabel* label = pane.label;
+    label->setFrameShape((nStyle & SBPS_NOBORDERS) ? QFrame::NoFrame : QFrame::Panel);
+    label->setFrameShadow((nStyle & SBPS_POPOUT) ? QFrame::Raised : QFrame::Sunken);
+    const int width = std::max(cxWidth, 0) + afx::detail::PaneMargin;
+    if (nStyle & SBPS_STRETCH) {
+        label->setMinimumWidth(width);
+        label->setMaximumWidth(QWIDGETSIZE_MAX);
+    } else {
+        label->setFixedWidth(width);
+    }
+    // The stretch is the bar's to give: the pane goes back in at its place with its new share.
+    if (nIndex > 0 && (nStyle & SBPS_STRETCH) != (pane.style & SBPS_STRETCH)) {
+        m_impl->bar->removeWidget(label);
+        m_impl->bar->insertPermanentWidget(nIndex - 1, label, (nStyle & SBPS_STRETCH) ? 1 : 0);
+        label->show();
+    }
+    pane.style = nStyle;
+}
+
+void CStatusBar::GetPaneInfo(int nIndex, UINT& nID, UINT& nStyle, int& cxWidth) const
+{
+    if (nIndex < 0 || nIndex >= GetCount())
+        return;
+    const auto& pane = m_impl->panes[static_cast<size_t>(nIndex)];
+    nID = pane.id;
+    nStyle = pane.style;
+    cxWidth = std::max(pane.label->minimumWidth() - afx::detail::PaneMargin, 0);
 }

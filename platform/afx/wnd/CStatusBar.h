@@ -12,6 +12,13 @@ namespace afx::detail {
 class StatusBarImpl;
 }
 
+// A pane's style: no sunken border, raised, or taking the room the others leave (as the message
+// area does).
+inline constexpr UINT SBPS_NORMAL = 0x0000;
+inline constexpr UINT SBPS_NOBORDERS = 0x0100;
+inline constexpr UINT SBPS_POPOUT = 0x0200;
+inline constexpr UINT SBPS_STRETCH = 0x08000000;
+
 class CStatusBar : public CControlBar {
     DECLARE_DYNAMIC(CStatusBar)
 public:
@@ -27,6 +34,10 @@ public:
     UINT GetItemID(int nIndex) const;
     BOOL SetPaneText(int nIndex, LPCTSTR lpszNewText, BOOL bUpdate = TRUE);
     CString GetPaneText(int nIndex) const;
+    // cxWidth is the pane's width in pixels, borders left out; a stretching pane's is the least
+    // it gets.
+    void SetPaneInfo(int nIndex, UINT nID, UINT nStyle, int cxWidth);
+    void GetPaneInfo(int nIndex, UINT& nID, UINT& nStyle, int& cxWidth) const;
 
 protected:
     QWidget* CreateWidget(const CREATESTRUCT& cs, QWidget* pParentWidget) override;

@@ -39,6 +39,13 @@ QString promptPart(UINT nID, bool tip)
     return lf < 0 ? text : text.left(lf);
 }
 
+// A button has only its image: a new text from the update pass has nowhere to go.
+class ToolCmdUI : public ActionCmdUI {
+public:
+    using ActionCmdUI::ActionCmdUI;
+    void SetText(const char*) override {}
+};
+
 } // namespace
 } // namespace afx::detail
 
@@ -144,7 +151,7 @@ void CToolBar::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler)
     for (size_t i = 0; i < m_impl->items.size(); ++i) {
         if (m_impl->items[i] == ID_SEPARATOR)
             continue;
-        afx::detail::ActionCmdUI ui(m_impl->actions[i]);
+        afx::detail::ToolCmdUI ui(m_impl->actions[i]);
         ui.m_nIndex = static_cast<UINT>(i);
         ui.m_pOther = this;
         ui.DoUpdate(pTarget, bDisableIfNoHndler);

@@ -1,13 +1,20 @@
 #include "afx/wnd/CWnd.h"
 
+#include "afx/controls/Notify.h"
 #include "afx/dialogs/MessageBoxRunner.h"
+#include "afx/menu/CMenu.h"
+#include "afx/menu/MenuWidgets.h"
 #include "afx/wnd/CFrameWnd.h"
 #include "afx/wnd/CView.h"
+#include "afx/wnd/Clipboard.h"
 #include "afx/wnd/FocusTaker.h"
+#include "afx/wnd/FrameImpl.h"
 #include "afx/wnd/WndBridge.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPointer>
@@ -85,6 +92,16 @@ void AfxWidget::paintEvent(QPaintEvent*)
         pWnd->SendMessage(WM_PAINT);
 }
 
+void AfxWidget::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+void AfxWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
 bool WndEventBridge::eventFilter(QObject* watched, QEvent* event)
 {
     auto* widget = qobject_cast<QWidget*>(watched);
@@ -101,6 +118,11 @@ bool WndEventBridge::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         return false;
+    case QEvent::WindowTitleChange:
+        // A control's window text is what a screen reader calls it, as on the system.
+        if (!widget->isWindow())
+            widget->setAccessibleName(widget->windowTitle());
+        return false;
     case QEvent::Resize: {
         const QSize s = widget->size();
         pWnd->SendMessage(WM_SIZE, 0, MAKELPARAM(static_cast<WORD>(s.width()), static_cast<WORD>(s.height())));
@@ -114,6 +136,15 @@ bool WndEventBridge::eventFilter(QObject* watched, QEvent* event)
             pWnd->SendMessage(WM_LBUTTONDOWN, 0, lp);
         else if (me->button() == Qt::RightButton)
             pWnd->SendMessage(WM_RBUTTONDOWN, 0, lp);
+        return false;
+    }
+    case QEvent::MouseButtonRelease: {
+        // A window of the program's own; the controls say NM_RCLICK and ask for their menu themselves.
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (me->button() == Qt::RightButton && dynamic_cast<AfxWidget*>(widget)) {
+            const POINT pt = pointOf(me);
+            pWnd->SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(static_cast<WORD>(pt.x), static_cast<WORD>(pt.y)));
+        }
         return false;
     }
     default:
@@ -241,6 +272,7 @@ void CWnd::BindWidget(QWidget* pWidget, CWnd* pParentWnd, UINT nID)
         pParentWnd->m_children.push_back(this);
     pWidget->installEventFilter(new afx::detail::WndEventBridge(pWidget));
     trackFocus();
+    afx::detail::EnsureApplicationFilter(); // the keys every window has, such as Shift+F10
 }
 
 void CWnd::ReleaseWidget()
@@ -355,10 +387,19 @@ LRESULT CWnd::Default()
     return 0;
 }
 
-LRESULT CWnd::DefWindowProc(UINT message, WPARAM, LPARAM)
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_CLOSE)
         DestroyWindow();
+    // A right click that the window leaves alone asks for a context menu at the pointer.
+    if (message == WM_RBUTTONUP && m_pWidget) {
+        const QPoint at = m_pWidget->mapToGlobal(QPoint(static_cast<short>(LOWORD(static_cast<DWORD_PTR>(lParam))),
+                                                         static_cast<short>(HIWORD(static_cast<DWORD_PTR>(lParam)))));
+        afx::detail::SendContextMenu(this, at);
+    }
+    // A child that leaves its context menu alone lets its parent offer one.
+    if (message == WM_CONTEXTMENU && (m_dwStyle & WS_CHILD) && m_pParent)
+        return m_pParent->SendMessage(message, wParam, lParam);
     return 0;
 }
 
@@ -401,7 +442,13 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
         (this->*AfxMsgUncast<void (CWnd::*)(UINT, POINT)>(e->pfn))(static_cast<UINT>(wParam), pt);
         break;
     case AfxSig_vWndp:
-        (this->*AfxMsgUncast<void (CWnd::*)(CWnd*, POINT)>(e->pfn))(FromHandle(reinterpret_cast<HWND>(wParam)), pt);
+        (this->*AfxMsgUncast<void (CWnd::*)(CWnd*, CPoint)>(e->pfn))(FromHandle(reinterpret_cast<HWND>(wParam)),
+                                                                     CPoint(pt));
+        break;
+    case AfxSig_vMwb:
+        (this->*AfxMsgUncast<void (CWnd::*)(CMenu*, UINT, BOOL)>(e->pfn))(
+            CMenu::FromHandle(reinterpret_cast<HMENU>(wParam)), LOWORD(static_cast<DWORD_PTR>(lParam)),
+            HIWORD(static_cast<DWORD_PTR>(lParam)) != 0);
         break;
     case AfxSig_lwl:
         lResult = (this->*AfxMsgUncast<LRESULT (CCmdTarget::*)(WPARAM, LPARAM)>(e->pfn))(wParam, lParam);
@@ -662,6 +709,60 @@ void CWnd::GetWindowRect(LPRECT lpRect) const
     *lpRect = {topLeft.x(), topLeft.y(), topLeft.x() + s.width(), topLeft.y() + s.height()};
 }
 
+void CWnd::ClientToScreen(LPPOINT lpPoint) const
+{
+    if (!lpPoint || !m_pWidget)
+        return;
+    const QPoint p = m_pWidget->mapToGlobal(QPoint(lpPoint->x, lpPoint->y));
+    *lpPoint = {p.x(), p.y()};
+}
+
+void CWnd::ClientToScreen(LPRECT lpRect) const
+{
+    if (!lpRect)
+        return;
+    POINT corners[2] = {{lpRect->left, lpRect->top}, {lpRect->right, lpRect->bottom}};
+    ClientToScreen(&corners[0]);
+    ClientToScreen(&corners[1]);
+    *lpRect = {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+}
+
+void CWnd::ScreenToClient(LPPOINT lpPoint) const
+{
+    if (!lpPoint || !m_pWidget)
+        return;
+    const QPoint p = m_pWidget->mapFromGlobal(QPoint(lpPoint->x, lpPoint->y));
+    *lpPoint = {p.x(), p.y()};
+}
+
+void CWnd::ScreenToClient(LPRECT lpRect) const
+{
+    if (!lpRect)
+        return;
+    POINT corners[2] = {{lpRect->left, lpRect->top}, {lpRect->right, lpRect->bottom}};
+    ScreenToClient(&corners[0]);
+    ScreenToClient(&corners[1]);
+    *lpRect = {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+}
+
+CMenu* CWnd::GetMenu() const
+{
+    auto* window = qobject_cast<QMainWindow*>(m_pWidget);
+    auto* bar = window ? qobject_cast<QMenuBar*>(window->menuWidget()) : nullptr;
+    return bar ? CMenu::FromHandle(afx::detail::HandleOfMenu(bar)) : nullptr;
+}
+
+BOOL CWnd::OpenClipboard()
+{
+    return ::OpenClipboard(m_hWnd);
+}
+
+void CWnd::DrawMenuBar()
+{
+    if (auto* window = qobject_cast<QMainWindow*>(m_pWidget); window && window->menuWidget())
+        window->menuWidget()->update();
+}
+
 void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL)
 {
     if (m_pWidget)
@@ -725,7 +826,17 @@ void CWnd::OnRButtonDown(UINT, POINT)
     Default();
 }
 
-void CWnd::OnContextMenu(CWnd*, POINT)
+void CWnd::OnRButtonUp(UINT, POINT)
+{
+    Default();
+}
+
+void CWnd::OnContextMenu(CWnd*, CPoint)
+{
+    Default();
+}
+
+void CWnd::OnInitMenuPopup(CMenu*, UINT, BOOL)
 {
     Default();
 }

@@ -6,12 +6,14 @@
 
 #include "afx/CString.h"
 #include "afx/cmd/CCmdTarget.h"
+#include "afx/wnd/CPoint.h"
 #include "win/WinUser.h"
 
 #include <vector>
 
 class CFrameWnd;
 class CCreateContext;
+class CMenu;
 class QWidget;
 
 class CWnd : public CCmdTarget {
@@ -78,8 +80,19 @@ public:
     static CWnd* GetFocus();
     void GetClientRect(LPRECT lpRect) const;
     void GetWindowRect(LPRECT lpRect) const;
+    void ClientToScreen(LPPOINT lpPoint) const;
+    void ClientToScreen(LPRECT lpRect) const;
+    void ScreenToClient(LPPOINT lpPoint) const;
+    void ScreenToClient(LPRECT lpRect) const;
     void MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint = TRUE);
     void MoveWindow(LPCRECT lpRect, BOOL bRepaint = TRUE);
+
+    // The window's menu bar: a frame's, else null. Changes to it show at once; DrawMenuBar is kept
+    // for the programs that call it after changing it.
+    CMenu* GetMenu() const;
+    void DrawMenuBar();
+    // Opens the clipboard for this window (see Clipboard.h).
+    BOOL OpenClipboard();
 
     // A modal box owned by this window's top-level window; caption null gives the application title.
     int MessageBox(LPCTSTR lpszText, LPCTSTR lpszCaption = nullptr, UINT nType = MB_OK);
@@ -94,7 +107,13 @@ public:
     void OnSize(UINT nType, int cx, int cy);
     void OnLButtonDown(UINT nFlags, POINT point);
     void OnRButtonDown(UINT nFlags, POINT point);
-    void OnContextMenu(CWnd* pWnd, POINT pos);
+    // Left to the default, the release asks for the context menu.
+    void OnRButtonUp(UINT nFlags, POINT point);
+    // pWnd is the window the user right-clicked, or the focused one for Shift+F10 and the Menu
+    // key; pos is in screen coordinates, (-1, -1) from the keyboard. Unhandled, a child window
+    // passes the message on to its parent.
+    void OnContextMenu(CWnd* pWnd, CPoint pos);
+    void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu);
 
     // The Qt side. A subclass that draws with a particular widget makes it in CreateWidget; the
     // default is a plain widget that paints through WM_PAINT.

@@ -36,7 +36,9 @@ public:
 
     void buildMenu(QMainWindow* window, unsigned menuId);
     void loadIcon(QMainWindow* window, unsigned iconId);
+    // Makes the resource's table the frame's m_hAccelTable.
     bool loadAccelerators(unsigned id);
+    // The update pass over a popup's items, which also takes each item's prompt from the frame.
     void updateMenu(QMenu* menu);
     void updateAllMenus();
     // The command of an accelerator that the key press matches, or 0.
@@ -46,13 +48,8 @@ public:
     static UINT AcceleratorOf(CFrameWnd* frame, const QKeyEvent* event);
 
     QMainWindow* window = nullptr;
-    std::vector<afx::res::Accel> accelerators;
-    std::vector<QMenu*> menus;
 
 private:
-    void addItems(QMenu* menu, const afx::res::MenuItem* items, unsigned count);
-    void addPopup(QMenu* sub, const afx::res::MenuItem& item);
-
     CFrameWnd* m_frame;
 };
 

@@ -168,6 +168,16 @@ bool Hive::hasKey(std::u16string_view path) const
 
 std::optional<RegistryKeyInfo> Hive::keyInfo(std::u16string_view path) const
 {
+    std::optional<RegistryKeyInfo> info = header(path);
+    if (info) {
+        info->subkeyCount = subkeys(path).size();
+        info->valueCount = values(path).size();
+    }
+    return info;
+}
+
+std::optional<RegistryKeyInfo> Hive::header(std::u16string_view path) const
+{
     Cached* key = find(path);
     if (!key)
         return std::nullopt;
@@ -177,8 +187,6 @@ std::optional<RegistryKeyInfo> Hive::keyInfo(std::u16string_view path) const
         info.written.fileTime = static_cast<std::uint64_t>(stamp);
         info.written.unixSeconds = unixFromFileTime(info.written.fileTime);
     }
-    info.subkeyCount = subkeys(path).size();
-    info.valueCount = values(path).size();
     return info;
 }
 

@@ -34,6 +34,8 @@ public:
     bool hasKey(std::u16string_view path) const;
     // The hive keeps no class names that hivex hands out: className is always empty.
     std::optional<RegistryKeyInfo> keyInfo(std::u16string_view path) const;
+    // The same without the counts, which cost a reading of the key's subkeys and values.
+    std::optional<RegistryKeyInfo> header(std::u16string_view path) const;
     // Only names a path can hold: a damaged hive's empty names or names with a backslash are left out.
     std::vector<std::u16string> subkeys(std::u16string_view path) const;
     std::optional<std::u16string> subkey(std::u16string_view path, std::size_t position) const;

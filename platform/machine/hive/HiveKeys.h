@@ -25,6 +25,7 @@ public:
         const RegistryValue* found = m_hive->value(path, name);
         return found ? std::optional(*found) : std::nullopt;
     }
+    std::optional<RegistryKeyInfo> header(std::u16string_view path) const override { return m_hive->header(path); }
 
 private:
     std::shared_ptr<const Hive> m_hive;

@@ -41,6 +41,8 @@ RegistrySource::Outcome HiveRegistrySource::update(const std::vector<std::u16str
         declined = !change(edit) || (beforeWrite && !beforeWrite());
         return !declined;
     });
+    if (status == HiveStore::Status::Ok && !declined)
+        advance();
     switch (status) {
     case HiveStore::Status::Ok: return declined ? Outcome{ Status::Declined, {} } : Outcome{};
     case HiveStore::Status::AccessDenied: {

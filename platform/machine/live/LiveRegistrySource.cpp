@@ -1,5 +1,6 @@
 #include "machine/live/LiveRegistrySource.h"
 
+#include "machine/registry/KeyPath.h"
 #include "machine/registry/RegistryFileKeys.h"
 #include "machine/registry/RegistryFormat.h"
 #include "machine/registry/RegistryText.h"
@@ -20,7 +21,7 @@ LiveRegistrySource::LiveRegistrySource(LiveRegistry live, std::u16string root, s
 
 std::u16string LiveRegistrySource::fullPath(std::u16string_view key) const
 {
-    return m_root + u"\\" + std::u16string(key);
+    return key.empty() ? m_root : m_root + u"\\" + std::u16string(key);
 }
 
 std::string LiveRegistrySource::unanswered() const
@@ -48,11 +49,14 @@ std::optional<RegistryFile> LiveRegistrySource::fetch(const std::vector<std::u16
             outcome = { Status::Failed, unanswered() };
             return std::nullopt;
         }
-        text += "\n[" + format::keyPath(key) + "] 0\n";
-        for (const RegistryValue& value : found.values)
-            text += format::valueText(value);
+        // The root has no section of its own to hold values.
+        if (!key.empty()) {
+            text += "\n[" + format::keyPath(key) + "] 0\n";
+            for (const RegistryValue& value : found.values)
+                text += format::valueText(value);
+        }
         for (const std::u16string& name : found.subkeys)
-            subkeys.push_back(key + u"\\" + name);
+            subkeys.push_back(keyJoin(key, name));
     }
     for (const std::u16string& subkey : subkeys)
         if (written.insert(registry_text::fold(subkey)).second)
@@ -90,6 +94,8 @@ RegistrySource::Outcome LiveRegistrySource::update(const std::vector<std::u16str
         return {};
     if (beforeWrite && !beforeWrite())
         return { Status::Declined, {} };
+    // Counted even where the import failed: part of it may have been made.
+    advance();
     if (m_live.apply(changes) != LiveRegistry::Status::Ok)
         return { Status::Failed, "the running Wine server of " + m_file.parent_path().string() + " did not take the change" };
     return {};
@@ -101,7 +107,7 @@ std::vector<RegeditChange> LiveRegistrySource::differences(const RegistryFile& b
     using Kind = RegeditChange::Kind;
     std::vector<RegeditChange> made, removedValues, removedKeys;
     for (const std::u16string& key : keys) {
-        std::u16string path = std::u16string(root) + u"\\" + key;
+        std::u16string path = key.empty() ? std::u16string(root) : std::u16string(root) + u"\\" + key;
         const bool was = before.hasKey(key), is = after.hasKey(key);
         if (is && !was)
             made.push_back({ Kind::CreateKey, path, {} });

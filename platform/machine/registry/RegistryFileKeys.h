@@ -26,6 +26,12 @@ public:
     {
         return m_file->value(path, name);
     }
+    std::optional<RegistryKeyInfo> header(std::u16string_view path) const override
+    {
+        const RegistryFile::Key key = m_file->key(path);
+        return key.present() ? std::optional(m_file->info(key)) : std::nullopt;
+    }
+    const std::shared_ptr<const RegistryFile>& shared() const { return m_file; }
 
 private:
     std::shared_ptr<const RegistryFile> m_file;
@@ -55,9 +61,10 @@ public:
     {
         return m_file.deleteValue(path, name, m_time);
     }
-    bool createKey(std::u16string_view path) override
+    bool createKey(std::u16string_view path) override { return createKeyOfClass(path, u""); }
+    bool createKeyOfClass(std::u16string_view path, std::u16string_view className) override
     {
-        return m_file.createKey(path, u"", m_time) != RegistryFile::CreateResult::Invalid;
+        return m_file.createKey(path, className, m_time) != RegistryFile::CreateResult::Invalid;
     }
     bool deleteKey(std::u16string_view path) override
     {

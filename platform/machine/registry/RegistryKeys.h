@@ -25,6 +25,12 @@ public:
     virtual std::vector<std::u16string> subkeys(std::u16string_view path) const = 0;
     virtual std::vector<RegistryValue> values(std::u16string_view path) const = 0;
     virtual std::optional<RegistryValue> value(std::u16string_view path, std::u16string_view name) const = 0;
+    // The key's class and time (its counts need not be filled), nullopt where it does not exist. A
+    // store that keeps neither gives them empty.
+    virtual std::optional<RegistryKeyInfo> header(std::u16string_view path) const
+    {
+        return hasKey(path) ? std::optional<RegistryKeyInfo>(RegistryKeyInfo{}) : std::nullopt;
+    }
 };
 
 // The same keys in a change: each edit returns false where the key (for deleteValue, the value)
@@ -37,6 +43,12 @@ public:
     virtual bool deleteValue(std::u16string_view path, std::u16string_view name) = 0;
     // Creates the key and any missing parent; true where it exists already.
     virtual bool createKey(std::u16string_view path) = 0;
+    // The same, a new key getting `className` where the store keeps classes.
+    virtual bool createKeyOfClass(std::u16string_view path, std::u16string_view className)
+    {
+        (void)className;
+        return createKey(path);
+    }
     // Only a key without subkeys.
     virtual bool deleteKey(std::u16string_view path) = 0;
 };

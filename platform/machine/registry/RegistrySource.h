@@ -8,14 +8,18 @@
 
 #include "machine/registry/RegistryKeys.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace machine {
+
+class VolatileKeys;
 
 class RegistrySource {
 public:
@@ -62,6 +66,49 @@ public:
     // record that must exist before a change can stop it.
     virtual Outcome update(const std::vector<std::u16string>& keys, const std::function<bool(RegistryEdit&)>& change,
                            const std::function<bool()>& beforeWrite = {}) = 0;
+
+    // What the registry functions (win/Registry.h) need beyond reading a few known keys: a key as a
+    // file that a handle keeps and reads in many calls, told apart from a newer one by a count.
+
+    // The key at `path` as a registry file that a handle keeps: the key with its values, class and
+    // time, its direct subkeys as keys (their values need not be there) and, where the key is
+    // missing, its parent where that exists. Wine's text file hands out its whole parse, shared by
+    // every handle and changed in place by removals that wait (see removeValue); other sources a
+    // file made of that key (see keyFileOf). `fresh`: as it is now, the file on disk looked at
+    // again; otherwise the latest this process has. Null with the reason where it cannot be read.
+    virtual std::shared_ptr<const RegistryFile> keyFile(std::u16string_view path, bool fresh, Outcome& outcome);
+
+    // Counts the changes made through this source and the newer readings it took in: a key file
+    // handed out at another count may be out of date. Inline, as each call of a listing asks.
+    std::uint64_t generation() const { return m_generation; }
+
+    // Whether changes at `path` may be written now.
+    virtual bool writableAt(std::u16string_view path);
+
+    // The keys kept beside the file in this process only, never written (REG_OPTION_VOLATILE);
+    // null where none may be made, a hive being read by the next start of its Windows.
+    virtual VolatileKeys* volatileKeys() { return nullptr; }
+
+    // Removes the value `name` of the key at `path`, recorded in the journal first where the source
+    // keeps its removals there. `seenIn` and `seen`: the key as the caller last found it, which a
+    // source may use where that file is still its latest. Wine's text file makes the removal in
+    // this process at once and writes it at flush() (`waits`), so that a run of removals costs one
+    // rewrite of the file; where it cannot be written it is refused at once.
+    struct Removal {
+        bool keyFound = false;
+        bool removed = false;
+        bool waits = false;
+    };
+    virtual Outcome removeValue(std::u16string_view path, std::u16string_view name, Removal& removal,
+                                const RegistryFile* seenIn = nullptr, const RegistryFile::Key* seen = nullptr);
+    // Writes the removals that wait; where that fails they are dropped.
+    virtual Outcome flush() { return {}; }
+
+protected:
+    void advance() { ++m_generation; }
+
+private:
+    std::uint64_t m_generation = 0;
 };
 
 } // namespace machine

@@ -201,10 +201,18 @@ std::shared_ptr<const RegistryFile> RegistryStore::load(Status& status)
 
 bool RegistryStore::writable() const
 {
+    return filesWritable() && !WineServer::isRunning(folder());
+}
+
+bool RegistryStore::filesWritable() const
+{
+    return canWrite(m_file, 0) && canWrite(folder(), X_OK);
+}
+
+std::filesystem::path RegistryStore::folder() const
+{
     auto folder = m_file.parent_path();
-    if (folder.empty())
-        folder = ".";
-    return canWrite(m_file, 0) && canWrite(folder, X_OK) && !WineServer::isRunning(folder);
+    return folder.empty() ? std::filesystem::path(".") : folder;
 }
 
 RegistryStore::Status RegistryStore::update(const std::function<bool(RegistryFile&)>& change)

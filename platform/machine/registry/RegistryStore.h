@@ -59,6 +59,8 @@ public:
     // Whether changes may be written: the file and its folder are writable, and no Wine server,
     // which would write its own copy over ours, runs for the folder.
     bool writable() const;
+    // The same without the look for a server, for a caller that has just looked.
+    bool filesWritable() const;
 
     // Applies `change` to the file as it is on disk now and writes the result. `change` returns
     // false to leave the file alone. A malformed file is never written.
@@ -89,6 +91,7 @@ public:
 private:
     using Stamp = FileStamp;
     Status commit(const std::function<bool(RegistryFile&)>* change);
+    std::filesystem::path folder() const;
     Status write(const RegistryFile& file, Stamp& written, const std::function<void()>& beforeRename);
     void removeLeftovers() const;
 

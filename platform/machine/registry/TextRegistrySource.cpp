@@ -2,6 +2,7 @@
 
 #include "machine/registry/RegistryFileKeys.h"
 #include "machine/registry/RegistryStore.h"
+#include "machine/registry/VolatileKeys.h"
 
 namespace machine {
 
@@ -27,16 +28,24 @@ RegistrySource::Outcome outcomeOf(RegistryStore::Status status, const RegistrySt
 
 TextRegistrySource::TextRegistrySource(std::filesystem::path file)
     : m_file(std::move(file))
+    , m_store(RegistryStore::forFile(m_file))
 {
 }
 
-RegistryStore& TextRegistrySource::store() const { return RegistryStore::forFile(m_file); }
+void TextRegistrySource::follow()
+{
+    if (m_store.currentFile() != m_seen) {
+        m_seen = m_store.currentFile();
+        advance();
+    }
+}
 
 std::shared_ptr<const RegistryKeys> TextRegistrySource::read(const std::vector<std::u16string>& keys, Outcome& outcome)
 {
     RegistryStore& s = store();
     RegistryStore::Status status = RegistryStore::Status::Ok;
     std::shared_ptr<const RegistryFile> file = s.load(status);
+    follow();
     outcome = outcomeOf(status, s);
     if (!file)
         return nullptr;
@@ -71,9 +80,61 @@ RegistrySource::Outcome TextRegistrySource::update(const std::vector<std::u16str
         declined = !change(edit) || (beforeWrite && !beforeWrite());
         return !declined;
     });
+    follow();
     if (status == RegistryStore::Status::Ok && declined)
         return { Status::Declined, {} };
     return outcomeOf(status, s);
+}
+
+std::shared_ptr<const RegistryFile> TextRegistrySource::keyFile(std::u16string_view, bool fresh, Outcome& outcome)
+{
+    RegistryStore::Status status = RegistryStore::Status::Ok;
+    std::shared_ptr<const RegistryFile> file = fresh ? nullptr : m_store.current();
+    if (!file)
+        file = m_store.load(status);
+    follow();
+    if (!file)
+        outcome = outcomeOf(status, m_store);
+    return file;
+}
+
+bool TextRegistrySource::writableAt(std::u16string_view) { return m_store.writable(); }
+
+VolatileKeys* TextRegistrySource::volatileKeys() { return &m_store.volatileKeys(); }
+
+RegistrySource::Outcome TextRegistrySource::removeValue(std::u16string_view path, std::u16string_view name, Removal& removal,
+                                                        const RegistryFile* seenIn, const RegistryFile::Key* seen)
+{
+    removal = {};
+    bool applied = false;
+    const RegistryStore::Status status = m_store.defer(
+        [key = std::u16string(path), name = std::u16string(name)](RegistryFile& f) {
+            return f.deleteValue(key, name, RegistryTime::now());
+        },
+        applied, RegistryStore::RemovedValue{ path, name, seenIn, seen });
+    follow();
+    if (status != RegistryStore::Status::Ok)
+        return outcomeOf(status, m_store);
+    removal.removed = removal.waits = applied;
+    const RegistryFile* file = applied ? nullptr : m_store.currentFile();
+    removal.keyFound = applied || !file || file->hasKey(path);
+    return {};
+}
+
+bool TextRegistrySource::holdsRemovals() const { return m_store.hasDeferred(); }
+
+std::optional<std::string> TextRegistrySource::fileRefusal() const
+{
+    if (m_store.filesWritable())
+        return std::nullopt;
+    return "cannot write " + m_file.string();
+}
+
+RegistrySource::Outcome TextRegistrySource::flush()
+{
+    const RegistryStore::Status status = m_store.flush();
+    follow();
+    return outcomeOf(status, m_store);
 }
 
 } // namespace machine

@@ -20,10 +20,28 @@ public:
     Outcome update(const std::vector<std::u16string>& keys, const std::function<bool(RegistryEdit&)>& change,
                    const std::function<bool()>& beforeWrite = {}) override;
 
+    // The fastest source of the registry functions: every key file is this process's one parse.
+    std::shared_ptr<const RegistryFile> keyFile(std::u16string_view path, bool fresh, Outcome& outcome) override;
+    bool writableAt(std::u16string_view path) override;
+    VolatileKeys* volatileKeys() override;
+    Outcome removeValue(std::u16string_view path, std::u16string_view name, Removal& removal,
+                        const RegistryFile* seenIn = nullptr, const RegistryFile::Key* seen = nullptr) override;
+    Outcome flush() override;
+    // Whether removals wait for flush().
+    bool holdsRemovals() const;
+    // writeRefusal() without the look for a server, for a caller that has just looked.
+    std::optional<std::string> fileRefusal() const;
+
 private:
-    RegistryStore& store() const;
+    RegistryStore& store() const { return m_store; }
+    // Counts a parse the store took in since the last look: the handles' files are then behind.
+    void follow();
 
     std::filesystem::path m_file;
+    RegistryStore& m_store;
+    // The parse last seen, told apart by its address: whoever holds a file handed out at the
+    // present count keeps it alive, so a later parse can take its address only once none does.
+    const RegistryFile* m_seen = nullptr;
 };
 
 } // namespace machine
