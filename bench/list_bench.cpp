@@ -37,7 +37,6 @@ using namespace bench_support;
 
 namespace {
 
-const char* const kRunKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 std::filesystem::path g_prefix;
 std::string g_baseRegistry;
 
