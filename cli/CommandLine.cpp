@@ -8,12 +8,12 @@ namespace cli {
 
 namespace {
 
-enum Option : unsigned { PrefixOption = 1, AllOption = 2, FormatOptions = 4 };
+enum Option : unsigned { PrefixOption = 1, AllOption = 2, FormatOptions = 4, ManyOperands = 8 };
 
 struct CommandSpec {
     std::string_view name;
     std::string_view operands; // as the synopsis shows them
-    std::size_t operandCount;
+    std::size_t operandCount;  // the least, for a command that takes one or more
     unsigned options;
     std::string_view summary;
     std::string_view details;
@@ -26,22 +26,25 @@ constexpr CommandSpec Commands[] = {
       "  --all           every prefix that `prefixes` shows, read in parallel\n"
       "Fields: prefix, location, name, command, type, runs, enabled, target, target_exists,\n"
       "prefix_name, source (the prefix's name and launcher, as `prefixes` shows them).\n" },
-    { "disable", "ENTRY", 1, PrefixOption, "keep an entry where nothing starts it",
+    { "disable", "ENTRY...", 1, PrefixOption | ManyOperands, "keep entries where nothing starts them",
       "ENTRY is LOCATION/NAME as list shows it. A registry value moves to\n"
       "Software\\Pellomarch\\Disabled\\LOCATION in its registry file, a file to\n"
       "pellomarch-disabled/LOCATION/ in the prefix folder; both keep their bytes.\n"
       "On a Windows installation a value stays in its hive, a StartUp file waits in\n"
-      "$XDG_STATE_HOME/pellomarch/disabled/, off the Windows drive.\n" },
-    { "enable", "ENTRY", 1, PrefixOption, "put a disabled entry back where it was",
-      "ENTRY is LOCATION/NAME as list shows it.\n" },
+      "$XDG_STATE_HOME/pellomarch/disabled/, off the Windows drive.\n"
+      "Several entries are one change: one write of each registry file, one undo.\n" },
+    { "enable", "ENTRY...", 1, PrefixOption | ManyOperands, "put disabled entries back where they were",
+      "ENTRY is LOCATION/NAME as list shows it. Our own keys and folders go once empty.\n"
+      "Several entries are one change: one write of each registry file, one undo.\n" },
     { "add", "LOCATION NAME COMMAND", 3, PrefixOption, "add an entry",
       "A registry location gets a REG_SZ value NAME holding COMMAND; a folder location\n"
       "gets a link NAME (.lnk added where missing) to the program COMMAND starts.\n" },
-    { "remove", "ENTRY", 1, PrefixOption, "remove an entry (undo brings it back)",
-      "ENTRY is LOCATION/NAME as list shows it.\n" },
+    { "remove", "ENTRY...", 1, PrefixOption | ManyOperands, "remove entries (undo brings them back)",
+      "ENTRY is LOCATION/NAME as list shows it.\n"
+      "Several entries are one change: one write of each registry file, one undo.\n" },
     { "undo", "", 0, PrefixOption, "take back the last change to a prefix",
-      "Takes back the newest change not yet taken back: an add, a remove (also one made\n"
-      "in the window), a disable or an enable.\n" },
+      "Takes back the newest change not yet taken back, whole: an add, a remove (also one\n"
+      "made in the window), a disable or an enable. Says what it took back.\n" },
     { "prefixes", "", 0, 0, "show the prefixes that list --all reads",
       "One line a prefix: its folder (quoted as the shell needs it), a tab, the launcher\n"
       "that keeps it (WINEPREFIX, wine, bottles, lutris, steam, playonlinux, heroic,\n"
@@ -143,7 +146,8 @@ Parsed parseCommandLine(const std::vector<std::string_view>& arguments)
         return usageError("no command given");
     if (invocation.all && invocation.prefix)
         return usageError("--prefix and --all exclude each other");
-    if (invocation.arguments.size() != spec->operandCount)
+    const std::size_t given = invocation.arguments.size();
+    if (spec->options & ManyOperands ? given < spec->operandCount : given != spec->operandCount)
         return usageError(std::string(spec->name) + " takes " + (spec->operandCount ? std::string(spec->operands) : "no operands"));
     return { invocation, {} };
 }
@@ -163,7 +167,8 @@ std::string helpText(std::string_view command)
         width = std::max(width, spec.name.size());
     for (const CommandSpec& spec : Commands)
         text += "  " + std::string(spec.name) + std::string(width - spec.name.size() + 2, ' ') + std::string(spec.summary) + "\n";
-    return text + "\n'pellomarch-cli COMMAND --help' describes a command; --version shows the version.\n"
+    return text + "\nA change prints one line saying what it did, naming each entry as list shows it.\n"
+                  "'pellomarch-cli COMMAND --help' describes a command; --version shows the version.\n"
                   "Exit status: 0 done, 1 failed (the reason on standard error), 2 usage error.\n";
 }
 

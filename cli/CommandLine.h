@@ -2,7 +2,7 @@
 
 // What the command line asks for, read against the table of commands and their options.
 
-#include "cli/formats/Formats.h"
+#include "cli/formats/Format.h"
 
 #include <filesystem>
 #include <optional>

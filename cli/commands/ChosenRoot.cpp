@@ -1,37 +1,58 @@
 #include "cli/commands/ChosenRoot.h"
 
 #include "cli/commands/Commands.h"
+#include "cli/formats/Formats.h"
+
+#include <iostream>
 
 namespace cli {
 
-int changeChosenRoot(const Invocation& invocation, const RootChanges& changes,
-                     const std::function<std::string(std::string_view kind)>& unnamed)
+namespace {
+
+std::string_view kindText(MachineKind kind)
 {
-    if (!changes.inWinePrefix && !changes.inWindows)
-        return usageFailure(unnamed(""));
+    return kind == MachineKind::WindowsInstallation ? " of a Windows installation" : " of a Wine prefix";
+}
+
+} // namespace
+
+int changeChosenRoot(const Invocation& invocation, const std::vector<std::string>& operands, const OperandReader& read,
+                     const UnnamedText& unnamed,
+                     const std::function<int(StartupSet& set, const std::vector<EntryName>& names)>& change)
+{
+    for (const std::string& operand : operands)
+        if (!read(MachineKind::WinePrefix, operand) && !read(MachineKind::WindowsInstallation, operand))
+            return usageFailure(unnamed(operand, ""));
     std::string error;
     auto folder = chosenPrefix(invocation, error);
     if (!folder)
         return fail(error);
-    Prefix prefix(*folder);
-    bool done = false;
-    if (const auto& windows = prefix.root().windowsInstallation()) {
-        if (!changes.inWindows)
-            return usageFailure(unnamed(" of a Windows installation"));
-        done = changes.inWindows(prefix, OfflineRoot(*windows), error);
-    } else {
-        if (!changes.inWinePrefix)
-            return usageFailure(unnamed(" of a Wine prefix"));
-        done = changes.inWinePrefix(prefix, error);
+    StartupSet set(*folder, StartupSet::Reading::Once);
+    std::vector<EntryName> names;
+    for (const std::string& operand : operands) {
+        std::optional<EntryName> name = read(set.kind(), operand);
+        if (!name)
+            return usageFailure(unnamed(operand, kindText(set.kind())));
+        names.push_back(std::move(*name));
     }
-    return done ? Done : fail(error);
+    return change(set, names);
 }
 
-std::function<std::string(std::string_view kind)> entryNamedNothing(const std::string& text)
+std::string entryNamedNothing(const std::string& operand, std::string_view kind)
 {
-    return [text](std::string_view kind) {
-        return "'" + text + "' is no LOCATION/NAME" + std::string(kind) + " (see pellomarch-cli list)";
-    };
+    return "'" + operand + "' is no LOCATION/NAME" + std::string(kind) + " (see pellomarch-cli list)";
+}
+
+int report(const machine::startup::Result<StartupSet::Done>& done)
+{
+    if (!done)
+        return fail(done.error());
+    std::string line = done->action;
+    for (const std::string& entry : done->entries)
+        line += " " + shellWord(entry);
+    std::cout << line << "\n";
+    std::cout.flush();
+    return std::cout ? Done : fail("cannot write what was done");
 }
 
 } // namespace cli

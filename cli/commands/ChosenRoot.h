@@ -1,31 +1,42 @@
 #pragma once
 
-// The root a changing command works on is a Wine prefix or an offline Windows installation, and
-// its operand may name something in only one of them; the commands say what to do in each.
+// The machine a changing command works on, a Wine prefix or an offline Windows installation, and
+// its operands read as that kind of machine names its entries. An operand that names nothing in
+// either kind is a usage error before any machine is looked at; one that names nothing in the
+// chosen machine's kind, one after.
 
 #include "cli/CommandLine.h"
-#include "cli/OfflineRoot.h"
-#include "cli/Prefix.h"
+
+#include "machine/startup/StartupSet.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cli {
 
-// A change in each kind of root; empty where the operand names nothing there. Each returns false
-// with its reason in `error`.
-struct RootChanges {
-    std::function<bool(Prefix& prefix, std::string& error)> inWinePrefix;
-    std::function<bool(Prefix& prefix, const OfflineRoot& root, std::string& error)> inWindows;
-};
+using machine::startup::EntryName;
+using machine::startup::MachineKind;
+using machine::startup::StartupSet;
 
-// Runs the change fitting the root the invocation chooses: Done, Failed, or a usage error whose
-// text `unnamed` gives for the kind of root ("" where the operand names nothing in either).
-int changeChosenRoot(const Invocation& invocation, const RootChanges& changes,
-                     const std::function<std::string(std::string_view kind)>& unnamed);
+// How an operand is read in one kind of machine; nullopt where it names nothing there.
+using OperandReader = std::function<std::optional<EntryName>(MachineKind kind, std::string_view text)>;
+// The usage error of an operand that names nothing, `kind` saying where (" of a Wine prefix", or
+// empty where it names nothing in either kind).
+using UnnamedText = std::function<std::string(const std::string& operand, std::string_view kind)>;
 
-// That text for an ENTRY operand `text`.
-std::function<std::string(std::string_view kind)> entryNamedNothing(const std::string& text);
+// Runs `change` on the chosen machine with the operands read: Done, Failed, or UsageError, each
+// with its message written.
+int changeChosenRoot(const Invocation& invocation, const std::vector<std::string>& operands, const OperandReader& read,
+                     const UnnamedText& unnamed,
+                     const std::function<int(StartupSet& set, const std::vector<EntryName>& names)>& change);
+
+// The text for an ENTRY operand that names nothing.
+std::string entryNamedNothing(const std::string& operand, std::string_view kind);
+
+// Prints the one line of what a change did, or fails with its reason.
+int report(const machine::startup::Result<StartupSet::Done>& done);
 
 } // namespace cli

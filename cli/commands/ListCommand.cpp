@@ -1,7 +1,8 @@
 #include "cli/commands/Commands.h"
 #include "cli/commands/UserRoots.h"
-#include "cli/Listing.h"
-#include "cli/OfflineListing.h"
+#include "cli/formats/Formats.h"
+
+#include "machine/startup/StartupSet.h"
 
 #include <algorithm>
 #include <atomic>
@@ -14,28 +15,32 @@ namespace {
 
 struct PrefixResult {
     std::vector<Entry> entries;
-    std::vector<std::string> errors;
+    std::vector<std::string> errors, notes;
 };
 
-// Each prefix is read by its own Prefix object, so the reads of many prefixes overlap.
+void read(const std::filesystem::path& folder, PrefixResult& result)
+{
+    machine::startup::StartupSet set(folder, machine::startup::StartupSet::Reading::Once);
+    auto listing = set.list();
+    if (!listing) {
+        result.errors.push_back(listing.error());
+        return;
+    }
+    for (machine::startup::Entry& entry : listing->entries) {
+        result.entries.push_back(Entry { std::move(entry), folder, {}, {} });
+    }
+    result.errors = std::move(listing->problems);
+    result.notes = std::move(listing->notes);
+}
+
+// Each machine is read by its own StartupSet, so the reads of many machines overlap.
 std::vector<PrefixResult> readAll(const std::vector<std::filesystem::path>& folders)
 {
     std::vector<PrefixResult> results(folders.size());
     std::atomic<std::size_t> next = 0;
     auto work = [&] {
-        for (std::size_t i = next++; i < folders.size(); i = next++) {
-            Prefix prefix(folders[i]);
-            PrefixResult& result = results[i];
-            if (const auto& windows = prefix.root().windowsInstallation()) {
-                result.entries = listInstallation(prefix, *windows, result.errors);
-                continue;
-            }
-            std::string error;
-            if (auto entries = listEntries(prefix, error))
-                result.entries = std::move(*entries);
-            else
-                result.errors.push_back(error.empty() ? "cannot be read" : error);
-        }
+        for (std::size_t i = next++; i < folders.size(); i = next++)
+            read(folders[i], results[i]);
     };
     std::size_t count = std::min<std::size_t>(folders.size(), std::max(1u, std::thread::hardware_concurrency()));
     std::vector<std::thread> threads;
@@ -72,6 +77,8 @@ int runList(const Invocation& invocation)
     std::vector<PrefixResult> results = readAll(folders);
     std::vector<Entry> entries;
     for (std::size_t i = 0; i < results.size(); ++i) {
+        for (const std::string& note : results[i].notes)
+            std::cerr << "pellomarch-cli: warning: " << note << "\n";
         for (const std::string& error : results[i].errors) {
             std::cerr << "pellomarch-cli: " << folders[i].string() << ": " << error << "\n";
             status = Failed;

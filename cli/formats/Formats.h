@@ -6,6 +6,7 @@
 // table shows the entry's own fields.
 
 #include "cli/Entry.h"
+#include "cli/formats/Format.h"
 
 #include <ostream>
 #include <string>
@@ -13,8 +14,6 @@
 #include <vector>
 
 namespace cli {
-
-enum class Format { Table, Json, Csv };
 
 // Aligned columns under a header, for a terminal. Each entry is shown as the shell would need it
 // quoted (`'My App'`, `$'a\nb'`), so that a cell pasted as an argument names that entry exactly.

@@ -1,7 +1,10 @@
 #include "win/ShellLinkPath.h"
 
+#include "machine/paths/Environment.h"
 #include "machine/paths/PathMapping.h"
 #include "machine/paths/WindowsDirectory.h"
+#include "machine/registry/KnownKeys.h"
+#include "machine/registry/RegistryText.h"
 #include "win/FileApi.h"
 #include "win/Registry.h"
 
@@ -12,7 +15,12 @@ namespace win::detail {
 
 namespace {
 
-constexpr const char* kMachineEnvironment = "System\\CurrentControlSet\\Control\\Session Manager\\Environment";
+const char* machineEnvironment()
+{
+    static const std::string key = machine::registry_text::toUtf8(
+        machine::known_keys::join(machine::known_keys::CurrentControlSet, machine::known_keys::Environment));
+    return key.c_str();
+}
 constexpr const char* kUserEnvironment = "Environment";
 constexpr const char* kDefaultExtensions = ".COM;.EXE;.BAT;.CMD";
 
@@ -73,46 +81,10 @@ std::vector<std::string> splitList(std::string_view list)
     return items;
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if ((a[i] | 0x20) != (b[i] | 0x20))
-            return false;
-    return true;
-}
-
-// %SystemRoot% and %windir% are the machine's Windows folder; a folder naming any other variable
-// is left out rather than guessed at.
-std::optional<std::string> expandFolder(const std::string& folder, const std::string& windows)
-{
-    std::string out;
-    for (std::size_t at = 0; at < folder.size();) {
-        if (folder[at] != '%') {
-            out += folder[at++];
-            continue;
-        }
-        const std::size_t end = folder.find('%', at + 1);
-        if (end == std::string::npos)
-            return std::nullopt;
-        const std::string_view name = std::string_view(folder).substr(at + 1, end - at - 1);
-        if (!equalsIgnoringCase(name, "SystemRoot") && !equalsIgnoringCase(name, "windir"))
-            return std::nullopt;
-        out += windows;
-        at = end + 1;
-    }
-    return out;
-}
-
 std::vector<std::string> pathFolders(HKEY root, const char* keyName, const std::string& windows)
 {
-    std::vector<std::string> folders;
-    if (std::optional<std::string> path = environmentValue(root, keyName, "PATH"))
-        for (const std::string& folder : splitList(*path))
-            if (std::optional<std::string> expanded = expandFolder(folder, windows))
-                folders.push_back(*expanded);
-    return folders;
+    std::optional<std::string> path = environmentValue(root, keyName, "PATH");
+    return path ? machine::searchFolders(*path, windows) : std::vector<std::string>{};
 }
 
 // "." and ".." taken out, never above the drive's root, as GetFullPathNameA does; nullopt where
@@ -138,7 +110,7 @@ bool isBareName(const std::string& name)
 
 std::vector<std::string> extensions()
 {
-    std::optional<std::string> list = environmentValue(HKEY_LOCAL_MACHINE, kMachineEnvironment, "PATHEXT");
+    std::optional<std::string> list = environmentValue(HKEY_LOCAL_MACHINE, machineEnvironment(), "PATHEXT");
     std::vector<std::string> items = splitList(list ? *list : kDefaultExtensions);
     return items.empty() ? splitList(kDefaultExtensions) : items;
 }
@@ -191,7 +163,7 @@ LinkTarget normaliseLinkTarget(std::string_view typed, const machine::MachineRoo
     if (isBareName(name)) {
         const std::string windows = machine::windowsDirectory(root);
         std::vector<std::string> folders{windows + "\\system32", windows};
-        for (std::string& folder : pathFolders(HKEY_LOCAL_MACHINE, kMachineEnvironment, windows))
+        for (std::string& folder : pathFolders(HKEY_LOCAL_MACHINE, machineEnvironment(), windows))
             folders.push_back(std::move(folder));
         found = search(folders);
         if (!found)

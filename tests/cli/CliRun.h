@@ -1,9 +1,14 @@
 #pragma once
 
-// Running pellomarch-cli as a whole process, and the small machine folders it runs on.
+// Running pellomarch-cli as a whole process, the small machine folders it runs on, and a fixture
+// of one such folder.
 
 #include "Shell.h"
 #include "TestFolder.h"
+
+#include "machine/registry/RegistryFile.h"
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
@@ -64,5 +69,47 @@ inline void makeSmallPrefix(const fs::path& folder, const std::string& systemSec
     if (!fs::is_symlink(folder / "dosdevices/c:"))
         fs::create_directory_symlink("../drive_c", folder / "dosdevices/c:");
 }
+
+// A small prefix of the test's own, and the command line run on it.
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        makeSmallPrefix(prefix());
+        fs::create_directories(m_folder / "home");
+    }
+
+    fs::path prefix() const { return m_folder / "prefix"; }
+    fs::path state() const { return m_folder / "state"; }
+
+    std::vector<std::string> environment() const
+    {
+        return { "-u", "WINEPREFIX", "-u", "PELLOMARCH_ROOT", "XDG_STATE_HOME=" + state().string(),
+                 "HOME=" + (m_folder / "home").string() };
+    }
+
+    CliResult run(std::vector<std::string> arguments, const std::string& tail = "") const
+    {
+        return runCli(arguments, environment(), m_folder.path(), tail);
+    }
+
+    // The command with --prefix of this test's prefix after its name.
+    CliResult on(const std::string& command, std::vector<std::string> operands = {}, const std::string& tail = "") const
+    {
+        std::vector<std::string> arguments { command, "--prefix", prefix().string() };
+        arguments.insert(arguments.end(), operands.begin(), operands.end());
+        return run(arguments, tail);
+    }
+
+    machine::RegistryFile hive(const char* name) const
+    {
+        auto file = machine::RegistryFile::parse(testing_support::readFile(prefix() / name));
+        if (!file)
+            throw std::runtime_error(std::string(name) + " does not parse");
+        return std::move(*file);
+    }
+
+    testing_support::TestFolder m_folder;
+};
 
 } // namespace cli_testing

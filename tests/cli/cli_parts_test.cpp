@@ -1,9 +1,8 @@
-// The parts of the command line that decide on their own: finding a command's program and the
-// journal that removals and changes are kept in.
+// The parts of the command line that decide on their own: the journal that removals and changes
+// are kept in.
 
 #include "TestFolder.h"
 
-#include "cli/Target.h"
 #include "machine/journal/RemovalJournal.h"
 
 #include <gtest/gtest.h>
@@ -19,49 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::readFile;
 using testing_support::writeFile;
-
-struct TargetCase {
-    const char* command;
-    std::set<std::string> files;
-    const char* path;
-    bool exists;
-    std::size_t length;
-};
-
-TEST(FindTarget, AsCreateProcessReadsAnUnquotedPath)
-{
-    const std::vector<std::string> search { "C:\\windows\\system32", "C:\\windows" };
-    const std::vector<TargetCase> cases = {
-        { "C:\\Program Files\\Vendor\\app.exe -x", { "C:\\Program Files\\Vendor\\app.exe" }, "C:\\Program Files\\Vendor\\app.exe", true, 31 },
-        // ".exe" added where the candidate has no extension
-        { "C:\\Program Files\\Vendor\\app -x", { "C:\\Program Files\\Vendor\\app.exe" }, "C:\\Program Files\\Vendor\\app.exe", true, 27 },
-        // the shortest candidate that exists wins, as on Windows
-        { "C:\\Program Files\\Vendor\\app.exe -x", { "C:\\Program.exe", "C:\\Program Files\\Vendor\\app.exe" }, "C:\\Program.exe", true, 10 },
-        { "  \"C:\\Program Files\\a b.exe\" /x", { "C:\\Program Files\\a b.exe" }, "C:\\Program Files\\a b.exe", true, 28 },
-        { "\"C:\\Program Files\\a b.exe\" /x", {}, "C:\\Program Files\\a b.exe", false, 26 },
-        // a bare name along the search path, with and without its extension
-        { "notepad.exe foo.txt", { "C:\\windows\\system32\\notepad.exe" }, "C:\\windows\\system32\\notepad.exe", true, 11 },
-        { "winemenubuilder -a -r", { "C:\\windows\\winemenubuilder.exe" }, "C:\\windows\\winemenubuilder.exe", true, 15 },
-        // nothing exists: the longest candidate that names a program, else the first word
-        { "C:\\Program Files\\Gone\\app.exe /x", {}, "C:\\Program Files\\Gone\\app.exe", false, 29 },
-        { "C:\\Program Files\\Gone\\app /x", {}, "C:\\Program", false, 10 },
-        { "", {}, "", false, 0 },
-    };
-    for (const TargetCase& c : cases) {
-        SCOPED_TRACE(c.command);
-        cli::Target target = cli::findTarget(c.command, search, [&](std::string_view path) { return c.files.count(std::string(path)) > 0; });
-        EXPECT_EQ(target.path, c.path);
-        EXPECT_EQ(target.exists, c.exists);
-        EXPECT_EQ(target.length, c.length);
-    }
-}
-
-TEST(FindTarget, SearchPathAndEnvironmentOfAWinePrefix)
-{
-    EXPECT_EQ(cli::searchFolders("%SystemRoot%\\system32;%SYSTEMROOT%;;%windir%\\system32\\wbem", "C:\\windows"),
-              (std::vector<std::string> { "C:\\windows\\system32", "C:\\windows", "C:\\windows\\system32\\wbem" }));
-    EXPECT_EQ(cli::expandEnvironment("%ProgramFiles%\\a %unknown% 100%", "C:\\windows"), "C:\\Program Files\\a %unknown% 100%");
-}
 
 class Journal : public ::testing::Test {
 protected:

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -28,46 +29,6 @@ using testing_support::writeFile;
 
 const std::u16string RunKey = u"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
-class CliTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        makeSmallPrefix(prefix());
-        fs::create_directories(m_folder / "home");
-    }
-
-    fs::path prefix() const { return m_folder / "prefix"; }
-    fs::path state() const { return m_folder / "state"; }
-
-    std::vector<std::string> environment() const
-    {
-        return { "-u", "WINEPREFIX", "-u", "PELLOMARCH_ROOT", "XDG_STATE_HOME=" + state().string(),
-                 "HOME=" + (m_folder / "home").string() };
-    }
-
-    CliResult run(std::vector<std::string> arguments, const std::string& tail = "") const
-    {
-        return runCli(arguments, environment(), m_folder.path(), tail);
-    }
-
-    // The command with --prefix of this test's prefix after its name.
-    CliResult on(const std::string& command, std::vector<std::string> operands = {}, const std::string& tail = "") const
-    {
-        std::vector<std::string> arguments { command, "--prefix", prefix().string() };
-        arguments.insert(arguments.end(), operands.begin(), operands.end());
-        return run(arguments, tail);
-    }
-
-    machine::RegistryFile hive(const char* name) const
-    {
-        auto file = machine::RegistryFile::parse(readFile(prefix() / name));
-        if (!file)
-            throw std::runtime_error(std::string(name) + " does not parse");
-        return std::move(*file);
-    }
-
-    testing_support::TestFolder m_folder;
-};
 
 std::string hexOf(const std::string& text)
 {
@@ -96,7 +57,7 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndSayWhy)
         { "list", "extra" },
         { "list", "--json=yes" },
         { "disable" },
-        { "disable", "hklm-run/a", "hklm-run/b" },
+        { "add", "hklm-run", "name", "command", "extra" },
         { "enable", "--all", "hklm-run/a" },
         { "add", "hklm-run", "name" },
         { "remove", "--csv", "hklm-run/a" },

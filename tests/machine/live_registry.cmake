@@ -10,6 +10,9 @@ pellomarch_add_test(registry_source_test ${CMAKE_CURRENT_LIST_DIR}/registry_sour
 target_link_libraries(registry_source_test PRIVATE pellomarch_machine pellomarch_test_support pellomarch_test_hives
                       GTest::gtest_main)
 
+pellomarch_add_test(few_keys_reading_test ${CMAKE_CURRENT_LIST_DIR}/few_keys_reading_test.cpp)
+target_link_libraries(few_keys_reading_test PRIVATE pellomarch_machine pellomarch_test_support GTest::gtest_main)
+
 # A prefix's Wine server wherever its /tmp is: under a TMPDIR of its own, in a sandbox (a mount
 # namespace of its own), and the processes that hold it.
 pellomarch_add_test(wine_server_test ${CMAKE_CURRENT_LIST_DIR}/wine_server_test.cpp)

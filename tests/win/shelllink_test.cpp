@@ -411,9 +411,10 @@ TEST_F(ShellLinkTest, SetPathKeepsTheFullTargetOfWhatWasTyped)
                                  windows / "system32/sysonly.exe", windows / "system32/both.exe", windows / "both.exe",
                                  windows / "winonly.com", drive() / "Extra/pathonly.bat", drive() / "Extra/both.bat",
                                  drive() / "UserBin/useronly.exe", drive() / "UserBin/pathonly.bat",
-                                 drive() / "UserBin/mine.exe", drive() / "Tools/mine.exe"})
+                                 drive() / "UserBin/mine.exe", drive() / "Tools/mine.exe",
+                                 drive() / "Program Files/Vendor/vendoronly.exe"})
         testing_support::writeFile(file, "x");
-    setEnvironment("PATH", "%SystemRoot%\\system32;%SYSTEMROOT%;C:\\Extra;%USERPROFILE%\\bin;C:\\Missing");
+    setEnvironment("PATH", "%SystemRoot%\\system32;%SYSTEMROOT%;C:\\Extra;%USERPROFILE%\\bin;C:\\Missing;%ProgramFiles%\\Vendor");
     setEnvironment("Path", "C:\\Missing;%windir%\\..\\UserBin", HKEY_CURRENT_USER, "Environment", REG_SZ);
     setEnvironment("PATHEXT", ".CMD;.EXE;.COM;.BAT");
 
@@ -433,6 +434,7 @@ TEST_F(ShellLinkTest, SetPathKeepsTheFullTargetOfWhatWasTyped)
         {"pathonly.bat", "C:\\Extra\\pathonly.bat", S_OK}, // also in the user's PATH
         {"both", "C:\\WINDOWS\\system32\\both.exe", S_OK}, // system32 first, the machine's PATH last
         {"useronly", "C:\\UserBin\\useronly.exe", S_OK},    // the user's PATH after the machine's
+        {"vendoronly", "C:\\Program Files\\Vendor\\vendoronly.exe", S_OK}, // a folder naming a prefix's variable
         {"mine", "C:\\UserBin\\mine.exe", S_OK},            // and before the current folder
         {"agent", "C:\\Tools\\agent.exe", S_OK},            // the current folder after the path
         {"agent.exe", "C:\\Tools\\agent.exe", S_OK},

@@ -499,12 +499,9 @@ void JournalBatch::clear()
 void RemovalJournal::hiveValueRemoving(const std::filesystem::path& root, const std::filesystem::path& hive,
                                        std::u16string_view key, const RegistryValue& value, std::size_t position)
 {
-    JournalRecord record;
-    record.root = root;
-    record.kind = journal_kind::ValueRemoved;
-    record.fields = { hive.lexically_relative(root).generic_string(), text::toUtf8(key), text::toUtf8(value.name),
-                      std::to_string(value.type), std::to_string(position) };
-    record.data = value.data;
+    JournalRecord record = changes::encode(changes::ValueRemoved { hive.lexically_relative(root).generic_string(), text::toUtf8(key),
+                                                                   text::toUtf8(value.name), value.type, value.data, position },
+                                           root);
     RemovalJournal().append(record);
 }
 
@@ -513,11 +510,7 @@ void RemovalJournal::fileRemoving(const std::filesystem::path& root, const std::
     int saved = errno;
     std::optional<std::string> bytes = readHostFile(hostFile, MaxKeptFile, Links::Refuse);
     if (bytes) {
-        JournalRecord record;
-        record.root = root;
-        record.kind = journal_kind::FileRemoved;
-        record.fields = { hostFile.string() };
-        record.data.assign(bytes->begin(), bytes->end());
+        JournalRecord record = changes::encode(changes::FileRemoved { hostFile, { bytes->begin(), bytes->end() } }, root);
         RemovalJournal().append(record);
     }
     errno = saved;

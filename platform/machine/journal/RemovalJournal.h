@@ -8,6 +8,8 @@
 // becomes the older half, "journal.1" beside it (replacing the one before), and a new file begins.
 // That costs a rename, where rewriting the kept records would cost a flush of all of them.
 
+#include "machine/journal/ChangeRecords.h"
+#include "machine/journal/JournalRecord.h"
 #include "machine/registry/RegistryFile.h"
 
 #include <cstdint>
@@ -18,25 +20,6 @@
 #include <vector>
 
 namespace machine {
-
-struct JournalRecord {
-    std::string id;   // unique; given by append (or by JournalBatch::add)
-    std::int64_t time = 0; // unix seconds; given with the id
-    std::filesystem::path root;
-    std::string kind;
-    std::vector<std::string> fields;
-    std::vector<std::uint8_t> data;
-};
-
-// The kinds of record that the Windows functions write.
-namespace journal_kind {
-// fields: the registry file's path relative to the root ("system.reg", or a hive's
-// "Windows/System32/config/SOFTWARE"), the key's path in it (UTF-8), the value's name (UTF-8), its
-// type (decimal) and, for a hive, its place among the key's values (decimal); data: its bytes.
-inline constexpr char ValueRemoved[] = "value-removed";
-// fields: the file's host path; data: its bytes.
-inline constexpr char FileRemoved[] = "file-removed";
-} // namespace journal_kind
 
 // Records made one at a time, as the removals come, and appended together with one write and one
 // flush. Each gets its id and time when it is added; records of one root, one registry file and

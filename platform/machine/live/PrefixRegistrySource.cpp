@@ -6,10 +6,10 @@
 
 namespace machine {
 
-PrefixRegistrySource::PrefixRegistrySource(std::filesystem::path prefix, Which which)
+PrefixRegistrySource::PrefixRegistrySource(std::filesystem::path prefix, Which which, TextRegistrySource::Reading reading)
     : m_prefix(std::move(prefix))
     , m_which(which)
-    , m_text(m_prefix / (which == Which::Machine ? "system.reg" : "user.reg"))
+    , m_text(m_prefix / (which == Which::Machine ? "system.reg" : "user.reg"), reading)
 {
 }
 

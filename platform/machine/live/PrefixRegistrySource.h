@@ -15,7 +15,8 @@ class PrefixRegistrySource final : public RegistrySource {
 public:
     enum class Which { Machine, User }; // system.reg (HKEY_LOCAL_MACHINE), user.reg (HKEY_CURRENT_USER)
 
-    PrefixRegistrySource(std::filesystem::path prefix, Which which);
+    PrefixRegistrySource(std::filesystem::path prefix, Which which,
+                         TextRegistrySource::Reading reading = TextRegistrySource::Reading::Kept);
 
     const std::filesystem::path& file() const override { return m_text.file(); }
     std::shared_ptr<const RegistryKeys> read(const std::vector<std::u16string>& keys, Outcome& outcome) override;

@@ -70,11 +70,15 @@ bool plainHostName(const std::string& name)
 // host), else the first in name order that equals it without regard to case, else the one whose
 // short name it is. Only names read from the folder come back, so nothing outside it can. The
 // component is never taken literally as well: that would be another entry's name.
-std::optional<std::string> findEntry(const std::filesystem::path& folder, std::string_view component)
+std::optional<std::string> findEntry(const std::filesystem::path& folder, std::string_view component, struct stat* entry = nullptr)
 {
     std::string host = windowsNameToHost(component);
-    if (plainHostName(host) && existsOnDisk(folder / host))
+    struct stat info {};
+    if (plainHostName(host) && ::lstat((folder / host).c_str(), &info) == 0) {
+        if (entry)
+            *entry = info;
         return host;
+    }
 
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
@@ -163,33 +167,88 @@ bool isWithin(const std::filesystem::path& path, const std::filesystem::path& fo
     return componentsBelow(path, folder).has_value();
 }
 
-// Whether the link at `host`, met on a drive whose folder is `drive`, names something outside the
-// machine: outside its root folder and outside every drive's folder but the host root's. On a
-// drive that is the host root itself, every path is outside the machine already, and links are
-// followed as the host follows them.
-bool leavesMachine(const std::filesystem::path& host, const std::filesystem::path& drive, const MachineRoot& root)
+enum class Link { None, Inside, Outside };
+
+// Whether `host`, met on a drive whose folder is `drive`, is a link, and whether it names something
+// outside the machine. On a drive that is the host root itself, every path is outside the machine
+// already, and links are followed as the host follows them.
+// `entry` is the link's own status, where it is known already.
+Link linkAt(const std::filesystem::path& host, const std::filesystem::path& drive, const MachineRoot& root,
+            const struct stat* entry = nullptr)
 {
     struct stat info {};
-    if (::lstat(host.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
-        return false;
+    if (entry)
+        info = *entry;
+    else if (::lstat(host.c_str(), &info) != 0)
+        return Link::None;
+    if (!S_ISLNK(info.st_mode))
+        return Link::None;
     std::error_code ec;
-    const std::filesystem::path target = std::filesystem::weakly_canonical(host, ec);
-    if (ec)
-        return true;
-    const std::filesystem::path hostRoot = std::filesystem::path("/");
-    std::vector<std::filesystem::path> inside{std::filesystem::weakly_canonical(drive, ec)};
-    if (inside.front() == hostRoot)
-        return false;
-    inside.push_back(std::filesystem::weakly_canonical(root.folder(), ec));
-    for (const Drive& other : drives(root))
-        inside.push_back(std::filesystem::weakly_canonical(other.folder, ec));
-    for (const std::filesystem::path& folder : inside)
-        if (folder != hostRoot && isWithin(target, folder))
-            return false;
-    return true;
+    if (std::filesystem::weakly_canonical(drive, ec) == std::filesystem::path("/"))
+        return Link::Inside;
+    return insideMachine(host, root) ? Link::Inside : Link::Outside;
 }
 
 } // namespace
+
+MachineBounds::MachineBounds(const MachineRoot& root)
+{
+    std::error_code ec;
+    const std::filesystem::path hostRoot("/");
+    auto add = [&](const std::filesystem::path& folder) {
+        std::filesystem::path canonical = std::filesystem::weakly_canonical(folder, ec);
+        if (!ec && canonical != hostRoot)
+            m_folders.push_back({ folder.lexically_normal(), std::move(canonical) });
+    };
+    add(root.folder());
+    for (const Drive& drive : drives(root))
+        add(drive.folder);
+}
+
+bool MachineBounds::contains(const std::filesystem::path& host) const
+{
+    // A path below one of the folders as they are spelt, through no link, lies in it: that is
+    // told from the path's own components, without resolving the folders' again.
+    const std::filesystem::path normal = host.lexically_normal();
+    for (const Folder& folder : m_folders) {
+        std::optional<std::vector<std::string>> below = componentsBelow(normal, folder.spelt);
+        if (!below)
+            continue;
+        std::filesystem::path at = folder.spelt;
+        bool linked = false;
+        for (const std::string& part : *below) {
+            at /= part;
+            struct stat info {};
+            if (::lstat(at.c_str(), &info) != 0)
+                break; // what is missing is no link
+            if ((linked = S_ISLNK(info.st_mode)))
+                break;
+        }
+        if (!linked)
+            return true;
+    }
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::weakly_canonical(host, ec);
+    if (ec)
+        return false;
+    for (const Folder& folder : m_folders)
+        if (isWithin(target, folder.canonical))
+            return true;
+    return false;
+}
+
+bool MachineBounds::contains(const ResolvedPath& resolved) const
+{
+    if (!resolved.throughLink) {
+        const std::filesystem::path normal = resolved.host.lexically_normal();
+        for (const Folder& folder : m_folders)
+            if (isWithin(normal, folder.spelt))
+                return true;
+    }
+    return contains(resolved.host);
+}
+
+bool insideMachine(const std::filesystem::path& host, const MachineRoot& root) { return MachineBounds(root).contains(host); }
 
 std::optional<std::string> absoluteWindowsPath(std::string_view path, const MachineRoot& root)
 {
@@ -258,7 +317,7 @@ std::string windowsNameToHost(std::string_view windowsName)
     return out;
 }
 
-ResolvedPath resolveWindowsPath(std::string_view path, const MachineRoot& root)
+ResolvedPath resolveWindowsPath(std::string_view path, const MachineRoot& root, Junctions junctions)
 {
     ResolvedPath result;
     if (path.size() >= MaxWindowsPath) {
@@ -299,13 +358,20 @@ ResolvedPath resolveWindowsPath(std::string_view path, const MachineRoot& root)
     std::filesystem::path host = *drive;
     bool found = isFolder(host);
     result.parentExists = found;
+    // The status of `host` as its own lookup found it, so that it is not asked for again; a link's
+    // says nothing of what it leads to.
+    std::optional<struct stat> entry;
+    auto isFolderNow = [&] { return entry && !S_ISLNK(entry->st_mode) ? S_ISDIR(entry->st_mode) : isFolder(host); };
     for (size_t i = 0; i < components.size(); ++i) {
         if (i + 1 == components.size())
             result.parentExists = found;
         std::optional<std::string> name;
-        if (found && (i == 0 || isFolder(host)))
-            name = findEntry(host, components[i]);
-        if (!name && found && result.createOnWrite.empty())
+        struct stat info {}; // st_mode 0 until a lookup fills it: no status has that mode
+        if (found && (i == 0 || isFolderNow()))
+            name = findEntry(host, components[i], &info);
+        const bool told = name && info.st_mode != 0;
+        entry.reset();
+        if (!name && found && result.createOnWrite.empty() && junctions == Junctions::Follow)
             if (std::optional<JunctionTarget> junction = junctionAt(host, std::span(components).subspan(i), root)) {
                 host = junction->folder;
                 i += junction->components - 1;
@@ -325,10 +391,14 @@ ResolvedPath resolveWindowsPath(std::string_view path, const MachineRoot& root)
             return result;
         }
         host /= *name;
+        if (told)
+            entry = info;
         // A folder link that leaves the machine is not followed, as if nothing were there: so
         // nothing is listed, written or removed through it. The last component may be such a link
         // itself: it can be removed, and is replaced rather than written through.
-        if (found && leavesMachine(host, *drive, root)) {
+        const Link link = found ? linkAt(host, *drive, root, entry ? &*entry : nullptr) : Link::None;
+        result.throughLink = result.throughLink || link != Link::None;
+        if (link == Link::Outside) {
             if (i + 1 < components.size())
                 found = false;
             else

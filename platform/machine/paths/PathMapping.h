@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace machine {
 
@@ -23,14 +24,38 @@ struct ResolvedPath {
     bool exists = false;        // the whole path names an existing entry
     bool parentExists = false;  // every component but the last exists and is a folder
     bool linkLeavesMachine = false; // the entry is a link to outside the machine: not to be written through
+    bool throughLink = false;       // an existing component, the last one included, is a link
     PathError error = PathError::None;
     // A junction's target folder that the path passes through and that does not exist yet: it
     // counts as there, and is made on the first write (createJunctionTarget).
     std::filesystem::path createOnWrite;
 };
 
+// Whether the path passes through the machine's compatibility junctions (see Junctions); they are
+// worked out from paths that do not.
+enum class Junctions { Follow, Ignore };
+
 // Maps an absolute Windows path ("C:\windows\startm~1\programs\startup\x.Lnk") to the host.
-ResolvedPath resolveWindowsPath(std::string_view windowsPath, const MachineRoot& root);
+ResolvedPath resolveWindowsPath(std::string_view windowsPath, const MachineRoot& root, Junctions junctions = Junctions::Follow);
+
+// Whether a host path, links followed, lies within the machine: in its root folder or on one of its
+// drives, the drive that is the host root itself (Z:) not counted.
+bool insideMachine(const std::filesystem::path& host, const MachineRoot& root);
+
+// The same for many paths, the machine's folders found once.
+class MachineBounds {
+public:
+    explicit MachineBounds(const MachineRoot& root);
+    bool contains(const std::filesystem::path& host) const;
+    // The same for a path as it was mapped, which says whether it passed a link.
+    bool contains(const ResolvedPath& resolved) const;
+
+private:
+    struct Folder {
+        std::filesystem::path spelt, canonical; // never the host root
+    };
+    std::vector<Folder> m_folders;
+};
 
 // A Windows path made absolute as the file functions take it: relative to the process's current
 // folder (shown as a Windows path), "\x" on that folder's drive, "C:x" from the root of C:.

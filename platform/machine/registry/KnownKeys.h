@@ -8,6 +8,10 @@
 
 namespace machine::known_keys {
 
+// The programs' keys, below the root of system.reg, user.reg and a profile's NTUSER.DAT (the
+// SOFTWARE hive's root is this key itself).
+inline constexpr std::u16string_view Software = u"Software";
+
 // Where 64-bit Windows keeps the keys of 32-bit programs, below Software of the machine's file.
 inline constexpr std::u16string_view Wow6432Node = u"Wow6432Node";
 
@@ -22,10 +26,14 @@ inline constexpr std::u16string_view PoliciesRun = u"Policies\\Explorer\\Run";
 // The classes of HKEY_CLASSES_ROOT, below the machine's root.
 inline constexpr std::u16string_view Classes = u"Software\\Classes";
 
+// The control set Wine's system.reg keeps, below its root.
+inline constexpr std::u16string_view CurrentControlSet = u"System\\CurrentControlSet";
 // The environment of every process, below a control set (CurrentControlSet in Wine's file,
 // ControlSet00N in a SYSTEM hive).
 inline constexpr std::u16string_view Environment = u"Control\\Session Manager\\Environment";
 
+// This program's own key, below Software.
+inline constexpr std::u16string_view Pellomarch = u"Pellomarch";
 // Where this program keeps what it disabled, below Software; a place's id follows.
 inline constexpr std::u16string_view PellomarchDisabled = u"Pellomarch\\Disabled";
 

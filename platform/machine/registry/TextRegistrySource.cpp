@@ -1,5 +1,6 @@
 #include "machine/registry/TextRegistrySource.h"
 
+#include "machine/registry/FewKeysReading.h"
 #include "machine/registry/RegistryFileKeys.h"
 #include "machine/registry/RegistryStore.h"
 #include "machine/registry/VolatileKeys.h"
@@ -26,8 +27,9 @@ RegistrySource::Outcome outcomeOf(RegistryStore::Status status, const RegistrySt
 
 } // namespace
 
-TextRegistrySource::TextRegistrySource(std::filesystem::path file)
+TextRegistrySource::TextRegistrySource(std::filesystem::path file, Reading reading)
     : m_file(std::move(file))
+    , m_reading(reading)
     , m_store(RegistryStore::forFile(m_file))
 {
 }
@@ -42,6 +44,8 @@ void TextRegistrySource::follow()
 
 std::shared_ptr<const RegistryKeys> TextRegistrySource::read(const std::vector<std::u16string>& keys, Outcome& outcome)
 {
+    if (m_reading == Reading::Once)
+        return readFewKeys(m_file, keys, outcome);
     RegistryStore& s = store();
     RegistryStore::Status status = RegistryStore::Status::Ok;
     std::shared_ptr<const RegistryFile> file = s.load(status);

@@ -12,7 +12,11 @@ class RegistryStore;
 
 class TextRegistrySource final : public RegistrySource {
 public:
-    explicit TextRegistrySource(std::filesystem::path file);
+    // How reads are made: from this process's kept parse (a program that reads again and again),
+    // or once for the keys asked (a command that ends soon; see FewKeysReading).
+    enum class Reading { Kept, Once };
+
+    explicit TextRegistrySource(std::filesystem::path file, Reading reading = Reading::Kept);
 
     const std::filesystem::path& file() const override { return m_file; }
     std::shared_ptr<const RegistryKeys> read(const std::vector<std::u16string>& keys, Outcome& outcome) override;
@@ -38,6 +42,7 @@ private:
     void follow();
 
     std::filesystem::path m_file;
+    Reading m_reading;
     RegistryStore& m_store;
     // The parse last seen, told apart by its address: whoever holds a file handed out at the
     // present count keeps it alive, so a later parse can take its address only once none does.

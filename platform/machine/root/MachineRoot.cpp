@@ -4,6 +4,7 @@
 #include "machine/registry/RegistryFile.h"
 #include "machine/registry/RegistryFormat.h"
 #include "machine/root/UserFolders.h"
+#include "machine/startup/Places.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -116,7 +117,8 @@ bool writeNewFile(const std::filesystem::path& file, const std::string& text)
 std::string newRegistryText()
 {
     auto file = RegistryFile::parse(registry_format::prologue(u"REGISTRY\\Machine", "win32"));
-    file->createKey(u"Software\\Microsoft\\Windows\\CurrentVersion\\Run", u"", RegistryTime::now());
+    const startup::Place& run = *startup::findPlace(startup::MachineKind::WinePrefix, "hklm-run");
+    file->createKey(startup::keyPath(run, false), u"", RegistryTime::now());
     return file->serialize();
 }
 

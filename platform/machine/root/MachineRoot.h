@@ -6,10 +6,13 @@
 #include "machine/root/WindowsInstallation.h"
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace machine {
+
+struct JunctionTable;
 
 class MachineRoot {
 public:
@@ -51,6 +54,10 @@ public:
     // Software\Wow6432Node: as its installation says (see WindowsInstallation), else where
     // system.reg says #arch=win64. The file is read at each call: ask only where the view matters.
     bool is64Bit() const;
+
+    // The machine's compatibility junctions (see Junctions): worked out when first asked for, and
+    // again once user.reg has changed, so that mapping a path never reads the registry.
+    std::shared_ptr<const JunctionTable> junctions() const;
 
 private:
     std::filesystem::path m_folder;

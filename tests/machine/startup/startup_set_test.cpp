@@ -1,0 +1,232 @@
+// The startup set of a Wine prefix made by the test, through the face every front end uses: a
+// change of several entries is one change for undo, a disable and an enable leave the prefix as it
+// was, every record is on disk before its change, and records keep what their change put there.
+
+#include "machine/files/ContentDigest.h"
+#include "machine/journal/ChangeRecords.h"
+#include "machine/journal/RemovalJournal.h"
+#include "machine/registry/RegistryFile.h"
+#include "machine/startup/StartupSet.h"
+#include "HiveFixture.h"
+#include "TestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace machine::startup;
+using testing_support::readFile;
+using testing_support::writeFile;
+
+const char* const StartUp = "drive_c/users/me/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/StartUp";
+
+class StartupSetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        writeFile(prefix() / "system.reg",
+                  "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n"
+                  "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run] 1700000000\n#time=1d9f0c3a0b0c0d0\n"
+                  "\"Agent\"=\"C:\\\\windows\\\\system32\\\\notepad.exe /a\"\n\n"
+                  "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\RunOnce] 1700000000\n#time=1d9f0c3a0b0c0d0\n"
+                  "\"Once\"=\"notepad.exe\"\n\n");
+        writeFile(prefix() / "user.reg",
+                  "WINE REGISTRY Version 2\n;; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n\n#arch=win64\n\n"
+                  "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\Shell Folders] 1700000000\n"
+                  "\"Startup\"=\"C:\\\\users\\\\me\\\\AppData\\\\Roaming\\\\Microsoft\\\\Windows\\\\Start Menu\\\\Programs\\\\StartUp\"\n\n"
+                  "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Policies\\\\Explorer\\\\Run] 1700000000\n"
+                  "\"Rule\"=\"notepad.exe\"\n\n");
+        writeFile(prefix() / "drive_c/windows/system32/notepad.exe", "MZ");
+        writeFile(prefix() / StartUp / "Tool.lnk", std::string("L\0\0\0 some link bytes", 21));
+        fs::create_directories(prefix() / "dosdevices");
+        fs::create_directory_symlink("../drive_c", prefix() / "dosdevices/c:");
+    }
+
+    fs::path prefix() const { return m_folder / "prefix"; }
+    EntryName name(const char* text) const { return *parseEntryName(MachineKind::WinePrefix, text); }
+    std::vector<machine::changes::Change> journalled() const
+    {
+        std::vector<machine::changes::Change> out;
+        for (const machine::JournalRecord& record : machine::RemovalJournal().records(prefix()))
+            if (auto change = machine::changes::decode(record).change)
+                out.push_back(*change);
+        return out;
+    }
+    template <typename Kind>
+    std::vector<Kind> journalledOf() const
+    {
+        std::vector<Kind> out;
+        for (const machine::changes::Change& change : journalled())
+            if (const Kind* kind = std::get_if<Kind>(&change))
+                out.push_back(*kind);
+        return out;
+    }
+
+    testing_support::TestFolder m_folder;
+    testing_support::ScopedEnv m_state { "XDG_STATE_HOME", (m_folder / "state").string() };
+};
+
+// A registry file's text without the time stamps a change of a key gives it.
+std::string withoutTimes(std::string text)
+{
+    text = std::regex_replace(text, std::regex("\\] [0-9]+\n"), "]\n");
+    return std::regex_replace(text, std::regex("#time=[0-9a-f]+\n"), "");
+}
+
+TEST_F(StartupSetTest, SeveralEntriesAreOneChangeThatUndoTakesBackWhole)
+{
+    const auto links = testing_support::folderContents(prefix() / StartUp);
+    StartupSet set(prefix());
+    auto done = set.setEnabled({ name("hklm-run/agent"), name("hklm-runonce/Once"), name("hkcu-policies-run/Rule"), name("user-startup/tool.lnk") },
+                               false);
+    ASSERT_TRUE(done) << done.error();
+    EXPECT_EQ(done->action, "disabled");
+    EXPECT_EQ(done->entries, (std::vector<std::string> { "hklm-run/agent", "hklm-runonce/Once", "hkcu-policies-run/Rule", "user-startup/tool.lnk" }));
+    auto listed = set.list();
+    ASSERT_TRUE(listed) << listed.error();
+    ASSERT_EQ(listed->entries.size(), 4u);
+    for (const Entry& entry : listed->entries) {
+        EXPECT_FALSE(entry.enabled) << entry.reference();
+        EXPECT_EQ(entry.runs, Runs::Never) << entry.reference();
+    }
+    const auto groups = journalledOf<machine::changes::ChangeGroup>();
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0].members.size(), 4u);
+    EXPECT_EQ(journalledOf<machine::changes::ValueMoved>().size(), 3u);
+
+    auto undone = set.undo();
+    ASSERT_TRUE(undone) << undone.error();
+    EXPECT_EQ(undone->size(), 4u) << "a line for each part";
+    EXPECT_EQ(testing_support::folderContents(prefix() / StartUp), links);
+    listed = set.list();
+    ASSERT_TRUE(listed);
+    for (const Entry& entry : listed->entries)
+        EXPECT_TRUE(entry.enabled) << entry.reference();
+    EXPECT_FALSE(fs::exists(prefix() / "pellomarch-disabled"));
+    auto again = set.undo();
+    ASSERT_FALSE(again);
+    EXPECT_NE(again.error().find("no change"), std::string::npos) << again.error();
+}
+
+// Our own keys and folders go once empty: the registry files are as they were but for the time
+// stamps of the keys changed, and the folders byte for byte.
+TEST_F(StartupSetTest, ADisableAndAnEnableLeaveThePrefixAsItWas)
+{
+    const std::string system = readFile(prefix() / "system.reg"), user = readFile(prefix() / "user.reg");
+    const auto folders = testing_support::folderContents(prefix() / "drive_c");
+    StartupSet set(prefix());
+    const std::vector<EntryName> entries { name("hklm-run/Agent"), name("hkcu-policies-run/Rule"), name("user-startup/Tool.lnk") };
+    ASSERT_TRUE(set.setEnabled(entries, false));
+    EXPECT_NE(readFile(prefix() / "system.reg").find("Pellomarch"), std::string::npos);
+    auto enabled = set.setEnabled(entries, true);
+    ASSERT_TRUE(enabled) << enabled.error();
+    EXPECT_EQ(enabled->action, "enabled");
+    EXPECT_EQ(withoutTimes(readFile(prefix() / "system.reg")), withoutTimes(system));
+    EXPECT_EQ(withoutTimes(readFile(prefix() / "user.reg")), withoutTimes(user));
+    EXPECT_EQ(testing_support::folderContents(prefix() / "drive_c"), folders);
+    EXPECT_FALSE(fs::exists(prefix() / "pellomarch-disabled"));
+}
+
+TEST_F(StartupSetTest, EveryEntryIsFoundBeforeAnythingChanges)
+{
+    const auto before = testing_support::folderContents(prefix());
+    StartupSet set(prefix());
+    for (const auto& entries : { std::vector { name("hklm-run/Agent"), name("hklm-run/Nothing") },
+                                 std::vector { name("user-startup/Tool.lnk"), name("hkcu-run/Nothing") } }) {
+        auto removed = set.remove(entries);
+        ASSERT_FALSE(removed);
+        EXPECT_NE(removed.error().find("no entry "), std::string::npos) << removed.error();
+        auto disabled = set.setEnabled(entries, false);
+        ASSERT_FALSE(disabled);
+    }
+    auto twice = set.setEnabled({ name("hklm-run/Agent") }, true);
+    ASSERT_FALSE(twice);
+    EXPECT_EQ(twice.error(), "hklm-run/Agent is enabled already");
+    auto taken = set.add(name("hklm-run/agent"), "notepad.exe");
+    ASSERT_FALSE(taken);
+    EXPECT_EQ(taken.error(), "hklm-run/agent exists already");
+    EXPECT_EQ(testing_support::folderContents(prefix()), before);
+}
+
+// A removal whose record cannot be kept for undo is not made, nor is any other change.
+TEST_F(StartupSetTest, AChangeWhoseRecordCannotBeWrittenIsNotMade)
+{
+    writeFile(m_folder / "state/pellomarch", "a file where the journal's folder would be");
+    const auto before = testing_support::folderContents(prefix());
+    StartupSet set(prefix());
+    auto removed = set.remove({ name("hklm-run/Agent"), name("user-startup/Tool.lnk") });
+    ASSERT_FALSE(removed);
+    EXPECT_NE(removed.error().find("the journal " + (m_folder / "state/pellomarch/journal").string() + " cannot be written"), std::string::npos)
+        << removed.error();
+    EXPECT_NE(removed.error().find("nothing was changed"), std::string::npos);
+    EXPECT_FALSE(set.remove({ name("user-startup/Tool.lnk") }));
+    EXPECT_FALSE(set.setEnabled({ name("hklm-runonce/Once") }, false));
+    EXPECT_FALSE(set.add(name("hkcu-run/New"), "notepad.exe"));
+    EXPECT_FALSE(set.add(name("user-startup/New"), "notepad.exe"));
+    // The lock beside a registry file is made by the first change tried, and stays.
+    auto now = testing_support::folderContents(prefix());
+    EXPECT_EQ(now.erase("system.reg.pellomarch-lock") + now.erase("user.reg.pellomarch-lock"), 2u);
+    EXPECT_EQ(now, before);
+}
+
+// What undo will need to see that an entry is still as the change left it.
+TEST_F(StartupSetTest, RecordsKeepWhatTheChangePutInPlace)
+{
+    StartupSet set(prefix());
+    ASSERT_TRUE(set.add(name("hkcu-run/New"), "notepad.exe /x"));
+    ASSERT_TRUE(set.add(name("user-startup/Notes"), "notepad.exe notes.txt"));
+    ASSERT_TRUE(set.setEnabled({ name("hklm-run/Agent"), name("user-startup/Notes.lnk") }, false));
+
+    auto added = journalledOf<machine::changes::ValueAdded>();
+    ASSERT_EQ(added.size(), 1u);
+    auto file = machine::RegistryFile::parse(readFile(prefix() / "user.reg"));
+    ASSERT_TRUE(file);
+    auto value = file->value(u"Software\\Microsoft\\Windows\\CurrentVersion\\Run", u"New");
+    ASSERT_TRUE(value);
+    EXPECT_EQ(added[0].registryFile, "user.reg");
+    EXPECT_EQ(added[0].createdKey, "Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+    EXPECT_EQ(added[0].type, value->type);
+    EXPECT_EQ(added[0].data, value->data);
+
+    auto links = journalledOf<machine::changes::FileAdded>();
+    ASSERT_EQ(links.size(), 1u);
+    auto moved = journalledOf<machine::changes::FileMoved>();
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(moved[0].from, links[0].file);
+    EXPECT_EQ(moved[0].digest, machine::contentDigest(readFile(moved[0].to)));
+    EXPECT_EQ(links[0].digest, moved[0].digest);
+
+    auto values = journalledOf<machine::changes::ValueMoved>();
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(values[0].type, 1u);
+    EXPECT_EQ(values[0].to, "Software\\Pellomarch\\Disabled\\hklm-run");
+    EXPECT_FALSE(values[0].data.empty());
+}
+
+// A hive found damaged under the change's lock refuses it after its record was kept: the record is
+// marked taken back, so that undo does not take back a change that was never made.
+TEST(StartupSetOffline, AChangeRefusedAfterItsRecordLeavesNothingForUndo)
+{
+    testing_support::TestFolder folder;
+    testing_support::ScopedEnv state("XDG_STATE_HOME", (folder / "state").string());
+    const fs::path root = folder / "windows";
+    testing_support::makeWindowsInstallation(root, { testing_support::textEntry(testing_support::RunKey, "Agent", "agent.exe") });
+    const fs::path software = root / "Windows/System32/config/SOFTWARE";
+    testing_support::pointSubkeyAt(software, "Microsoft\\Windows\\CurrentVersion", "Run", "Microsoft\\Windows");
+    const std::string damaged = readFile(software);
+
+    StartupSet set(root);
+    ASSERT_EQ(set.kind(), MachineKind::WindowsInstallation);
+    auto added = set.add(*parseEntryName(MachineKind::WindowsInstallation, "hklm-run/New"), "new.exe");
+    ASSERT_FALSE(added);
+    EXPECT_NE(added.error().find("damaged"), std::string::npos) << added.error();
+    EXPECT_EQ(readFile(software), damaged);
+    auto undone = set.undo();
+    ASSERT_FALSE(undone);
+    EXPECT_NE(undone.error().find("no change"), std::string::npos) << undone.error();
+}
+
+} // namespace
