@@ -6,7 +6,7 @@ pellomarch_add_test(app_frame_test
 target_link_libraries(app_frame_test PRIVATE pellomarch_core pellomarch_res pellomarch_afx_internals pellomarch_test_widgets
                       Qt6::Widgets Qt6::Test)
 target_compile_definitions(app_frame_test PRIVATE
-  PELLOMARCH_MANUAL="$<TARGET_FILE_DIR:pellomarch>/pellomarch.HLP")
+  PELLOMARCH_MANUAL="${CMAKE_SOURCE_DIR}/app/help/pellomarch-help.html")
 
 # Start-up where OLE cannot be initialised: a process of its own, as the failure ends the start.
 pellomarch_add_test(app_olefail_test

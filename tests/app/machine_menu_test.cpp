@@ -355,12 +355,19 @@ TEST_F(MachineMenu, HelpModeOnAMachineShowsTheMachineTopic)
         EXPECT_TRUE(context == 0x10000u + ID_MACHINE_OPEN || (context >= 0x10000u + ID_MACHINE_FIRST && context <= 0x10000u + ID_MACHINE_LAST)) << std::hex << context;
         QWidget* help = afx::detail::CurrentHelpWindow();
         ASSERT_NE(help, nullptr);
-        QFile manual(PELLOMARCH_MANUAL);
-        ASSERT_TRUE(manual.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(QString::fromUtf8(manual.readAll()).contains(QStringLiteral("name=\"0x%1\"").arg(context, 0, 16)));
         help->close();
     }
     AfxGetApp()->m_pszHelpFilePath = before;
+    // Every command of the menu has the topic, whichever machine it lists.
+    QFile manual(PELLOMARCH_MANUAL);
+    ASSERT_TRUE(manual.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(manual.readAll());
+    const int topic = text.indexOf("<h2>Choosing the machine</h2>");
+    ASSERT_GE(topic, 0);
+    for (UINT id = ID_MACHINE_OPEN, last = ID_MACHINE_LAST; id <= last; id = id == ID_MACHINE_OPEN ? ID_MACHINE_FIRST : id + 1) {
+        const int anchor = text.indexOf(QStringLiteral("name=\"0x%1\"").arg(0x10000 + id, 0, 16));
+        EXPECT_TRUE(anchor >= 0 && anchor < topic && text.indexOf("<h2>", anchor) == topic) << id;
+    }
 }
 
 // From the keyboard: Alt+M opens the menu, the arrows and Return choose.
