@@ -27,7 +27,7 @@ start() {
   pids+=("$pid")
 }
 # The main window, whose caption names the machine shown: $1 is that caption.
-main_window() { wid=$(await_window "^$1\$") || fail "no window captioned '$1'"; }
+await_caption() { wid=$(await_window "^$1\$") || fail "no window captioned '$1'"; }
 # Opens the Machine menu from the keyboard, goes $1 items down from its first and presses Return.
 machine_item() {
   xdotool windowfocus --sync "$wid" key alt+m
@@ -57,14 +57,14 @@ WINEPREFIX="$bottle" wineserver -w
 inventory "$bottle" >"$tmp/bottle-before"
 
 start
-main_window 'Pellomarch'
+await_caption 'Pellomarch'
 sleep 0.7
 xdotool windowfocus --sync "$wid" key alt+m
 sleep 0.7
 import -window root "$shots-menu.png"
 xdotool key Escape Escape
 machine_item 0 # "Games Bottle (Bottles)", the first machine found
-main_window 'Pellomarch - Games Bottle'
+await_caption 'Pellomarch - Games Bottle'
 [ "$(cat "$XDG_CONFIG_HOME/pellomarch/machine")" = "$bottle" ] || fail "the choice was not kept"
 look_around
 import -window root "$shots-bottle.png"
@@ -76,9 +76,7 @@ sleep 0.5
 xdotool mousemove --window "$wid" 250 75 click 1
 sleep 0.5
 xdotool key ctrl+r
-box=$(await_window '^Pellomarch$') || fail "no question before Remove"
-xdotool windowfocus --sync "$box" key Return
-await_count '^Pellomarch$' 0
+answer_box
 still_there() { "$cli" list --csv --prefix "$bottle" | grep -q ',hklm-run,GameLauncher,'; }
 eventually eval '! still_there' || fail "the Run value is still in the bottle"
 quit
@@ -86,7 +84,7 @@ echo "ok $case"
 
 case=next-start-takes-the-machine-chosen-last
 start
-main_window 'Pellomarch - Games Bottle'
+await_caption 'Pellomarch - Games Bottle'
 "$cli" add hklm-run Chosen 'C:\windows\notepad.exe' >/dev/null 2>"$tmp/cli-stderr" || fail "pellomarch-cli add failed"
 grep -q 'Chosen' "$bottle/system.reg" || fail "pellomarch-cli without --prefix did not work on the bottle"
 [ ! -s "$tmp/cli-stderr" ] || fail "pellomarch-cli said: $(cat "$tmp/cli-stderr")"
@@ -112,15 +110,12 @@ open_folder() {
   xdotool key Return
 }
 open_folder "$plain"
-box=$(await_window '^Pellomarch$') || fail "no box for a folder without a machine"
-import -window root "$shots-no-machine.png"
-xdotool windowfocus --sync "$box" key Return
-await_count '^Pellomarch$' 0
-main_window 'Pellomarch - Games Bottle'
+answer_box "$shots-no-machine.png"
+await_caption 'Pellomarch - Games Bottle'
 inventory "$plain" | diff "$tmp/plain-before" - >&2 || fail "something was made in the folder without a machine"
 
 open_folder "$windows"
-main_window 'Pellomarch - ~/windows'
+await_caption 'Pellomarch - ~/windows'
 look_around
 import -window root "$shots-windows.png"
 inventory "$windows" | diff "$tmp/windows-before" - >&2 || fail "showing the offline Windows changed it"
@@ -134,11 +129,11 @@ box=$(await_window '^Pellomarch$') || fail "no box about the machine chosen last
 [ "$(visible '^Pellomarch')" = "$box" ] || fail "the window came before the box"
 import -window root "$shots-gone.png"
 xdotool windowfocus --sync "$box" key Return
-main_window 'Pellomarch'
+await_caption 'Pellomarch'
 [ ! -e "$XDG_CONFIG_HOME/pellomarch/machine" ] || fail "the machine that is gone is still the choice"
 quit
 start
-main_window 'Pellomarch'
+await_caption 'Pellomarch'
 sleep 1
 [ "$(visible '^Pellomarch')" = "$wid" ] || fail "a box at the second start"
 quit
