@@ -63,6 +63,9 @@ CMachineEntry entryOf(const machine::discovery::FoundPrefix& found)
             return {CString(found.folder.string()),
                     launcher.namesItsMachines ? CString(found.name) : shownFolder(found.folder), launcher.title};
     }
+    // A launcher this list does not know yet still names its machines.
+    if (!found.launcher.empty())
+        return {CString(found.folder.string()), CString(found.name), CString(found.launcher)};
     return {CString(found.folder.string()), shownFolder(found.folder), CString()};
 }
 
