@@ -17,7 +17,8 @@ std::string OwnMachineFolder();
 
 // Makes the machine in `folder` (a Wine prefix, an offline Windows installation or the program's
 // own) the one this process works on from now on. Every registry key still open is closed first,
-// writing what it deferred, so that no handle outlives its machine. False, with the reason naming
+// writing what it deferred, so that no handle outlives its machine, and the hives of the machine
+// left are let go, so that its drive can be unmounted. False, with the reason naming
 // the folder in *reason, where the folder holds no machine: nothing is made there, and the machine
 // stays the one it was.
 bool SwitchMachineRoot(const std::string& folder, std::string* reason = nullptr);

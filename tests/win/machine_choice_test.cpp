@@ -4,6 +4,7 @@
 #include "win/MachineChoice.h"
 
 #include "machine/root/MachineRoot.h"
+#include "HiveFixture.h"
 #include "TestFolder.h"
 #include "win/FileApi.h"
 #include "win/Registry.h"
@@ -118,6 +119,30 @@ TEST_F(MachineChoice, KeysOpenBeforeAreClosed)
               ERROR_INVALID_HANDLE);
     EXPECT_EQ(RegCloseKey(key), ERROR_INVALID_HANDLE);
     EXPECT_EQ(readFile(m_folder / "second/system.reg"), registryWith("second"));
+}
+
+// Nothing of a Windows installation left behind stays open, so that its drive can be unmounted.
+TEST_F(MachineChoice, TheHivesOfTheMachineLeftAreLetGo)
+{
+    const std::filesystem::path windows = m_folder / "windows";
+    testing_support::makeWindowsInstallation(windows, {testing_support::textEntry(testing_support::RunKey, "Agent", "C:\\agent.exe")});
+    auto openBelow = [&] {
+        int count = 0;
+        for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code ec;
+            const std::filesystem::path target = std::filesystem::read_symlink(fd.path(), ec);
+            count += !ec && target.string().rfind(windows.string() + "/", 0) == 0;
+        }
+        return count;
+    };
+    std::string reason;
+    ASSERT_TRUE(win::SwitchMachineRoot(windows.string(), &reason)) << reason;
+    EXPECT_EQ(runValues(), std::vector<std::string>{"Agent"});
+    EXPECT_GT(openBelow(), 0) << "the hive is read through a file it keeps open";
+    ASSERT_TRUE(win::SwitchMachineRoot((m_folder / "second").string(), &reason)) << reason;
+    EXPECT_EQ(openBelow(), 0);
+    ASSERT_TRUE(win::SwitchMachineRoot(windows.string(), &reason)) << reason;
+    EXPECT_EQ(runValues(), std::vector<std::string>{"Agent"});
 }
 
 // A folder that holds no machine is refused with a reason naming it; the machine stays.
