@@ -17,11 +17,12 @@ public:
     void Dump(CDumpContext& dc) const override;
 #endif
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
-
-    // The Machine menu (MainFrmMachine.cpp): added after View once the frame is loaded; the
-    // machine shown is checked there and named in the caption.
+    // The resource's menu and keys, then the menus the program adds while it runs.
     BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
                    CWnd* pParentWnd = nullptr, CCreateContext* pContext = nullptr) override;
+
+    // The Machine menu (MainFrmMachine.cpp), after View: the machine shown is checked there and
+    // named in the caption.
     void OnUpdateFrameTitle(BOOL bAddToTitle) override;
     void GetMessageString(UINT nID, CString& rMessage) const override;
 

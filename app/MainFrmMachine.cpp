@@ -43,22 +43,14 @@ int viewMenuPosition(CMenu* pBar)
 
 } // namespace
 
-BOOL CMainFrame::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext)
-{
-    if (!CFrameWnd::LoadFrame(nIDResource, dwDefaultStyle, pParentWnd, pContext))
-        return FALSE;
-    // A frame that automation clients drive is never shown: no menu, nothing to tell.
-    if (!AfxOleGetUserCtrl())
-        return TRUE;
-    AddMachineMenu();
-    // What the start found of the machine chosen last is said once, before the window shows.
-    if (CString notice = win::TakeMachineRootNotice().c_str(); !notice.IsEmpty())
-        MessageBox(notice);
-    return TRUE;
-}
-
+// Also says, once and before the window shows, what the start found of the machine chosen last.
+// A frame that automation clients drive is never shown: it gets no menu and has nothing to tell.
 void CMainFrame::AddMachineMenu()
 {
+    if (!AfxOleGetUserCtrl())
+        return;
+    if (CString notice = win::TakeMachineRootNotice().c_str(); !notice.IsEmpty())
+        MessageBox(notice);
     CMenu* pBar = GetMenu();
     const int view = pBar ? viewMenuPosition(pBar) : -1;
     if (view < 0)
