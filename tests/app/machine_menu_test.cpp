@@ -28,6 +28,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -41,7 +42,7 @@ using testing_support::readFile;
 using testing_support::writeFile;
 
 fs::path testDir() { return g_testDir->path().toStdString(); }
-fs::path home() { return testDir() / "home"; }
+fs::path home() { return testDir(); }
 fs::path bottle() { return home() / ".local/share/bottles/bottles/Games"; }
 fs::path wine() { return home() / ".wine"; }
 
@@ -78,7 +79,11 @@ protected:
         makePrefix(bottle(), "GameLauncher", "Chat.lnk");
         writeFile(bottle() / "bottle.yml", "Name: Games Bottle\nArch: win32\n");
         writeFile(home() / ".config/pellomarch/machine", (testDir() / "gone").string() + "\n");
-        // The start looks for its machine anew, now that the user's folders are there.
+        // A start from the desktop, neither variable set, looks for its machine anew now that the
+        // user's folders are there.
+        unsetenv("PELLOMARCH_ROOT");
+        unsetenv("WINEPREFIX");
+        setenv("XDG_CONFIG_HOME", (home() / ".config").c_str(), 1);
         machine::MachineRoot::reset();
         testing_support::ModalHand hand({testing_support::Press(QMessageBox::Ok)});
         ASSERT_TRUE(AfxGetApp()->InitInstance());
@@ -294,7 +299,7 @@ TEST_F(MachineMenu, TheProgramsOwnMachine)
     choose("Own Machine (Pellomarch)");
     EXPECT_EQ(caption(), "Pellomarch");
     EXPECT_EQ(checkedMachine(), "Own Machine (Pellomarch)");
-    EXPECT_TRUE(fs::is_regular_file(home() / ".local/share/pellomarch/system.reg"));
+    EXPECT_TRUE(fs::is_regular_file(testDir() / "data/pellomarch/system.reg"));
     EXPECT_EQ(rows(), std::vector<std::string>{});
 }
 
