@@ -7,6 +7,26 @@
 
 using namespace machine::startup;
 
+namespace {
+
+// The rows of the entries changed, where the category still shows them (marked), selected again,
+// so that the other command takes the change back at once.
+void SelectAgain(CPList& view, const std::vector<EntryName>& entries)
+{
+    CListCtrl& list = view.GetListCtrl();
+    bool focused = false;
+    for (int row = 0; row < list.GetItemCount(); ++row) {
+        const Entry* entry = view.RowEntry(row);
+        for (const EntryName& changed : entries)
+            if (entry && entry->place == changed.place && entry->profile == changed.profile && entry->name == changed.name) {
+                list.SetItemState(row, LVIS_SELECTED | (focused ? 0 : LVIS_FOCUSED), LVIS_SELECTED | LVIS_FOCUSED);
+                focused = true;
+            }
+    }
+}
+
+} // namespace
+
 void CPList::OnDisable()
 {
     SetSelectedEnabled(false);
@@ -54,4 +74,5 @@ void CPList::SetSelectedEnabled(bool enabled)
     if (Result<StartupSet::Done> done = set->setEnabled(entries, enabled); !done)
         MessageBox(WithReason(enabled ? "Error enabling the programs" : "Error disabling the programs", done.error()), NULL, MB_OK);
     ShowAgain();
+    SelectAgain(*this, entries);
 }

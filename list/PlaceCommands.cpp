@@ -70,6 +70,14 @@ void AddPlaceCommands(CFrameWnd* pFrame)
         CopyItems(*places.GetSubMenu(ViewItems), *view, -1);
     pFrame->DrawMenuBar();
     AddKeys(pFrame);
+    // The selected row's status may be longer than the window is wide: the message area then
+    // shows what fits, rather than widening the window.
+    if (CStatusBar* pBar = DYNAMIC_DOWNCAST(CStatusBar, pFrame->GetMessageBar())) {
+        UINT nID = 0, nStyle = 0;
+        int cxWidth = 0;
+        pBar->GetPaneInfo(0, nID, nStyle, cxWidth);
+        pBar->SetPaneInfo(0, nID, nStyle, 0);
+    }
 }
 
 CMenu* LoadListContextMenu(CMenu& menu)
