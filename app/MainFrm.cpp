@@ -4,6 +4,7 @@
 
 #include "app/PellomarchDoc.h"
 #include "list/PList.h"
+#include "list/PlaceCommands.h"
 #include "resource.h"
 #include "tree/PTree.h"
 
@@ -65,6 +66,7 @@ BOOL CMainFrame::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParent
 {
     if (!CFrameWnd::LoadFrame(nIDResource, dwDefaultStyle, pParentWnd, pContext))
         return FALSE;
+    AddPlaceCommands(this);
     AddMachineMenu();
     return TRUE;
 }

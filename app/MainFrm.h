@@ -17,7 +17,8 @@ public:
     void Dump(CDumpContext& dc) const override;
 #endif
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
-    // The resource's menu and keys, then the menus the program adds while it runs.
+    // The resource's menu and keys, then the menus the program adds while it runs: the list's
+    // commands beyond Add and Remove, and the Machine menu.
     BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
                    CWnd* pParentWnd = nullptr, CCreateContext* pContext = nullptr) override;
 
