@@ -9,6 +9,7 @@
 #include "app/Pellomarch.h"
 #include "list/PList.h"
 #include "machine/root/MachineRoot.h"
+#include "machine/startup/StartupSet.h"
 #include "resource.h"
 #include "tree/PTree.h"
 
@@ -28,8 +29,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,9 +49,11 @@ fs::path home() { return testDir(); }
 fs::path bottle() { return home() / ".local/share/bottles/bottles/Games"; }
 fs::path wine() { return home() / ".wine"; }
 
-// A prefix as small as the window needs: one Run value, the user's StartUp folder as user.reg
-// names it with one file in it, drive C with the Windows folder, and the host as Z:.
-void makePrefix(const fs::path& folder, const std::string& runValue, const std::string& startupFile)
+// A prefix as small as the window needs: one Run value, one value in the user's own Run key, the
+// user's StartUp folder as user.reg names it with one file in it, drive C with the Windows folder,
+// and the host as Z:.
+void makePrefix(const fs::path& folder, const std::string& runValue, const std::string& userRunValue,
+                const std::string& startupFile)
 {
     writeFile(folder / "system.reg",
               "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win32\n\n"
@@ -58,12 +63,27 @@ void makePrefix(const fs::path& folder, const std::string& runValue, const std::
     writeFile(folder / "user.reg",
               "WINE REGISTRY Version 2\n;; All keys relative to \\\\User\\\\S-1-5-21-0-0-0-1000\n\n#arch=win32\n\n"
               "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\Shell Folders] 1700000000\n"
-              "\"Start Menu\"=\"" + menu + "\"\n\"Startup\"=\"" + menu + "\\\\Programs\\\\StartUp\"\n");
+              "\"Start Menu\"=\"" + menu + "\"\n\"Startup\"=\"" + menu + "\\\\Programs\\\\StartUp\"\n\n"
+              "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run] 1700000000\n\""
+                  + userRunValue + "\"=\"C:\\\\" + userRunValue + ".exe\"\n");
     writeFile(folder / "drive_c/users/me/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/StartUp" / startupFile, "x");
     fs::create_directories(folder / "drive_c/windows");
     fs::create_directories(folder / "dosdevices");
     fs::create_directory_symlink("../drive_c", folder / "dosdevices/c:");
     fs::create_directory_symlink("/", folder / "dosdevices/z:");
+}
+
+// Whether the entry NAME of the user's Run key of the machine in `folder` is enabled, as another
+// process sees it; nullopt where it has none.
+std::optional<bool> userRunEntry(const fs::path& folder, const std::string& name)
+{
+    machine::startup::StartupSet set(folder, machine::startup::StartupSet::Reading::Once);
+    auto listing = set.list();
+    if (listing)
+        for (const machine::startup::Entry& entry : listing->entries)
+            if (entry.place->id == "hkcu-run" && entry.name == name)
+                return entry.enabled;
+    return std::nullopt;
 }
 
 // The boxes the start showed, answered by the suite's set-up.
@@ -75,8 +95,8 @@ protected:
     {
         if (AfxGetMainWnd())
             return;
-        makePrefix(wine(), "Updater", "Notes.lnk");
-        makePrefix(bottle(), "GameLauncher", "Chat.lnk");
+        makePrefix(wine(), "Updater", "Mail", "Notes.lnk");
+        makePrefix(bottle(), "GameLauncher", "Voice", "Chat.lnk");
         writeFile(bottle() / "bottle.yml", "Name: Games Bottle\nArch: win32\n");
         writeFile(home() / ".config/pellomarch/machine", (testDir() / "gone").string() + "\n");
         // A start from the desktop, neither variable set, looks for its machine anew now that the
@@ -179,6 +199,15 @@ protected:
         return names;
     }
 
+    static std::vector<std::string> rootTexts()
+    {
+        std::vector<std::string> texts;
+        CTreeCtrl& control = tree()->GetTreeCtrl();
+        for (HTREEITEM item = control.GetRootItem(); item; item = control.GetNextSiblingItem(item))
+            texts.push_back(control.GetItemText(item).str());
+        return texts;
+    }
+
     static void showCategory(const char* name)
     {
         CTreeCtrl& control = tree()->GetTreeCtrl();
@@ -279,6 +308,36 @@ TEST_F(MachineMenu, ChoosingAMachineShowsItAsAStartWould)
     EXPECT_EQ(readFile(wine() / "system.reg"), wineRegistry);
 }
 
+// The categories after the first three are the machine's too: each shows the entries of the
+// machine chosen, and a Disable there lands in that machine alone.
+TEST_F(MachineMenu, ThePlaceCategoriesFollowTheMachineChosen)
+{
+    choose("~/.wine (Wine)");
+    showCategory("Run (this user)");
+    EXPECT_EQ(rows(), std::vector<std::string>{"Mail"});
+    const std::string wineUser = readFile(wine() / "user.reg");
+
+    choose("Games Bottle (Bottles)");
+    showCategory("Run (this user)");
+    EXPECT_STREQ(list()->m_category, "Run (this user)");
+    ASSERT_EQ(rows(), std::vector<std::string>{"Voice"});
+    const std::string bottleUser = readFile(bottle() / "user.reg");
+    list()->GetListCtrl().SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    testing_support::ModalHand hand(std::vector<testing_support::Step>{});
+    frame()->SendMessage(WM_COMMAND, ID_PROGRAM_DISABLE, 0);
+    UpdatePass();
+    EXPECT_TRUE(hand.seen().empty()) << "a box came";
+    EXPECT_EQ(rows(), std::vector<std::string>{"Voice (disabled)"});
+    EXPECT_NE(readFile(bottle() / "user.reg"), bottleUser);
+    EXPECT_FALSE(userRunEntry(bottle(), "Voice").value_or(true));
+
+    choose("~/.wine (Wine)");
+    showCategory("Run (this user)");
+    EXPECT_EQ(rows(), std::vector<std::string>{"Mail"});
+    EXPECT_EQ(readFile(wine() / "user.reg"), wineUser);
+    EXPECT_TRUE(userRunEntry(wine(), "Mail").value_or(false));
+}
+
 // The recent-file list is the machine's: kept with the one left, read for the one shown.
 TEST_F(MachineMenu, RecentFilesAreThoseOfTheMachineShown)
 {
@@ -328,12 +387,21 @@ TEST_F(MachineMenu, OpenMachineFolderShowsAnOfflineWindows)
 {
     const fs::path windows = home() / "windows";
     testing_support::makeWindowsInstallation(windows, {testing_support::textEntry(testing_support::RunKey, "Agent", "C:\\Tools\\agent.exe")});
+    const fs::path alice = windows / "Users/alice/NTUSER.DAT";
+    fs::create_directories(alice.parent_path());
+    testing_support::writeEmptyHive(alice);
+    ASSERT_TRUE(testing_support::fillHive(alice, {testing_support::textEntry("Software\\" + testing_support::RunKey, "Chat", "chat.exe")}));
     const auto before = testing_support::folderContents(windows);
     EXPECT_EQ(openFolder(windows).size(), 1u);
     EXPECT_EQ(caption(), "Pellomarch - ~/windows");
     EXPECT_EQ(checkedMachine(), "~/windows");
     EXPECT_EQ(selectedCategory(), "Registry");
     EXPECT_EQ(rows(), std::vector<std::string>{"Agent"});
+    // The profiles' places come with it, and the prefix's own user has none there.
+    const std::vector<std::string> roots = rootTexts();
+    EXPECT_EQ(std::count(roots.begin(), roots.end(), "Run (this user)"), 0);
+    showCategory("Run (alice)");
+    EXPECT_EQ(rows(), std::vector<std::string>{"Chat"});
     choose("~/.wine (Wine)");
     EXPECT_NE(machineItem("~/windows"), nullptr);
     EXPECT_EQ(testing_support::folderContents(windows), before);
