@@ -86,6 +86,21 @@ std::optional<bool> userRunEntry(const fs::path& folder, const std::string& name
     return std::nullopt;
 }
 
+// The files below `folder` this process holds open or mapped.
+int filesOpenBelow(const fs::path& folder)
+{
+    const std::string below = folder.string() + "/";
+    int count = 0;
+    for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        count += fs::read_symlink(fd.path(), ec).string().rfind(below, 0) == 0 && !ec;
+    }
+    const std::string maps = readFile("/proc/self/maps");
+    for (std::size_t at = maps.find(below); at != std::string::npos; at = maps.find(below, at + 1))
+        ++count;
+    return count;
+}
+
 // The boxes the start showed, answered by the suite's set-up.
 std::vector<testing_support::Seen> g_startBoxes;
 
@@ -402,8 +417,11 @@ TEST_F(MachineMenu, OpenMachineFolderShowsAnOfflineWindows)
     EXPECT_EQ(std::count(roots.begin(), roots.end(), "Run (this user)"), 0);
     showCategory("Run (alice)");
     EXPECT_EQ(rows(), std::vector<std::string>{"Chat"});
+    EXPECT_GT(filesOpenBelow(windows), 0) << "the hives are read through files kept open";
     choose("~/.wine (Wine)");
     EXPECT_NE(machineItem("~/windows"), nullptr);
+    // Nothing of the installation left stays open or mapped, so that its drive can be unmounted.
+    EXPECT_EQ(filesOpenBelow(windows), 0);
     EXPECT_EQ(testing_support::folderContents(windows), before);
 }
 
