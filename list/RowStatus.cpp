@@ -30,9 +30,13 @@ CString WhenItRuns(const Entry& entry, MachineKind kind)
 
 CString WhetherItIsThere(const Entry& entry)
 {
+    // The Path column shows the command already; only a missing program is named, after the word
+    // that matters, so that a narrow message area still shows it.
     if (entry.target.empty())
         return "it names no program";
-    return CString(entry.target) + (entry.targetExists ? " is there" : " is missing");
+    if (entry.targetExists)
+        return "its program is there";
+    return "its program is missing: " + CString(entry.target);
 }
 
 } // namespace
