@@ -13,6 +13,11 @@ namespace {
 
 CString WhenItRuns(const Entry& entry, MachineKind kind)
 {
+    // "Disabled" holds the entries of two categories: the row says which one Enable returns it to.
+    if (!entry.enabled && entry.place == &RegistryPlace(kind))
+        return "disabled from Registry, so it does not start";
+    if (!entry.enabled && entry.place == &StartupPlace(kind))
+        return "disabled from Startup, so it does not start";
     if (!entry.enabled)
         return "disabled, so it does not start";
     switch (entry.runs) {

@@ -37,6 +37,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 extern QTemporaryDir* g_testDir;
@@ -492,6 +493,16 @@ TEST_F(Places, TheStatusBarSaysWhenTheSelectedRowRunsAndWhetherItsProgramIsThere
     Select({"Chat"});
     Command(ID_PROGRAM_DISABLE);
     EXPECT_EQ(status(), "Chat: disabled, so it does not start; its program is there");
+    // In "Disabled", where Enable puts it back.
+    for (auto [category, name, from] : {std::tuple{"Registry", "Agent", "Registry"}, std::tuple{"Startup", "tool.bat", "Startup"}}) {
+        Show(category);
+        Select({name});
+        Command(ID_PROGRAM_DISABLE);
+        Show("Disabled");
+        Select({name});
+        EXPECT_EQ(status(), std::string(name) + ": disabled from " + from + ", so it does not start; its program is there");
+    }
+    Show("Run (this user)");
     Command(ID_PROGRAM_ADD, {Type("C:\\Tools\\Backup.Agent.exe"), Press(QMessageBox::Ok)});
     Select({"Chat (disabled)", "Backup.Agent"});
     EXPECT_EQ(status(), "2 programs selected");
