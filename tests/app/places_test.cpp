@@ -6,6 +6,7 @@
 
 #include "EventPump.h"
 #include "ModalHand.h"
+#include "PopupHand.h"
 
 #include "afx/help/HelpWindow.h"
 #include "list/PList.h"
@@ -513,37 +514,6 @@ TEST_F(Places, TheStatusBarSaysWhenTheSelectedRowRunsAndWhetherItsProgramIsThere
     Frame()->SetMessageText(AFX_IDS_IDLEMESSAGE);
     EXPECT_EQ(status(), "2 programs selected");
 }
-
-// Acts on the popup that is up, from inside the loop that shows it; a popup it leaves open is closed.
-class PopupHand {
-public:
-    explicit PopupHand(std::function<void(QMenu*)> act)
-        : m_act(std::move(act))
-    {
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu || !menu->isVisible()) {
-                if (++m_waits > 300)
-                    m_timer.stop();
-                return;
-            }
-            m_timer.stop();
-            m_acted = true;
-            m_act(menu);
-            if (QWidget* still = QApplication::activePopupWidget())
-                still->close();
-        });
-        m_timer.start();
-    }
-    bool acted() const { return m_acted; }
-
-private:
-    std::function<void(QMenu*)> m_act;
-    QTimer m_timer;
-    int m_waits = 0;
-    bool m_acted = false;
-};
 
 TEST_F(Places, TheContextMenuComesByMouseAndKeysAndItsItemsActOnTheSelectedRows)
 {
