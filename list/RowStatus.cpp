@@ -13,6 +13,11 @@ namespace {
 
 CString WhenItRuns(const Entry& entry, MachineKind kind)
 {
+    // "Disabled" holds the entries of two categories: the row says which one Enable returns it to.
+    if (!entry.enabled && entry.place == &RegistryPlace(kind))
+        return "disabled from Registry, so it does not start";
+    if (!entry.enabled && entry.place == &StartupPlace(kind))
+        return "disabled from Startup, so it does not start";
     if (!entry.enabled)
         return "disabled, so it does not start";
     switch (entry.runs) {
@@ -30,9 +35,13 @@ CString WhenItRuns(const Entry& entry, MachineKind kind)
 
 CString WhetherItIsThere(const Entry& entry)
 {
+    // The Path column shows the command already; only a missing program is named, after the word
+    // that matters, so that a narrow message area still shows it.
     if (entry.target.empty())
         return "it names no program";
-    return CString(entry.target) + (entry.targetExists ? " is there" : " is missing");
+    if (entry.targetExists)
+        return "its program is there";
+    return "its program is missing: " + CString(entry.target);
 }
 
 } // namespace

@@ -6,19 +6,23 @@
 
 #include "EventPump.h"
 #include "ModalHand.h"
+#include "PopupHand.h"
 
+#include "afx/help/HelpWindow.h"
 #include "list/PList.h"
 #include "tree/PTree.h"
 
 #include "machine/root/MachineRoot.h"
 #include "machine/startup/StartupSet.h"
 #include "resource.h"
+#include "win/FileApi.h"
 #include "win/Registry.h"
 
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -34,6 +38,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 extern QTemporaryDir* g_testDir;
@@ -469,12 +474,12 @@ TEST_F(Places, TheStatusBarSaysWhenTheSelectedRowRunsAndWhetherItsProgramIsThere
         std::vector<std::string> rows;
         std::string text;
     } cases[] = {
-        {"Registry", {"Agent"}, "Agent: runs at a plain wineboot; C:\\windows\\system32\\agent.exe is there"},
-        {"Startup", {"tool.bat"}, std::string("tool.bat: runs at a plain wineboot; ") + kPlaces[1].command + " is there"},
-        {"RunServices", {"Service"}, "Service: runs at each start of the prefix's Wine session; C:\\windows\\system32\\service.exe is there"},
+        {"Registry", {"Agent"}, "Agent: runs at a plain wineboot; its program is there"},
+        {"Startup", {"tool.bat"}, "tool.bat: runs at a plain wineboot; its program is there"},
+        {"RunServices", {"Service"}, "Service: runs at each start of the prefix's Wine session; its program is there"},
         {"RunServicesOnce", {"ServiceOnce"},
-         "ServiceOnce: runs at each start of the prefix's Wine session; C:\\windows\\system32\\missing.exe is missing"},
-        {"Run by policy", {"Rule"}, "Rule: never runs: Wine does not read this place; C:\\windows\\system32\\rule.exe is there"},
+         "ServiceOnce: runs at each start of the prefix's Wine session; its program is missing: C:\\windows\\system32\\missing.exe"},
+        {"Run by policy", {"Rule"}, "Rule: never runs: Wine does not read this place; its program is there"},
         {"Temp", {"Not yet functional in this beta."}, "For Help, press F1"},
         {"Registry", {}, "For Help, press F1"},
     };
@@ -488,7 +493,17 @@ TEST_F(Places, TheStatusBarSaysWhenTheSelectedRowRunsAndWhetherItsProgramIsThere
     Show("Run (this user)");
     Select({"Chat"});
     Command(ID_PROGRAM_DISABLE);
-    EXPECT_EQ(status(), "Chat: disabled, so it does not start; C:\\windows\\system32\\chat.exe is there");
+    EXPECT_EQ(status(), "Chat: disabled, so it does not start; its program is there");
+    // In "Disabled", where Enable puts it back.
+    for (auto [category, name, from] : {std::tuple{"Registry", "Agent", "Registry"}, std::tuple{"Startup", "tool.bat", "Startup"}}) {
+        Show(category);
+        Select({name});
+        Command(ID_PROGRAM_DISABLE);
+        Show("Disabled");
+        Select({name});
+        EXPECT_EQ(status(), std::string(name) + ": disabled from " + from + ", so it does not start; its program is there");
+    }
+    Show("Run (this user)");
     Command(ID_PROGRAM_ADD, {Type("C:\\Tools\\Backup.Agent.exe"), Press(QMessageBox::Ok)});
     Select({"Chat (disabled)", "Backup.Agent"});
     EXPECT_EQ(status(), "2 programs selected");
@@ -499,37 +514,6 @@ TEST_F(Places, TheStatusBarSaysWhenTheSelectedRowRunsAndWhetherItsProgramIsThere
     Frame()->SetMessageText(AFX_IDS_IDLEMESSAGE);
     EXPECT_EQ(status(), "2 programs selected");
 }
-
-// Acts on the popup that is up, from inside the loop that shows it; a popup it leaves open is closed.
-class PopupHand {
-public:
-    explicit PopupHand(std::function<void(QMenu*)> act)
-        : m_act(std::move(act))
-    {
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu || !menu->isVisible()) {
-                if (++m_waits > 300)
-                    m_timer.stop();
-                return;
-            }
-            m_timer.stop();
-            m_acted = true;
-            m_act(menu);
-            if (QWidget* still = QApplication::activePopupWidget())
-                still->close();
-        });
-        m_timer.start();
-    }
-    bool acted() const { return m_acted; }
-
-private:
-    std::function<void(QMenu*)> m_act;
-    QTimer m_timer;
-    int m_waits = 0;
-    bool m_acted = false;
-};
 
 TEST_F(Places, TheContextMenuComesByMouseAndKeysAndItsItemsActOnTheSelectedRows)
 {
@@ -635,6 +619,50 @@ TEST_F(Places, TheNewCommandsStandInTheMenusWithTheirKeysAndNamesForScreenReader
         cells << list->child(i)->text(QAccessible::Name);
     for (const char* text : {"Program Name", "Path", "Chat", "Later", "later.exe"})
         EXPECT_TRUE(cells.contains(text)) << text << ": " << cells.join(", ").toStdString();
+}
+
+// F1 on a highlighted item of a new command in the menu bar shows that command's topic, which the
+// program's manual has; so does Copy Command's, which the contents lead to.
+TEST_F(Places, F1OnANewCommandsMenuItemShowsItsTopic)
+{
+    // The manual is reached as a prefix made by wineboot reaches the rest of the file system.
+    fs::create_directory_symlink("/", Prefix() / "dosdevices/z:");
+    const std::string helpFile = GetDosFileNameA(PELLOMARCH_MANUAL);
+    ASSERT_FALSE(helpFile.empty());
+    LPCTSTR before = AfxGetApp()->m_pszHelpFilePath;
+    AfxGetApp()->m_pszHelpFilePath = helpFile.c_str();
+    QFile file(PELLOMARCH_MANUAL);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString manual = QString::fromUtf8(file.readAll());
+    auto hasTopic = [&](UINT id) { return manual.contains(QStringLiteral("name=\"0x%1\"").arg(0x10000 + id, 0, 16)); };
+
+    // Each item as it is offered: Disable with an enabled row selected, the rest once it is disabled.
+    Show("Run (this user)");
+    Select({"Chat"});
+    for (UINT id : {UINT(ID_PROGRAM_DISABLE), UINT(ID_PROGRAM_ENABLE), UINT(ID_EDIT_UNDO), UINT(ID_VIEW_REFRESH)}) {
+        SCOPED_TRACE(id);
+        if (id == ID_PROGRAM_ENABLE)
+            Command(ID_PROGRAM_DISABLE);
+        QAction* item = MenuItem(id);
+        ASSERT_NE(item, nullptr);
+        auto* menu = qobject_cast<QMenu*>(item->parent());
+        ASSERT_NE(menu, nullptr);
+        menu->popup(Frame()->GetWidget()->mapToGlobal(QPoint(10, 10)));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        menu->setActiveAction(item);
+        ASSERT_EQ(menu->activeAction(), item) << "the item is grayed";
+        QTest::keyClick(menu, Qt::Key_F1);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the menu stayed up";
+        EXPECT_EQ(afx::detail::CurrentHelpContext(), 0x10000 + id);
+        EXPECT_TRUE(hasTopic(id)) << std::hex << 0x10000 + id;
+        QWidget* help = afx::detail::CurrentHelpWindow();
+        ASSERT_NE(help, nullptr);
+        EXPECT_TRUE(help->isVisible());
+        help->close();
+    }
+    EXPECT_TRUE(hasTopic(ID_PROGRAM_COPY_COMMAND));
+    EXPECT_FALSE(Find(Listed(), "hkcu-run/Chat")->enabled) << "F1 ran a command";
+    AfxGetApp()->m_pszHelpFilePath = before;
 }
 
 } // namespace
