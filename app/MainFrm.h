@@ -40,6 +40,7 @@ protected:
     afx_msg void OnMachine(UINT nID);
     afx_msg void OnUpdateMachine(CCmdUI* pCmdUI);
     afx_msg void OnMachineOpen();
+    afx_msg void OnMachineShowChosen();
 
 private:
     void AddMachineMenu();

@@ -9,6 +9,7 @@
 #include "win/MachineChoice.h"
 #include "win/MachineRootCheck.h"
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -95,12 +96,38 @@ void CMainFrame::OnUpdateMachine(CCmdUI* pCmdUI)
     pCmdUI->SetCheck(static_cast<int>(pCmdUI->m_nID - ID_MACHINE_FIRST) == ShownMachine(s_machines) ? 1 : 0);
 }
 
+// The machine chosen, shown once the command that chose it has returned: showing it closes this
+// frame with its menus, which the menu that sent the command is still working in, and a box the
+// new window shows as it starts runs the events that would destroy them under it.
+namespace {
+
+struct ChosenMachine {
+    CString folder;
+    bool remember = false;
+};
+ChosenMachine s_chosen;
+
+void showLater(CFrameWnd* pFrame, const CString& folder, bool remember)
+{
+    s_chosen = { folder, remember };
+    pFrame->PostMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(ID_MACHINE_SHOW_CHOSEN), 0), 0);
+}
+
+} // namespace
+
 // The machine shown already stays as it is.
 void CMainFrame::OnMachine(UINT nID)
 {
     const CMachineEntry* machine = machineOf(nID);
     if (machine && static_cast<int>(nID - ID_MACHINE_FIRST) != ShownMachine(s_machines))
-        ShowMachine(CString(machine->m_folder));
+        showLater(this, CString(machine->m_folder), false);
+}
+
+void CMainFrame::OnMachineShowChosen()
+{
+    const ChosenMachine chosen = std::exchange(s_chosen, {});
+    if (!chosen.folder.IsEmpty() && ShowMachine(chosen.folder) && chosen.remember)
+        RememberOpenedMachine(chosen.folder);
 }
 
 void CMainFrame::OnMachineOpen()
@@ -111,7 +138,5 @@ void CMainFrame::OnMachineOpen()
     picker.m_ofn.lpstrTitle = title;
     if (picker.DoModal() != IDOK)
         return;
-    const CString folder = picker.GetFolderPath();
-    if (ShowMachine(folder))
-        RememberOpenedMachine(folder);
+    showLater(this, picker.GetFolderPath(), true);
 }

@@ -2,6 +2,9 @@
 // checked and named in the caption; choosing one, or a folder, shows that machine as a start would.
 
 #include "ModalHand.h"
+#include "SandboxedServer.h"
+#include "Shell.h"
+#include "WinePrefix.h"
 #include "HiveFixture.h"
 #include "TestFolder.h"
 
@@ -423,6 +426,49 @@ TEST_F(MachineMenu, OpenMachineFolderShowsAnOfflineWindows)
     // Nothing of the installation left stays open or mapped, so that its drive can be unmounted.
     EXPECT_EQ(filesOpenBelow(windows), 0);
     EXPECT_EQ(testing_support::folderContents(windows), before);
+}
+
+// A prefix whose Wine server runs behind a sandbox's own /tmp: the window shows the files as last
+// saved and says so while no row is selected, until a Refresh finds the program gone.
+TEST_F(MachineMenu, APrefixHeldBehindASandboxSaysItsFilesMayBeOlder)
+{
+    if (!testing_support::installed("wineboot"))
+        GTEST_SKIP() << "Wine is not installed";
+    const fs::path held = home() / "held";
+    ASSERT_TRUE(testing_support::makeWinePrefix(held));
+    testing_support::SandboxedServer sandbox(held);
+    if (!sandbox.unavailable().empty())
+        GTEST_SKIP() << sandbox.unavailable();
+    ASSERT_TRUE(sandbox.running()) << sandbox.log();
+    const auto before = testing_support::folderContents(held);
+    auto status = [] {
+        UpdatePass();
+        return std::string(frame()->m_wndStatusBar.GetPaneText(0).str());
+    };
+
+    // The Run key opened for every right is refused, as Windows refuses it to a user who may
+    // not write there; the list of that category stays empty.
+    const auto seen = openFolder(held, {testing_support::Press(QMessageBox::Ok)});
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].text, "Error opening the registry");
+    EXPECT_EQ(caption(), "Pellomarch - ~/held");
+    const std::string note = status();
+    EXPECT_TRUE(note.starts_with("Shown as last saved: a running program may hold newer data, and changes wait until it ends: "))
+        << note;
+    EXPECT_NE(note.find("sandbox-launcher.sh"), std::string::npos) << note;
+    EXPECT_EQ(testing_support::folderContents(held), before) << "the look wrote into the prefix";
+
+    // The categories that read their place through the startup set list it from the files.
+    showCategory("Run (this user)");
+    EXPECT_EQ(status(), note);
+
+    sandbox.end();
+    testing_support::ModalHand none(std::vector<testing_support::Step>{});
+    frame()->SendMessage(WM_COMMAND, ID_VIEW_REFRESH, 0);
+    EXPECT_EQ(status(), "For Help, press F1");
+    showCategory("Registry");
+    EXPECT_TRUE(none.seen().empty()) << "a box came once the program had ended";
+    choose("~/.wine (Wine)");
 }
 
 // Help mode on a machine item shows the Machine menu's topic, as it does on Open Machine Folder...

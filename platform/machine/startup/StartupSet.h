@@ -80,6 +80,11 @@ public:
     // nullopt where the journal holds no change to this machine that is not taken back.
     std::optional<LastChange> lastChange();
 
+    // The program that holds a Wine prefix through a server this process cannot reach (one behind
+    // a sandbox's own /tmp), told to a person: what is shown is then the files as last saved, the
+    // program may hold newer data, and changes are refused until it ends. nullopt where none does.
+    std::optional<std::string> unreachableHolder() const;
+
 private:
     struct JournalLook;
     std::unique_ptr<OpenedMachine> m_machine;
