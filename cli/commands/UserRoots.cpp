@@ -14,6 +14,12 @@ machine::discovery::Discovery discoverUserRoots()
     return machine::discovery::discoverRoots(machine::user_folders::home(), winePrefix ? winePrefix : "");
 }
 
+machine::discovery::FoundPrefix describeUserRoot(const std::filesystem::path& folder)
+{
+    const char* winePrefix = std::getenv("WINEPREFIX");
+    return machine::discovery::describeRoot(machine::user_folders::home(), winePrefix ? winePrefix : "", folder);
+}
+
 int reportSkipped(const std::vector<machine::discovery::SkippedFile>& skipped)
 {
     for (const machine::discovery::SkippedFile& file : skipped)

@@ -76,12 +76,14 @@ private:
         std::vector<Node> above; // from the root down to the key's parent
         std::optional<std::vector<std::u16string>> subkeys;
         std::optional<std::vector<RegistryValue>> values;
+        // Its subkeys by folded name, the first of a name in the hive's order, for lookups below it.
+        std::optional<std::unordered_map<std::u16string, Node>> byName;
     };
 
     Hive(hive_h* handle, bool writable);
     Cached* find(std::u16string_view path) const;
     std::vector<Node> children(const Cached& key, std::u16string_view path) const;
-    Node child(const Cached& parent, std::u16string_view parentPath, std::u16string_view name) const;
+    Node child(Cached& parent, std::u16string_view parentPath, std::u16string_view name) const;
     std::vector<RegistryValue> readValues(Node node) const;
     bool writeValues(Node node, const std::vector<RegistryValue>& values);
     void forget() { m_cache.clear(); }
