@@ -257,10 +257,17 @@ const std::vector<RegistryValue>& Hive::values(std::u16string_view path) const
 
 const RegistryValue* Hive::value(std::u16string_view path, std::u16string_view name) const
 {
-    for (const RegistryValue& value : values(path))
-        if (text::equalFolded(value.name, name))
-            return &value;
-    return nullptr;
+    std::optional<std::size_t> at = positionOf(path, name);
+    return at ? &values(path)[*at] : nullptr;
+}
+
+std::optional<std::size_t> Hive::positionOf(std::u16string_view path, std::u16string_view name) const
+{
+    const std::vector<RegistryValue>& all = values(path);
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (text::equalFolded(all[i].name, name))
+            return i;
+    return std::nullopt;
 }
 
 bool Hive::writeValues(Node node, const std::vector<RegistryValue>& values)

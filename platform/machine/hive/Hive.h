@@ -42,6 +42,7 @@ public:
     // In the hive's order. A value whose name hivex cannot decode is left out.
     const std::vector<RegistryValue>& values(std::u16string_view path) const;
     const RegistryValue* value(std::u16string_view path, std::u16string_view name) const;
+    std::optional<std::size_t> positionOf(std::u16string_view path, std::u16string_view name) const;
 
     // Changes, for a hive opened for writing; each returns false where the key (for deleteValue,
     // the value) does not exist or hivex fails, and then changes nothing. A value set under the

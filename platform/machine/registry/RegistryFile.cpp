@@ -140,6 +140,20 @@ std::optional<RegistryValueView> RegistryFile::value(const Key& key, std::u16str
     return b->view(b->values[static_cast<std::size_t>(i)]);
 }
 
+// Values deleted and not yet taken out are passed over, so that a run of deletions with a look at
+// a position between them does not take them out at each look.
+std::optional<std::size_t> RegistryFile::positionOf(const Key& key, std::u16string_view name) const
+{
+    const Body* b = bodyOf(key);
+    const std::ptrdiff_t at = b ? b->find(name) : -1;
+    if (at < 0)
+        return std::nullopt;
+    const auto found = static_cast<std::size_t>(at);
+    if (b->live == b->values.size())
+        return found;
+    return static_cast<std::size_t>(std::count_if(b->values.begin(), b->values.begin() + at, [](const Body::Value& v) { return !v.gone; }));
+}
+
 std::optional<RegistryKeyInfo> RegistryFile::keyInfo(std::u16string_view path) const
 {
     Key k = key(path);

@@ -126,6 +126,8 @@ public:
     // As valueAt, in UTF-8, converted once while the file is unchanged.
     std::optional<RegistryValueUtf8> valueUtf8At(const Key& key, std::size_t position) const;
     std::optional<RegistryValueView> value(const Key& key, std::u16string_view name) const;
+    // The position valueAt gives the value `name`, found by its name; nullopt where there is none.
+    std::optional<std::size_t> positionOf(const Key& key, std::u16string_view name) const;
 
     // Whether the key at `path` exists and can be read.
     bool hasKey(std::u16string_view path) const { return key(path).present(); }
