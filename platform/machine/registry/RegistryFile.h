@@ -84,6 +84,9 @@ public:
                                             std::string* error = nullptr);
     // read() and check(): nullopt when the bytes are not a whole, well-formed registry file.
     static std::optional<RegistryFile> parse(std::string bytes, std::string* error = nullptr);
+    // The same for bytes that are only the keys a reader wants: each key's values are kept as
+    // the check reads them, rather than read a second time when asked for.
+    static std::optional<RegistryFile> parseKept(std::string bytes, std::string* error = nullptr);
     // Whether every section is well-formed and no key, and no value within a key, appears twice.
     // A file that passed, and every change made to it, passes without a second reading.
     bool check(std::string* error = nullptr) const;

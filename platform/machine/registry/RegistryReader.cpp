@@ -384,6 +384,19 @@ std::optional<RegistryFile> RegistryFile::parse(std::string bytes, std::string* 
     return file;
 }
 
+std::optional<RegistryFile> RegistryFile::parseKept(std::string bytes, std::string* error)
+{
+    auto file = read(std::move(bytes), error);
+    if (!file)
+        return std::nullopt;
+    // A section whose values cannot be read is marked so, and the check then says why.
+    for (const Section& section : file->m_sections)
+        file->body(section);
+    if (!file->check(error))
+        return std::nullopt;
+    return file;
+}
+
 namespace {
 
 enum class PlainPath { Read, Empty, NotPlain };
