@@ -24,6 +24,8 @@
 
 namespace machine {
 
+class RegistryBytes;
+
 struct RegistryValue {
     std::u16string name; // empty: the key's default value
     std::uint32_t type = 0;
@@ -81,6 +83,9 @@ public:
     static std::optional<RegistryFile> read(std::string bytes, std::string* error = nullptr);
     // As read, with where each section begins already found (registry_reader::SectionStarts).
     static std::optional<RegistryFile> read(std::string bytes, std::vector<std::size_t> sectionStarts,
+                                            std::string* error = nullptr);
+    // The same for bytes that the file keeps as they are (a mapping of a large file, say).
+    static std::optional<RegistryFile> read(std::shared_ptr<const RegistryBytes> bytes, std::vector<std::size_t> sectionStarts,
                                             std::string* error = nullptr);
     // read() and check(): nullopt when the bytes are not a whole, well-formed registry file.
     static std::optional<RegistryFile> parse(std::string bytes, std::string* error = nullptr);
@@ -187,7 +192,7 @@ private:
     std::size_t insertSection(std::u16string_view path, std::u16string_view className, RegistryTime time);
     void changedKeys();
 
-    std::shared_ptr<const std::string> m_source;
+    std::shared_ptr<const RegistryBytes> m_source;
     std::size_t m_prologueEnd = 0;
     std::vector<Section> m_sections;
     mutable std::shared_ptr<Index> m_index;
