@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #elif defined(__SSE2__)
@@ -355,6 +356,8 @@ std::optional<RegistryFile> RegistryFile::read(std::shared_ptr<const RegistryByt
         return std::nullopt;
     };
 
+    if (source.size() > std::numeric_limits<std::uint32_t>::max())
+        return fail(p, "the file is larger than 4 GB");
     if (!startsWith(p, end, "WINE REGISTRY Version 2"))
         return fail(p, "not a Wine registry file");
     if (source.back() != '\n')
@@ -368,8 +371,8 @@ std::optional<RegistryFile> RegistryFile::read(std::shared_ptr<const RegistryByt
     const char* first = p;
     file.m_sections.resize(starts.size());
     for (std::size_t i = 0; i < starts.size(); ++i) {
-        file.m_sections[i].begin = starts[i];
-        file.m_sections[i].end = i + 1 < starts.size() ? starts[i + 1] : source.size();
+        file.m_sections[i].begin = static_cast<std::uint32_t>(starts[i]);
+        file.m_sections[i].end = static_cast<std::uint32_t>(i + 1 < starts.size() ? starts[i + 1] : source.size());
     }
     if (!starts.empty())
         first = begin + starts.front();
