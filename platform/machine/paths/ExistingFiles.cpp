@@ -50,7 +50,7 @@ ExistingFiles::ExistingFiles(ExistingFiles&&) noexcept = default;
 
 bool ExistingFiles::isFile(std::string_view windowsPath)
 {
-    auto known = m_answers.find(std::string(windowsPath));
+    auto known = m_answers.find(windowsPath);
     if (known != m_answers.end())
         return known->second;
     std::optional<bool> answer;

@@ -6,6 +6,7 @@
 // asked about: an object lives for one pass over the machine (a listing), not longer.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,8 +31,14 @@ private:
     std::optional<bool> fromListing(std::string_view folder, std::string_view name);
     const Listing* listingOf(std::string_view windowsFolder);
 
+    // Looked up by the path as asked, without a copy of it.
+    struct PathHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view path) const { return std::hash<std::string_view>{}(path); }
+    };
+
     const MachineRoot* m_root;
-    std::unordered_map<std::string, bool> m_answers;
+    std::unordered_map<std::string, bool, PathHash, std::equal_to<>> m_answers;
     // A folder's listing by its Windows path as asked; null where the folder does not map plainly
     // to an existing host folder of the machine.
     std::unordered_map<std::string, std::unique_ptr<Listing>> m_folders;
