@@ -69,6 +69,9 @@ std::optional<bool> ExistingFiles::fromListing(std::string_view folder, std::str
 {
     if (!plainName(name))
         return std::nullopt;
+    // A folder asked about once costs a look-up of the path, not a listing of all it holds.
+    if (++m_asked[std::string(folder)] < 2)
+        return std::nullopt;
     const Listing* listing = listingOf(folder);
     if (!listing)
         return std::nullopt;

@@ -1,7 +1,8 @@
 #pragma once
 
-// Whether Windows paths name existing files, for many paths at once: each folder is mapped to the
-// host once and its entries read once, so that a path costs one look-up in its folder's listing.
+// Whether Windows paths name existing files, for many paths at once: each folder asked about more
+// than once is mapped to the host once and its entries read once, so that a path costs one look-up
+// in its folder's listing.
 // The answers are those of resolveWindowsPath followed by a stat, as the folders were when first
 // asked about: an object lives for one pass over the machine (a listing), not longer.
 
@@ -39,6 +40,7 @@ private:
 
     const MachineRoot* m_root;
     std::unordered_map<std::string, bool, PathHash, std::equal_to<>> m_answers;
+    std::unordered_map<std::string, int> m_asked;
     // A folder's listing by its Windows path as asked; null where the folder does not map plainly
     // to an existing host folder of the machine.
     std::unordered_map<std::string, std::unique_ptr<Listing>> m_folders;
