@@ -60,7 +60,7 @@ int runList(const Invocation& invocation)
     std::vector<machine::discovery::FoundPrefix> roots;
     int status = Done;
     if (invocation.all) {
-        machine::discovery::Discovery found = discoverUserRoots();
+        machine::discovery::Discovery found = machine::discovery::discoverUserRoots();
         status = reportSkipped(found.skipped);
         roots = std::move(found.roots);
     } else {

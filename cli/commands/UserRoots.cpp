@@ -8,12 +8,6 @@
 
 namespace cli {
 
-machine::discovery::Discovery discoverUserRoots()
-{
-    const char* winePrefix = std::getenv("WINEPREFIX");
-    return machine::discovery::discoverRoots(machine::user_folders::home(), winePrefix ? winePrefix : "");
-}
-
 machine::discovery::FoundPrefix describeUserRoot(const std::filesystem::path& folder)
 {
     const char* winePrefix = std::getenv("WINEPREFIX");

@@ -3,8 +3,10 @@
 #include "machine/discovery/Launchers.h"
 #include "machine/discovery/Search.h"
 #include "machine/files/HostFile.h"
+#include "machine/root/UserFolders.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <system_error>
 
@@ -97,6 +99,12 @@ FoundPrefix describeRoot(const fs::path& home, const std::string& winePrefix, co
     if (std::none_of(found.roots.begin(), found.roots.end(), [&](const FoundPrefix& root) { return root.folder == canonical; }))
         addInstallations(found, mountedInstallationsHere(&canonical));
     return describedAmong(found.roots, canonical);
+}
+
+Discovery discoverUserRoots()
+{
+    const char* winePrefix = std::getenv("WINEPREFIX");
+    return discoverRoots(user_folders::home(), winePrefix ? winePrefix : "");
 }
 
 FoundPrefix describedAmong(const std::vector<FoundPrefix>& roots, const fs::path& folder)
