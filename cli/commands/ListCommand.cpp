@@ -69,7 +69,7 @@ int runList(const Invocation& invocation)
         if (!folder)
             return fail(error);
         // Named as `prefixes` names it; a launcher file that cannot be read only costs the name.
-        roots.push_back(machine::discovery::describedAmong(machine::discovery::discoverUserRoots().roots, *folder));
+        roots.push_back(describeUserRoot(*folder));
         roots.back().folder = *folder;
     }
     std::vector<std::filesystem::path> folders;

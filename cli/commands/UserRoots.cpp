@@ -2,7 +2,17 @@
 
 #include "cli/commands/Commands.h"
 
+#include "machine/root/UserFolders.h"
+
+#include <cstdlib>
+
 namespace cli {
+
+machine::discovery::FoundPrefix describeUserRoot(const std::filesystem::path& folder)
+{
+    const char* winePrefix = std::getenv("WINEPREFIX");
+    return machine::discovery::describeRoot(machine::user_folders::home(), winePrefix ? winePrefix : "", folder);
+}
 
 int reportSkipped(const std::vector<machine::discovery::SkippedFile>& skipped)
 {

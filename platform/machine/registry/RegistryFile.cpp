@@ -3,6 +3,7 @@
 #include "machine/registry/RegistryFile.h"
 
 #include "machine/files/FileTime.h"
+#include "machine/registry/RegistryBytes.h"
 #include "machine/registry/RegistryFormat.h"
 #include "machine/registry/RegistrySections.h"
 #include "machine/registry/RegistryText.h"
@@ -140,6 +141,20 @@ std::optional<RegistryValueView> RegistryFile::value(const Key& key, std::u16str
     return b->view(b->values[static_cast<std::size_t>(i)]);
 }
 
+// Values deleted and not yet taken out are passed over, so that a run of deletions with a look at
+// a position between them does not take them out at each look.
+std::optional<std::size_t> RegistryFile::positionOf(const Key& key, std::u16string_view name) const
+{
+    const Body* b = bodyOf(key);
+    const std::ptrdiff_t at = b ? b->find(name) : -1;
+    if (at < 0)
+        return std::nullopt;
+    const auto found = static_cast<std::size_t>(at);
+    if (b->live == b->values.size())
+        return found;
+    return static_cast<std::size_t>(std::count_if(b->values.begin(), b->values.begin() + at, [](const Body::Value& v) { return !v.gone; }));
+}
+
 std::optional<RegistryKeyInfo> RegistryFile::keyInfo(std::u16string_view path) const
 {
     Key k = key(path);
@@ -182,11 +197,11 @@ std::optional<RegistryValue> RegistryFile::value(std::u16string_view path, std::
 
 namespace {
 
-std::string_view lineText(const RegistryFile::Body& body, const RegistryFile::Body::Line& line, const std::string& source)
+std::string_view lineText(const RegistryFile::Body& body, const RegistryFile::Body::Line& line, std::string_view source)
 {
     if (line.owned >= 0)
         return body.texts[static_cast<std::size_t>(line.owned)];
-    return std::string_view(source).substr(line.begin, line.size);
+    return source.substr(line.begin, line.size);
 }
 
 } // namespace
@@ -201,7 +216,7 @@ std::vector<std::string> RegistryFile::valueTexts(std::u16string_view path) cons
     texts.resize(b->values.size());
     for (const auto& line : b->lines)
         if (line.value >= 0)
-            texts[static_cast<std::size_t>(line.value)] = lineText(*b, line, *m_source);
+            texts[static_cast<std::size_t>(line.value)] = lineText(*b, line, m_source->view());
     return texts;
 }
 
@@ -210,7 +225,7 @@ std::vector<std::string> RegistryFile::valueTexts(std::u16string_view path) cons
 std::vector<std::string_view> RegistryFile::pieces() const
 {
     std::vector<std::string_view> out;
-    const std::string& source = *m_source;
+    const std::string_view source = m_source->view();
     std::size_t runBegin = 0, runEnd = m_prologueEnd;
     auto flush = [&]() {
         if (runEnd > runBegin)
@@ -301,7 +316,7 @@ RegistryFile::Detail& RegistryFile::editableSection(std::size_t position)
         d.body = std::make_shared<Body>(*d.body);
     d.body->utf8.clear();
     if (!d.edited) {
-        d.rawPath = m_source->substr(d.pathBegin, d.pathEnd - d.pathBegin);
+        d.rawPath = m_source->view().substr(d.pathBegin, d.pathEnd - d.pathBegin);
         d.edited = true;
     }
     d.renderedValid = false;
@@ -413,7 +428,7 @@ bool RegistryFile::setValue(std::u16string_view path, RegistryValue value, Regis
             const Body::Line& line = b.lines[i];
             if (line.gone)
                 continue;
-            if (line.value >= 0 || line.time || lineText(b, line, *m_source).starts_with('#')) {
+            if (line.value >= 0 || line.time || lineText(b, line, m_source->view()).starts_with('#')) {
                 at = i + 1;
                 break;
             }

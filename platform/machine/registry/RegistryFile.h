@@ -24,6 +24,8 @@
 
 namespace machine {
 
+class RegistryBytes;
+
 struct RegistryValue {
     std::u16string name; // empty: the key's default value
     std::uint32_t type = 0;
@@ -82,8 +84,14 @@ public:
     // As read, with where each section begins already found (registry_reader::SectionStarts).
     static std::optional<RegistryFile> read(std::string bytes, std::vector<std::size_t> sectionStarts,
                                             std::string* error = nullptr);
+    // The same for bytes that the file keeps as they are (a mapping of a large file, say).
+    static std::optional<RegistryFile> read(std::shared_ptr<const RegistryBytes> bytes, std::vector<std::size_t> sectionStarts,
+                                            std::string* error = nullptr);
     // read() and check(): nullopt when the bytes are not a whole, well-formed registry file.
     static std::optional<RegistryFile> parse(std::string bytes, std::string* error = nullptr);
+    // The same for bytes that are only the keys a reader wants: each key's values are kept as
+    // the check reads them, rather than read a second time when asked for.
+    static std::optional<RegistryFile> parseKept(std::string bytes, std::string* error = nullptr);
     // Whether every section is well-formed and no key, and no value within a key, appears twice.
     // A file that passed, and every change made to it, passes without a second reading.
     bool check(std::string* error = nullptr) const;
@@ -126,6 +134,8 @@ public:
     // As valueAt, in UTF-8, converted once while the file is unchanged.
     std::optional<RegistryValueUtf8> valueUtf8At(const Key& key, std::size_t position) const;
     std::optional<RegistryValueView> value(const Key& key, std::u16string_view name) const;
+    // The position valueAt gives the value `name`, found by its name; nullopt where there is none.
+    std::optional<std::size_t> positionOf(const Key& key, std::u16string_view name) const;
 
     // Whether the key at `path` exists and can be read.
     bool hasKey(std::u16string_view path) const { return key(path).present(); }
@@ -182,7 +192,7 @@ private:
     std::size_t insertSection(std::u16string_view path, std::u16string_view className, RegistryTime time);
     void changedKeys();
 
-    std::shared_ptr<const std::string> m_source;
+    std::shared_ptr<const RegistryBytes> m_source;
     std::size_t m_prologueEnd = 0;
     std::vector<Section> m_sections;
     mutable std::shared_ptr<Index> m_index;

@@ -31,6 +31,11 @@ public:
         const RegistryFile::Key key = m_file->key(path);
         return key.present() ? std::optional(m_file->info(key)) : std::nullopt;
     }
+    bool hasValues(std::u16string_view path) const override { return m_file->valueCount(m_file->key(path)) > 0; }
+    std::optional<std::size_t> positionOf(std::u16string_view path, std::u16string_view name) const override
+    {
+        return m_file->positionOf(m_file->key(path), name);
+    }
     const std::shared_ptr<const RegistryFile>& shared() const { return m_file; }
 
 private:
@@ -52,6 +57,11 @@ public:
     std::optional<RegistryValue> value(std::u16string_view path, std::u16string_view name) const override
     {
         return m_file.value(path, name);
+    }
+    bool hasValues(std::u16string_view path) const override { return m_file.valueCount(m_file.key(path)) > 0; }
+    std::optional<std::size_t> positionOf(std::u16string_view path, std::u16string_view name) const override
+    {
+        return m_file.positionOf(m_file.key(path), name);
     }
     bool setValue(std::u16string_view path, RegistryValue value, std::size_t) override
     {

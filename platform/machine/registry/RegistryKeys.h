@@ -6,6 +6,7 @@
 // single backslash; key and value names compare without regard to case.
 
 #include "machine/registry/RegistryFile.h"
+#include "machine/registry/RegistryText.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +32,21 @@ public:
     {
         return hasKey(path) ? std::optional<RegistryKeyInfo>(RegistryKeyInfo{}) : std::nullopt;
     }
+
+    // What a look at values() tells, which a store of keys of many values answers without a copy
+    // of them: whether the key holds any, and the place of the one named `name` among them.
+    virtual bool hasValues(std::u16string_view path) const { return !values(path).empty(); }
+    virtual std::optional<std::size_t> positionOf(std::u16string_view path, std::u16string_view name) const
+    {
+        const std::vector<RegistryValue> all = values(path);
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (registry_text::equalFolded(all[i].name, name))
+                return i;
+        return std::nullopt;
+    }
+    // Whether a value set anew goes at the place it is given (a hive), not after the last: only
+    // then does a value's place need keeping.
+    virtual bool keepsPlaces() const { return false; }
 };
 
 // The same keys in a change: each edit returns false where the key (for deleteValue, the value)

@@ -98,7 +98,8 @@ struct RegistryFile::Detail {
 
 struct RegistryFile::Section {
     // The section runs from `begin` (its `[`) to `end` in the source; a new one has no bytes there.
-    std::size_t begin = 0, end = 0;
+    // Offsets of 32 bits, as a line's are: a large file has hundreds of thousands of sections.
+    std::uint32_t begin = 0, end = 0;
     mutable std::shared_ptr<Detail> detail;
 };
 
