@@ -38,7 +38,7 @@ public:
 class RegistryEdit : public RegistryKeys {
 public:
     // A value set under the name of an existing one keeps that one's place and spelling; a new one
-    // goes at `position` where the store keeps places (a hive), else after the last.
+    // goes at `position` where the store keeps places (a hive, a text file), else after the last.
     virtual bool setValue(std::u16string_view path, RegistryValue value, std::size_t position = SIZE_MAX) = 0;
     virtual bool deleteValue(std::u16string_view path, std::u16string_view name) = 0;
     // Creates the key and any missing parent; true where it exists already.
@@ -51,6 +51,13 @@ public:
     }
     // Only a key without subkeys.
     virtual bool deleteKey(std::u16string_view path) = 0;
+    // Gives the key the time it had (a change taken back); false where the store keeps no times.
+    virtual bool setTime(std::u16string_view path, RegistryTime time)
+    {
+        (void)path;
+        (void)time;
+        return false;
+    }
 };
 
 } // namespace machine
