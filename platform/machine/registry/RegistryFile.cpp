@@ -353,6 +353,28 @@ void stamp(RegistryFile::Detail& d, RegistryTime time)
     }
 }
 
+void dropLastBlankLine(RegistryFile::Detail& d, std::string_view source)
+{
+    auto& lines = d.body->lines;
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        if (line->gone)
+            continue;
+        if (line->value < 0 && !line->time && lineText(*d.body, *line, source) == "\n")
+            line->gone = true;
+        return;
+    }
+}
+
+// The line of the value at `position` in the key's order, nullopt past the last.
+std::optional<std::size_t> lineOfValue(const Body& b, std::size_t position)
+{
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < b.lines.size(); ++i)
+        if (b.lines[i].value >= 0 && !b.lines[i].gone && seen++ == position)
+            return i;
+    return std::nullopt;
+}
+
 Body::Line ownedLine(Body& b, std::string text)
 {
     Body::Line line;
@@ -399,13 +421,13 @@ std::size_t RegistryFile::insertSection(std::u16string_view path, std::u16string
     return position;
 }
 
-bool RegistryFile::setValue(std::u16string_view path, RegistryValue value, RegistryTime time)
+bool RegistryFile::setValue(std::u16string_view path, RegistryValue value, RegistryTime time, std::size_t position)
 {
     Found found = find(text::fold(path));
     if (found.presence != Presence::Present || path.empty())
         return false;
-    std::size_t position = found.section >= 0 ? static_cast<std::size_t>(found.section) : insertSection(path, u"", time);
-    Detail& d = editableSection(position);
+    std::size_t section = found.section >= 0 ? static_cast<std::size_t>(found.section) : insertSection(path, u"", time);
+    Detail& d = editableSection(section);
     ++m_edits;
     Body& b = *d.body;
     auto existing = b.find(value.name);
@@ -422,22 +444,35 @@ bool RegistryFile::setValue(std::u16string_view path, RegistryValue value, Regis
         const std::string text = format::valueText(b.view(old));
         line.owned = ownedLine(b, text).owned;
     } else {
-        // After the last value, or after the lines that describe the key.
-        std::size_t at = 0;
-        for (std::size_t i = b.lines.size(); i-- > 0;) {
+        // Before the value at `position`; else after the last value, or after the lines that
+        // describe the key.
+        std::optional<std::size_t> at = lineOfValue(b, position);
+        const bool between = at.has_value();
+        for (std::size_t i = b.lines.size(); !at && i-- > 0;) {
             const Body::Line& line = b.lines[i];
             if (line.gone)
                 continue;
-            if (line.value >= 0 || line.time || lineText(b, line, m_source->view()).starts_with('#')) {
+            if (line.value >= 0 || line.time || lineText(b, line, m_source->view()).starts_with('#'))
                 at = i + 1;
-                break;
-            }
         }
         std::size_t added = b.add(value.name, value.type, value.data);
         Body::Line line = ownedLine(b, format::valueText(b.view(b.values[added])));
         line.value = static_cast<std::int32_t>(added);
-        insertLine(b, at, line);
+        insertLine(b, at.value_or(0), line);
+        if (between)
+            b.followLines();
     }
+    stamp(d, time);
+    return true;
+}
+
+bool RegistryFile::setTime(std::u16string_view path, RegistryTime time)
+{
+    Found found = find(text::fold(path));
+    if (found.presence != Presence::Present || found.section < 0)
+        return false;
+    Detail& d = editableSection(static_cast<std::size_t>(found.section));
+    ++m_edits;
     stamp(d, time);
     return true;
 }
@@ -477,7 +512,12 @@ RegistryFile::DeleteResult RegistryFile::deleteKey(std::u16string_view path, Reg
     if (path.empty() || found.section < 0 || !children(path).empty())
         return DeleteResult::HasSubkeys;
     std::u16string full = m_sections[static_cast<std::size_t>(found.section)].detail->path;
+    const bool parted = m_sections[static_cast<std::size_t>(found.section)].detail->leading.empty();
     m_sections.erase(m_sections.begin() + found.section);
+    // The last section goes with the blank line that parted it from the one before, which that
+    // one holds, so that a key added at the end and deleted again leaves the file as it was.
+    if (parted && found.section > 0 && static_cast<std::size_t>(found.section) == m_sections.size())
+        dropLastBlankLine(editableSection(m_sections.size() - 1), m_source->view());
     changedKeys();
     // A parent known only through this key would vanish with it: it keeps a section of its own.
     auto slash = full.rfind(u'\\');

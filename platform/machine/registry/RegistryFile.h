@@ -56,6 +56,7 @@ struct RegistryTime {
     std::uint64_t fileTime = 0;
 
     static RegistryTime now();
+    bool operator==(const RegistryTime&) const = default;
 };
 
 struct RegistryKeyInfo {
@@ -156,8 +157,13 @@ public:
 
     // Changes stamp the key's section with `time`. Each returns false when the key (or, for
     // deleteValue, the value) does not exist, and then changes nothing. The key must be present.
-    bool setValue(std::u16string_view path, RegistryValue value, RegistryTime time);
+    // A new value goes before the one at `position` among the key's values, else after the last.
+    bool setValue(std::u16string_view path, RegistryValue value, RegistryTime time, std::size_t position = SIZE_MAX);
     bool deleteValue(std::u16string_view path, std::u16string_view name, RegistryTime time);
+
+    // Stamps the key's section with `time` and changes nothing else: a change taken back leaves
+    // the key's time as it was.
+    bool setTime(std::u16string_view path, RegistryTime time);
 
     enum class CreateResult { Created, Existed, Invalid };
     // Creates the key and any missing parent, with the class for a new key.

@@ -44,7 +44,7 @@ public:
                 return i;
         return std::nullopt;
     }
-    // Whether a value set anew goes at the place it is given (a hive), not after the last: only
+    // Whether a value set anew goes at the place it is given (a hive, Wine's text file), not after the last: only
     // then does a value's place need keeping.
     virtual bool keepsPlaces() const { return false; }
 };
@@ -54,7 +54,7 @@ public:
 class RegistryEdit : public RegistryKeys {
 public:
     // A value set under the name of an existing one keeps that one's place and spelling; a new one
-    // goes at `position` where the store keeps places (a hive), else after the last.
+    // goes at `position` where the store keeps places (a hive, a text file), else after the last.
     virtual bool setValue(std::u16string_view path, RegistryValue value, std::size_t position = SIZE_MAX) = 0;
     virtual bool deleteValue(std::u16string_view path, std::u16string_view name) = 0;
     // Creates the key and any missing parent; true where it exists already.
@@ -67,6 +67,13 @@ public:
     }
     // Only a key without subkeys.
     virtual bool deleteKey(std::u16string_view path) = 0;
+    // Gives the key the time it had (a change taken back); false where the store keeps no times.
+    virtual bool setTime(std::u16string_view path, RegistryTime time)
+    {
+        (void)path;
+        (void)time;
+        return false;
+    }
 };
 
 } // namespace machine

@@ -61,6 +61,8 @@ struct RegistryFile::Body {
     void remove(std::size_t position);
     // Takes deleted values and their lines out, so that positions count live values only.
     void compact();
+    // Puts the values in the order of their lines, which a value inserted before others leaves.
+    void followLines();
     // Empties it, keeping the room its buffers have, for the next key read into it.
     void clear();
     // The room its buffers hold, in bytes.

@@ -40,6 +40,21 @@ bool isBelow(std::u16string_view key, std::u16string_view top)
 
 } // namespace
 
+std::optional<RegistryTime> timeOf(const RegistryKeys& keys, std::u16string_view key)
+{
+    std::optional<RegistryKeyInfo> header = keys.header(key);
+    if (!header || header->written.fileTime == 0)
+        return std::nullopt;
+    return header->written;
+}
+
+void restoreTime(RegistryEdit& keys, std::u16string_view key, const changes::ValueMoved& moved,
+                 const std::optional<RegistryTime>& timeThen)
+{
+    if (moved.timeBefore && moved.timeAfter && timeThen == moved.timeAfter)
+        keys.setTime(key, *moved.timeBefore);
+}
+
 std::optional<std::size_t> placeOf(const RegistryKeys& keys, std::u16string_view key, std::u16string_view name)
 {
     return keys.keepsPlaces() ? keys.positionOf(key, name) : std::optional<std::size_t>(0);

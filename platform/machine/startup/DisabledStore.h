@@ -7,6 +7,7 @@
 // and enable moves it back; our own keys and folders go again once they hold nothing, so that a
 // disable and an enable leave the machine as it was.
 
+#include "machine/journal/ChangeRecords.h"
 #include "machine/registry/RegistryKeys.h"
 
 #include <cstddef>
@@ -29,6 +30,15 @@ struct MovedValue {
 };
 std::optional<MovedValue> moveValue(RegistryEdit& keys, std::u16string_view from, std::u16string_view to, std::u16string_view name,
                                     std::size_t position, std::string& error);
+
+// The key's time, where the store keeps times.
+std::optional<RegistryTime> timeOf(const RegistryKeys& keys, std::u16string_view key);
+
+// After a value went back into `key`, the key left where `moved` took it out of it: its time goes
+// back to what it was before that move, where `timeThen` (the key's time before it went back) is
+// still the one the move gave it, that is, where nothing else changed the key in between.
+void restoreTime(RegistryEdit& keys, std::u16string_view key, const changes::ValueMoved& moved,
+                 const std::optional<RegistryTime>& timeThen);
 
 // Removes `key` and then each parent that holds nothing, as long as it lies below `ownKey` (our
 // own, inclusive) or below `createdTop` (a key this program made, inclusive).
