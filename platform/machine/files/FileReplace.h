@@ -61,6 +61,10 @@ int replaceFile(const std::filesystem::path& file, std::string_view bytes, Links
 int replaceWithFile(const std::filesystem::path& replacement, const std::filesystem::path& file,
                     Links links = Links::Follow);
 
+// Flushes a folder's entries to disk, so that a file made, renamed or removed in it stays so after
+// a crash. 0 or an errno.
+int flushFolder(const std::filesystem::path& folder);
+
 // Renames `from` to `to` in one step; `replace` lets it take the place of an existing entry (never
 // of a folder), `flush` flushes the folder after. A temporary file of the program's own becomes an
 // ordinary file as it moves: it takes the mode that a new file gets. 0 or an errno.
