@@ -184,7 +184,7 @@ std::optional<std::filesystem::path> createEmptyTemporaryFile(const std::filesys
     return temp->path;
 }
 
-int commitTemporaryFile(TemporaryFile& temp, const std::filesystem::path& target, const std::function<void()>& beforeRename)
+int commitTemporaryFile(TemporaryFile& temp, const std::filesystem::path& target, const std::function<int()>& beforeRename)
 {
     takeMetadataOf(temp.fd, target);
     int error = ::fsync(temp.fd) == 0 ? 0 : errno;
@@ -192,7 +192,7 @@ int commitTemporaryFile(TemporaryFile& temp, const std::filesystem::path& target
         error = errno;
     temp.fd = -1;
     if (!error && beforeRename)
-        beforeRename();
+        error = beforeRename();
     if (!error && ::rename(temp.path.c_str(), target.c_str()) != 0)
         error = errno;
     if (error) {
@@ -203,7 +203,7 @@ int commitTemporaryFile(TemporaryFile& temp, const std::filesystem::path& target
 }
 
 int replaceFile(const std::filesystem::path& file, const std::vector<std::string_view>& pieces, Links links,
-                const std::function<void()>& beforeRename)
+                const std::function<int()>& beforeRename)
 {
     const std::filesystem::path target = replacementTarget(file, links);
     std::optional<TemporaryFile> temp = createTemporaryFile(folderOf(target));

@@ -45,13 +45,13 @@ std::optional<std::filesystem::path> createEmptyTemporaryFile(const std::filesys
 // `target`, then flushes the folder. Returns 0 or the errno of the step that failed; the
 // temporary file is gone either way. `beforeRename`, where given, is called once the new content
 // is on disk and before it takes the old one's place: what must be on disk first (a journal
-// flushed at the same time) is waited for there.
+// flushed at the same time) is waited for there, and an errno it returns keeps the old file.
 int commitTemporaryFile(TemporaryFile& temp, const std::filesystem::path& target,
-                        const std::function<void()>& beforeRename = {});
+                        const std::function<int()>& beforeRename = {});
 
 // The whole operation for content at hand. `file` is passed through replacementTarget first.
 int replaceFile(const std::filesystem::path& file, const std::vector<std::string_view>& pieces,
-                Links links = Links::Follow, const std::function<void()>& beforeRename = {});
+                Links links = Links::Follow, const std::function<int()>& beforeRename = {});
 int replaceFile(const std::filesystem::path& file, std::string_view bytes, Links links = Links::Follow);
 
 // Moves an existing file of the caller's over `file` as commitTemporaryFile does (owner, group,

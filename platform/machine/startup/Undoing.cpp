@@ -284,7 +284,10 @@ Result<std::vector<std::string>> takeBackWhole(OpenedMachine& machine, const std
 Result<std::vector<std::string>> undoLastChange(OpenedMachine& machine)
 {
     const std::filesystem::path root = machine.root().folder();
-    const std::vector<JournalRecord> records = RemovalJournal().records(root);
+    const RemovalJournal journal;
+    const std::vector<JournalRecord> records = journal.records(root);
+    if (!journal.problem().empty())
+        return Failure{ "the journal " + journal.file().string() + " cannot be read (" + journal.problem() + "); nothing was changed" };
     std::vector<Journalled> parts;
     std::set<std::string> undone;
     std::map<std::string, std::size_t> byId;
