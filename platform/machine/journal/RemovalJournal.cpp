@@ -250,15 +250,22 @@ int openFolder(const std::filesystem::path& folder, bool make, std::string& prob
         if (::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST)
             fd = ::open(folder.c_str(), Flags);
     }
+    struct stat info {};
     if (fd < 0) {
-        problem = errno == ENOTDIR ? folder.string() + " is no folder" : openingProblem(folder);
+        const int error = errno;
+        // O_DIRECTORY is told first: a link to a folder fails as no folder.
+        const bool link = error == ENOTDIR && ::lstat(folder.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+        problem = link || error == ELOOP ? folder.string() + " is a link"
+            : error == ENOTDIR           ? folder.string() + " is no folder"
+                                         : openingProblem(folder);
+        errno = error;
         return -1;
     }
-    struct stat info {};
     if (::fstat(fd, &info) != 0 || !(problem = untrustedBecause(info, folder, true)).empty()) {
         if (problem.empty())
             problem = openingProblem(folder);
         ::close(fd);
+        errno = EPERM;
         return -1;
     }
     return fd;
