@@ -69,6 +69,12 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndSayWhy)
         { "disable", "--prefix", p, "hklm-run" },
         { "disable", "--prefix", p, "hklm-run/" },
         { "add", "--prefix", p, "nowhere", "x", "y" },
+        // Bytes that are not UTF-8 name nothing: a name is never guessed from them.
+        { "remove", "--prefix", p, "hklm-run/ab\xff" },
+        { "disable", "--prefix", p, "hklm-run/\xc0\x80" },
+        { "enable", "--prefix", p, "user-startup/x\xed\xa0\x80.lnk" },
+        { "add", "--prefix", p, "hklm-run", "na\xe9me", "notepad.exe" },
+        { "add", "--prefix", p, "hklm-run", "name", "notepad.exe \xfe" },
     };
     for (const auto& arguments : cases) {
         std::string shown;
