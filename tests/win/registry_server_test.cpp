@@ -101,22 +101,32 @@ TEST(RegistryWithASandboxedServer, DeniesEveryWriteAndReadsTheFile)
     machine::MachineRoot::reset();
 }
 
+// A prefix made by wineboot whose server runs, as this process's machine, for the length of a test.
+class RegistryWithAServerOfOurWine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!testing_support::installed("wineboot") || !testing_support::installed("wineserver"))
+            GTEST_SKIP() << "Wine is not installed";
+        ASSERT_TRUE(testing_support::makeWinePrefix(prefix));
+        ASSERT_EQ(testing_support::runShell(env + "wineserver -p >/dev/null 2>&1").status, 0);
+        ASSERT_TRUE(testing_support::waitUntil([&] { return machine::WineServer::isRunning(prefix); }));
+        machine::MachineRoot::reset();
+    }
+    void TearDown() override { machine::MachineRoot::reset(); }
+
+    TestFolder folder;
+    const std::filesystem::path prefix = folder / "prefix";
+    const std::string env = testing_support::wineEnv(prefix);
+    testing_support::WineServerStop stop { prefix };
+    ScopedEnv root { "PELLOMARCH_ROOT", prefix.string() };
+};
+
 // A server our Wine reaches: keys are made, filled, emptied and deleted through it, each function
 // answering as it does for the file, and the file behind the server stays as it was. A volatile key
 // is this process's own and never reaches the server.
-TEST(RegistryWithAServerOfOurWine, KeysAreMadeAndDeletedThroughIt)
+TEST_F(RegistryWithAServerOfOurWine, KeysAreMadeAndDeletedThroughIt)
 {
-    if (!testing_support::installed("wineboot") || !testing_support::installed("wineserver"))
-        GTEST_SKIP() << "Wine is not installed";
-    TestFolder folder;
-    const std::filesystem::path prefix = folder / "prefix";
-    ASSERT_TRUE(testing_support::makeWinePrefix(prefix));
-    testing_support::WineServerStop stop(prefix);
-    const std::string env = testing_support::wineEnv(prefix);
-    ASSERT_EQ(testing_support::runShell(env + "wineserver -p >/dev/null 2>&1").status, 0);
-    ASSERT_TRUE(testing_support::waitUntil([&] { return machine::WineServer::isRunning(prefix); }));
-    ScopedEnv root("PELLOMARCH_ROOT", prefix.string());
-    machine::MachineRoot::reset();
     const std::string file = readFile(prefix / "system.reg");
 
     HKEY key = nullptr, vendor = nullptr;
@@ -161,19 +171,8 @@ TEST(RegistryWithAServerOfOurWine, KeysAreMadeAndDeletedThroughIt)
 // Through a server each function answers as it does for the file: a key with subkeys is not
 // deleted, a value goes by its name in any letter case, a key lists its own subkeys only, and
 // HKEY_CLASSES_ROOT is HKLM's Software\Classes.
-TEST(RegistryWithAServerOfOurWine, AnswersAsTheFileWould)
+TEST_F(RegistryWithAServerOfOurWine, AnswersAsTheFileWould)
 {
-    if (!testing_support::installed("wineboot") || !testing_support::installed("wineserver"))
-        GTEST_SKIP() << "Wine is not installed";
-    TestFolder folder;
-    const std::filesystem::path prefix = folder / "prefix";
-    ASSERT_TRUE(testing_support::makeWinePrefix(prefix));
-    testing_support::WineServerStop stop(prefix);
-    const std::string env = testing_support::wineEnv(prefix);
-    ASSERT_EQ(testing_support::runShell(env + "wineserver -p >/dev/null 2>&1").status, 0);
-    ASSERT_TRUE(testing_support::waitUntil([&] { return machine::WineServer::isRunning(prefix); }));
-    ScopedEnv root("PELLOMARCH_ROOT", prefix.string());
-    machine::MachineRoot::reset();
     auto query = [&](const std::string& key) {
         return testing_support::runShell(env + "wine reg query '" + key + "' /s </dev/null 2>&1");
     };

@@ -1,5 +1,6 @@
 #include "machine/files/FileMove.h"
 
+#include "machine/files/FileDescriptor.h"
 #include "machine/files/FileReplace.h"
 #include "machine/files/HostFile.h"
 
@@ -14,22 +15,6 @@
 namespace machine {
 
 namespace {
-
-class Closing {
-public:
-    explicit Closing(int fd) : m_fd(fd) {}
-    ~Closing()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Closing(const Closing&) = delete;
-    Closing& operator=(const Closing&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 // The whole of `from` onto `to`; 0 or an errno.
 int copyAll(int from, int to)
@@ -84,7 +69,7 @@ int finishedOrTaken(const std::filesystem::path& from, const std::filesystem::pa
 int copyAcross(const std::filesystem::path& from, const std::filesystem::path& to)
 {
     struct stat info {};
-    Closing source(openRegularFile(from, Links::Refuse, &info));
+    FileDescriptor source(openRegularFile(from, Links::Refuse, &info));
     if (source.get() < 0)
         return errno;
     removeLeftoverTemporaries(to.parent_path());
@@ -116,8 +101,8 @@ int copyAcross(const std::filesystem::path& from, const std::filesystem::path& t
 bool sameFileBytes(const std::filesystem::path& a, const std::filesystem::path& b)
 {
     struct stat infoA {}, infoB {};
-    Closing first(openRegularFile(a, Links::Refuse, &infoA));
-    Closing second(openRegularFile(b, Links::Refuse, &infoB));
+    FileDescriptor first(openRegularFile(a, Links::Refuse, &infoA));
+    FileDescriptor second(openRegularFile(b, Links::Refuse, &infoB));
     if (first.get() < 0 || second.get() < 0 || infoA.st_size != infoB.st_size)
         return false;
     std::array<char, 1 << 16> bufferA, bufferB;

@@ -1,6 +1,7 @@
 #include "machine/journal/RemovalJournal.h"
 
 #include "machine/registry/RegistryText.h"
+#include "machine/files/FileDescriptor.h"
 #include "machine/files/FileReplace.h"
 #include "machine/files/HostFile.h"
 #include "machine/root/UserFolders.h"
@@ -24,24 +25,6 @@ namespace machine {
 namespace {
 
 namespace text = registry_text;
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : m_fd(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-    void reset(int fd = -1)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-
-private:
-    int m_fd;
-};
 
 // Tabs separate the parts of a line and a line end ends it, so neither may stand in a part.
 void appendEscaped(std::string& out, std::string_view part)
@@ -239,6 +222,19 @@ std::string openingProblem(const std::filesystem::path& path)
     return errno == ELOOP ? path.string() + " is a link" : path.string() + ": " + std::strerror(errno);
 }
 
+// `fd` where what it has open may be trusted; else -1, errno EPERM, `problem` set and `fd` closed.
+int trusted(int fd, const std::filesystem::path& path, bool folder, std::string& problem)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && (problem = untrustedBecause(info, path, folder)).empty())
+        return fd;
+    if (problem.empty())
+        problem = openingProblem(path);
+    ::close(fd);
+    errno = EPERM;
+    return -1;
+}
+
 // The journal's folder, made where missing; -1 with `problem` set where it cannot be had or trusted.
 int openFolder(const std::filesystem::path& folder, bool make, std::string& problem)
 {
@@ -261,14 +257,7 @@ int openFolder(const std::filesystem::path& folder, bool make, std::string& prob
         errno = error;
         return -1;
     }
-    if (::fstat(fd, &info) != 0 || !(problem = untrustedBecause(info, folder, true)).empty()) {
-        if (problem.empty())
-            problem = openingProblem(folder);
-        ::close(fd);
-        errno = EPERM;
-        return -1;
-    }
-    return fd;
+    return trusted(fd, folder, true, problem);
 }
 
 // A file of the journal's folder; -1 with `problem` set where it cannot be opened or trusted (errno
@@ -282,15 +271,7 @@ int openIn(int folder, const std::filesystem::path& path, int flags, std::string
         errno = error;
         return -1;
     }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !(problem = untrustedBecause(info, path, false)).empty()) {
-        if (problem.empty())
-            problem = openingProblem(path);
-        ::close(fd);
-        errno = EPERM;
-        return -1;
-    }
-    return fd;
+    return trusted(fd, path, false, problem);
 }
 
 std::filesystem::path canonicalRoot(const std::filesystem::path& root)
@@ -302,7 +283,7 @@ std::filesystem::path canonicalRoot(const std::filesystem::path& root)
 
 // Appends and compactions take a lock file of their own beside the journal, so that a compaction
 // can replace the journal whole while no append is under way.
-bool lock(int folder, const std::filesystem::path& journal, int kind, Descriptor& held, std::string& problem)
+bool lock(int folder, const std::filesystem::path& journal, int kind, FileDescriptor& held, std::string& problem)
 {
     std::filesystem::path file = journal;
     file += ".lock";
@@ -400,13 +381,13 @@ bool RemovalJournal::append(const JournalBatch& batch) const
         return failed("the change is too large to keep");
     }
     std::string problem;
-    Descriptor folder(openFolder(m_file.parent_path(), true, problem));
+    FileDescriptor folder(openFolder(m_file.parent_path(), true, problem));
     if (folder.get() < 0)
         return failed(problem);
-    Descriptor held;
+    FileDescriptor held;
     if (!lock(folder.get(), m_file, LOCK_EX, held, problem))
         return failed(problem);
-    Descriptor fd(openIn(folder.get(), m_file, O_RDWR | O_APPEND | O_CREAT, problem));
+    FileDescriptor fd(openIn(folder.get(), m_file, O_RDWR | O_APPEND | O_CREAT, problem));
     struct stat st {};
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0)
         return failed(problem);
@@ -454,13 +435,13 @@ bool RemovalJournal::append(const JournalBatch& batch) const
 bool RemovalJournal::canAppend() const
 {
     m_problem.clear();
-    Descriptor folder(openFolder(m_file.parent_path(), true, m_problem));
+    FileDescriptor folder(openFolder(m_file.parent_path(), true, m_problem));
     std::filesystem::path lockFile = m_file;
     lockFile += ".lock";
     if (folder.get() < 0)
         return false;
     for (const std::filesystem::path& file : { lockFile, m_file }) {
-        Descriptor fd(openIn(folder.get(), file, O_RDWR | O_APPEND | O_CREAT, m_problem));
+        FileDescriptor fd(openIn(folder.get(), file, O_RDWR | O_APPEND | O_CREAT, m_problem));
         if (fd.get() < 0)
             return false;
     }
@@ -473,8 +454,8 @@ std::vector<JournalRecord> RemovalJournal::records(const std::filesystem::path& 
     m_problem.clear();
     const std::filesystem::path older = olderFile();
     std::string problem;
-    Descriptor folder(openFolder(m_file.parent_path(), false, problem));
-    Descriptor held;
+    FileDescriptor folder(openFolder(m_file.parent_path(), false, problem));
+    FileDescriptor held;
     if (folder.get() < 0) {
         if (errno != ENOENT)
             m_problem = problem;
@@ -490,7 +471,7 @@ std::vector<JournalRecord> RemovalJournal::records(const std::filesystem::path& 
     }
     const std::filesystem::path wanted = canonicalRoot(root);
     for (const std::filesystem::path& file : { older, m_file }) {
-        Descriptor fd(openIn(folder.get(), file, O_RDONLY, problem));
+        FileDescriptor fd(openIn(folder.get(), file, O_RDONLY, problem));
         if (fd.get() < 0) {
             if (errno != ENOENT) {
                 m_problem = problem;
