@@ -398,25 +398,31 @@ bool RemovalJournal::append(const JournalBatch& batch) const
     const auto size = static_cast<std::size_t>(st.st_size);
     bool created = size == 0;
     // The file becomes the older half, so that at least half the size of records stays kept. A
-    // batch larger than half the bound goes whole into a new file of its own, which is cut at the
-    // next append the same way: every removal stays kept, however large.
-    const bool rotate = size > Half ? hasOlder : size > 0 && size + lines.size() > Half;
+    // batch larger than half the bound is appended whole all the same, and the file that holds it
+    // becomes the older half at the next append: every removal stays kept, however large.
+    const bool large = lines.size() > Half;
+    const bool rotate = size > Half ? hasOlder || large : !large && size > 0 && size + lines.size() > Half;
     if (size > Half && !rotate) {
         // One journal file kept up to the whole size, as earlier versions did: its newest half stays.
-        if (lines.size() >= Half || !compact(fd.get(), m_file, Half - lines.size()))
+        if (!compact(fd.get(), m_file, Half - lines.size()))
             return failed();
         fd.reset(openIn(folder.get(), m_file, O_RDWR | O_APPEND, problem));
         if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0)
             return failed(problem);
-    } else if (rotate || (lines.size() > Half && !hasOlder)) {
-        // With no older half beside it, the older half is made empty: a file over half the bound
-        // beside one is known for such a batch, not for a file of earlier versions.
+    } else if (rotate) {
         if (::renameat(folder.get(), name(m_file), folder.get(), name(older)) != 0)
             return failed();
         fd.reset(openIn(folder.get(), m_file, O_RDWR | O_APPEND | O_CREAT | O_EXCL, problem));
         if (fd.get() < 0)
             return failed(problem);
         st.st_size = 0;
+        created = true;
+    } else if (large && !hasOlder) {
+        // A file over half the bound with an older half beside it is known for one that holds
+        // such a batch, not for a file of earlier versions, which is cut instead.
+        FileDescriptor marker(openIn(folder.get(), older, O_RDWR | O_CREAT | O_EXCL, problem));
+        if (marker.get() < 0)
+            return failed(problem);
         created = true;
     }
     // A crash in the middle of an append leaves a line without its end; end it, so that these
