@@ -56,6 +56,26 @@ ssize_t readFull(int fd, char* buffer, std::size_t size)
     return static_cast<ssize_t>(used);
 }
 
+// Renames `from` to `to` where `to` is free; 0 or an errno (EEXIST where it is taken).
+int renameToFreeName(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // The file system cannot rename without replacing (FUSE, as ntfs-3g): a hard link takes the new
+    // name only where it is free, and a kill before the old one goes leaves one file at both.
+    if (::link(from.c_str(), to.c_str()) == 0)
+        return ::unlink(from.c_str()) == 0 ? 0 : errno;
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
+        return errno;
+    // Nor links (FAT): the name is looked at just before.
+    struct stat info {};
+    if (::lstat(to.c_str(), &info) == 0)
+        return EEXIST;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
 // A move begun by a killed process, or by another one, is finished where its copy stands.
 int finishedOrTaken(const std::filesystem::path& from, const std::filesystem::path& to)
 {
@@ -77,14 +97,15 @@ int copyAcross(const std::filesystem::path& from, const std::filesystem::path& t
     if (!temp)
         return errno;
     int error = copyAll(source.get(), temp->fd);
-    if (!error && ::fchmod(temp->fd, info.st_mode & 0777) != 0)
-        error = errno;
+    // As far as the file system keeps modes (ntfs-3g may not).
+    if (!error)
+        (void)::fchmod(temp->fd, info.st_mode & 0777);
     if (!error && ::fsync(temp->fd) != 0)
         error = errno;
     if (::close(temp->fd) != 0 && !error)
         error = errno;
-    if (!error && ::renameat2(AT_FDCWD, temp->path.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
-        error = errno;
+    if (!error)
+        error = renameToFreeName(temp->path, to);
     if (error) {
         ::unlink(temp->path.c_str());
         return error == EEXIST ? finishedOrTaken(from, to) : error;
@@ -123,14 +144,15 @@ int moveFileWhole(const std::filesystem::path& from, const std::filesystem::path
         return errno;
     if (S_ISDIR(info.st_mode))
         return EISDIR;
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-        int error = flushFolder(from.parent_path());
+    const int renamed = renameToFreeName(from, to);
+    if (renamed == 0) {
+        const int error = flushFolder(from.parent_path());
         return error ? error : flushFolder(to.parent_path());
     }
-    if (errno == EEXIST)
+    if (renamed == EEXIST)
         return finishedOrTaken(from, to);
-    if (errno != EXDEV)
-        return errno;
+    if (renamed != EXDEV)
+        return renamed;
     if (!S_ISREG(info.st_mode))
         return S_ISLNK(info.st_mode) ? ELOOP : NotARegularFile;
     return copyAcross(from, to);

@@ -67,13 +67,15 @@ TEST(MovesAcrossFileSystems, AKilledDisableOrEnableNeverLosesOrDoublesTheFile)
 
     StartupSet probe(root);
     ASSERT_EQ(probe.kind(), MachineKind::WindowsInstallation);
-    ASSERT_TRUE(probe.setEnabled({ entry }, false));
+    auto disabled = probe.setEnabled({ entry }, false);
+    ASSERT_TRUE(disabled) << disabled.error();
     fs::path store;
     for (const auto& found : fs::recursive_directory_iterator(state / "pellomarch/disabled"))
         if (found.path().filename() == "tool.bat")
             store = found.path();
     ASSERT_FALSE(store.empty()) << "disable put the file in no store";
-    ASSERT_TRUE(probe.setEnabled({ entry }, true));
+    auto enabled = probe.setEnabled({ entry }, true);
+    ASSERT_TRUE(enabled) << enabled.error();
 
     // The writer moves the file the other way each time, as the state it finds asks.
     auto toggle = [&](bool disable) { return StartupSet(root, StartupSet::Reading::Once).setEnabled({ entry }, !disable).ok(); };

@@ -8,3 +8,9 @@ pellomarch_add_test(startup_test
   ${CMAKE_CURRENT_LIST_DIR}/startup_set_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/undo_test.cpp)
 target_link_libraries(startup_test PRIVATE pellomarch_machine pellomarch_test_support pellomarch_test_hives GTest::gtest_main)
+
+# The kill loop of StartUp files moved across file systems, with the offline Windows on an NTFS
+# image through ntfs-3g, as root only.
+pellomarch_add_tool_test(startup.moves_on_ntfs NEEDS mkntfs ntfs-3g losetup unshare mount
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/../on_ntfs.sh $<TARGET_FILE:startup_test> "MovesAcrossFileSystems.*" other)
+set_tests_properties(startup.moves_on_ntfs PROPERTIES TIMEOUT 300)
