@@ -7,8 +7,8 @@
 // It stays below MaxSize by dropping its oldest records: when the file would pass half of it, it
 // becomes the older half, "journal.1" beside it (replacing the one before), and a new file begins.
 // That costs a rename, where rewriting the kept records would cost a flush of all of them. A change
-// whose records pass half the bound on their own is kept whole all the same, in a new file that
-// becomes the older half at the next append: no removal is dropped for its size.
+// whose records pass half the bound on their own is kept whole all the same, in the file as it
+// stands, which becomes the older half at the next append: no removal is dropped for its size.
 //
 // Its folder and files are the user's own and written by nobody else, and none is reached through
 // a link: a journal that is not so is neither read nor written, since undo writes and removes what

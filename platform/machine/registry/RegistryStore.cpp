@@ -241,14 +241,14 @@ RegistryStore::Status RegistryStore::defer(std::function<bool(RegistryFile&)> ch
         if (!m_current->check(&m_error))
             return Status::BadFile;
     }
-    // Made in place: the model is this process's view of the file, which every handle follows. A
-    // change that returns false has changed nothing.
     // A removal that the journal could not keep is refused now, before it is made in the model.
     if (removed && m_records.empty())
         if (RemovalJournal journal; !journal.canAppend()) {
             m_error = "the journal " + journal.file().string() + " cannot be written (" + journal.problem() + ")";
             return Status::AccessDenied;
         }
+    // Made in place: the model is this process's view of the file, which every handle follows. A
+    // change that returns false has changed nothing.
     bool recorded = false;
     if (removed && removed->in == m_current.get() && removed->found && m_current->valid(*removed->found))
         recorded = m_records.addValue(m_file, *m_current, *removed->found, removed->name);

@@ -88,11 +88,11 @@ Status removeValues(OpenedMachine& machine, MachineFile& file, const std::vector
 }
 
 // A file, as DeleteFileA removes one: its bytes kept first. A link keeps nothing, as it is removed
-// itself; a file too large to keep is not removed.
+// itself, nor does what holds no bytes (a FIFO); a file too large to keep is not removed.
 Status removeEntryFile(OpenedMachine& machine, const Found& found, ChangeJournal& journal)
 {
     std::optional<std::string> bytes = readHostFile(found.path, RemovalJournal::MaxKeptFile, Links::Refuse);
-    if (!bytes && errno != ELOOP)
+    if (!bytes && errno != ELOOP && errno != NotARegularFile)
         return Failure{ "cannot keep " + found.path.string() + " for undo (" + describeHostFileError(errno) + "); nothing was changed" };
     if (bytes)
         if (Status kept = journal.append({ changes::FileRemoved{ found.path, { bytes->begin(), bytes->end() } } }); !kept)
