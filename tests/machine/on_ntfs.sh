@@ -11,22 +11,9 @@ set -euo pipefail
 tests=$1
 filter=$2
 place=$3
-skip() { echo "SKIPPED: $*"; exit 77; }
-fail() { echo "FAIL: $*" >&2; exit 1; }
-[ "$(id -u)" -eq 0 ] || skip "mounting needs root"
-[ -c /dev/fuse ] || skip "no /dev/fuse"
-
+. "$(dirname "$0")/../support/ntfs_image.sh"
 # In /tmp, which every user may enter: the tests act as another user too.
-tmp=$(mktemp -d /tmp/pellomarch-ntfs.XXXXXX)
-loop=
-cleanup() {
-  [ -z "$loop" ] || losetup -d "$loop"
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-truncate -s 32M "$tmp/ntfs.img"
-mkntfs --force --quick --quiet "$tmp/ntfs.img" >/dev/null 2>&1 || fail "mkntfs could not make an NTFS image"
-loop=$(losetup --find --show "$tmp/ntfs.img" 2>/dev/null) || { loop=; skip "no loop device"; }
+ntfs_image /tmp/pellomarch-ntfs.XXXXXX 32M
 mkdir "$tmp/disk"
 chmod 755 "$tmp"
 
