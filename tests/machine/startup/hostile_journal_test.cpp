@@ -7,6 +7,7 @@
 #include "StartupFixture.h"
 
 #include <functional>
+#include <iostream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,6 +44,7 @@ struct Case {
     std::function<void(HostileJournal&)> prepare;
     bool undo; // else a remove is tried
     const char* said;
+    bool ofAnotherUser = false; // giving a file away needs root
 };
 
 TEST_F(HostileJournal, IsNeitherFollowedNorTrusted)
@@ -65,18 +67,16 @@ TEST_F(HostileJournal, IsNeitherFollowedNorTrusted)
         { "the journal of another user that everyone may write",
           [](HostileJournal& t) {
               t.madeJournal();
-              if (::chown((t.journalFolder() / "journal").c_str(), AnotherUser, AnotherUser) != 0)
-                  GTEST_SKIP() << "giving a file to another user needs root";
+              ASSERT_EQ(::chown((t.journalFolder() / "journal").c_str(), AnotherUser, AnotherUser), 0);
               ::chmod((t.journalFolder() / "journal").c_str(), 0666);
           },
-          true, "belongs to user 12345, not to you" },
+          true, "belongs to user 12345, not to you", true },
         { "the journal another user owns, though only its owner may write it",
           [](HostileJournal& t) {
               t.madeJournal();
-              if (::chown((t.journalFolder() / "journal").c_str(), AnotherUser, AnotherUser) != 0)
-                  GTEST_SKIP() << "giving a file to another user needs root";
+              ASSERT_EQ(::chown((t.journalFolder() / "journal").c_str(), AnotherUser, AnotherUser), 0);
           },
-          false, "belongs to user 12345, not to you" },
+          false, "belongs to user 12345, not to you", true },
         { "a journal folder others may write",
           [](HostileJournal& t) {
               t.madeJournal();
@@ -112,12 +112,17 @@ TEST_F(HostileJournal, IsNeitherFollowedNorTrusted)
           },
           true, "lies outside" },
     };
+    std::vector<std::string> notTried;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.ofAnotherUser && ::geteuid() != 0) {
+            notTried.push_back(c.what);
+            continue;
+        }
         fs::create_directories(outside());
         writeFile(outside() / "victim", "a file of someone else's");
         c.prepare(*this);
-        if (IsSkipped())
+        if (HasFatalFailure())
             return;
         auto prefixBefore = folderContents(prefix());
         const auto outsideBefore = folderContents(outside());
@@ -148,6 +153,8 @@ TEST_F(HostileJournal, IsNeitherFollowedNorTrusted)
         fs::create_directories(m_folder.path());
         SetUp();
     }
+    for (const std::string& what : notTried)
+        std::cout << "not tried, as giving a file to another user needs root: " << what << "\n";
 }
 
 } // namespace
