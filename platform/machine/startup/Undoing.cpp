@@ -5,20 +5,18 @@
 #include "machine/startup/Operations.h"
 
 #include "machine/files/FileReplace.h"
-#include "machine/journal/RemovalJournal.h"
 #include "machine/paths/PathMapping.h"
 #include "machine/registry/RegistryText.h"
 #include "machine/startup/ChangeJournal.h"
 #include "machine/startup/ChangedSince.h"
 #include "machine/startup/DisabledStore.h"
 #include "machine/startup/FolderMaking.h"
+#include "machine/startup/JournalHistory.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
-#include <map>
-#include <set>
 #include <type_traits>
 #include <unistd.h>
 
@@ -242,12 +240,7 @@ private:
     mutable std::optional<MachineBounds> m_bounds;
 };
 
-struct Journalled {
-    const JournalRecord* record;
-    Decoded decoded;
-};
-
-Result<std::string> takeBack(OpenedMachine& machine, const Journalled& part, bool checkOnly)
+Result<std::string> takeBack(OpenedMachine& machine, const JournalledPart& part, bool checkOnly)
 {
     if (part.decoded.problem == Decoded::Problem::UnknownKind)
         return Failure{ "the journal's newest change (" + part.record->kind + ") is of a kind this program cannot take back" };
@@ -257,15 +250,15 @@ Result<std::string> takeBack(OpenedMachine& machine, const Journalled& part, boo
 }
 
 // Takes back the parts, each only once all of them were found as their change left them.
-Result<std::vector<std::string>> takeBackWhole(OpenedMachine& machine, const std::vector<const Journalled*>& whole)
+Result<std::vector<std::string>> takeBackWhole(OpenedMachine& machine, const std::vector<const JournalledPart*>& whole)
 {
     const std::filesystem::path root = machine.root().folder();
     machine.forget();
-    for (const Journalled* part : whole)
+    for (const JournalledPart* part : whole)
         if (Result<std::string> may = takeBack(machine, *part, true); !may)
             return Failure{ may.error() };
     std::vector<std::string> said;
-    for (const Journalled* part : whole) {
+    for (const JournalledPart* part : whole) {
         Result<std::string> what = takeBack(machine, *part, false);
         if (!what) {
             std::string message = what.error();
@@ -284,41 +277,17 @@ Result<std::vector<std::string>> takeBackWhole(OpenedMachine& machine, const std
 Result<std::vector<std::string>> undoLastChange(OpenedMachine& machine)
 {
     const std::filesystem::path root = machine.root().folder();
-    const RemovalJournal journal;
-    const std::vector<JournalRecord> records = journal.records(root);
-    if (!journal.problem().empty())
-        return Failure{ "the journal " + journal.file().string() + " cannot be read (" + journal.problem() + "); nothing was changed" };
-    std::vector<Journalled> parts;
-    std::set<std::string> undone;
-    std::map<std::string, std::size_t> byId;
-    for (const JournalRecord& record : records) {
-        parts.push_back({ &record, decode(record) });
-        byId[record.id] = parts.size() - 1;
-        if (const Undone* mark = parts.back().decoded.change ? std::get_if<Undone>(&*parts.back().decoded.change) : nullptr)
-            undone.insert(mark->id);
-    }
-    for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
-        const std::optional<Change>& change = it->decoded.change;
-        if ((change && std::holds_alternative<Undone>(*change)) || undone.count(it->record->id))
-            continue;
-        // The parts of a group, newest first: a group is written after them.
-        std::vector<const Journalled*> whole { &*it };
-        if (const ChangeGroup* group = change ? std::get_if<ChangeGroup>(&*change) : nullptr) {
-            whole.clear();
-            for (auto member = group->members.rbegin(); member != group->members.rend(); ++member)
-                if (auto found = byId.find(*member); found != byId.end() && !undone.count(*member))
-                    whole.push_back(&parts[found->second]);
-            if (whole.empty()) {
-                ChangeJournal::appendAlone(root, Undone{ it->record->id });
-                continue;
-            }
-        }
-        Result<std::vector<std::string>> said = takeBackWhole(machine, whole);
-        if (said && (whole.size() != 1 || whole.front() != &*it))
-            ChangeJournal::appendAlone(root, Undone{ it->record->id });
-        return said;
-    }
-    return Failure{ "the journal holds no change to " + root.string() + " to take back" };
+    const JournalHistory history(root);
+    if (!history.problem().empty())
+        return Failure{ history.problem() + "; nothing was changed" };
+    std::optional<JournalHistory::Pending> pending
+        = history.newest([&](const JournalRecord& group) { ChangeJournal::appendAlone(root, Undone{ group.id }); });
+    if (!pending)
+        return Failure{ "the journal holds no change to " + root.string() + " to take back" };
+    Result<std::vector<std::string>> said = takeBackWhole(machine, pending->parts);
+    if (said && (pending->parts.size() != 1 || pending->parts.front() != pending->whole))
+        ChangeJournal::appendAlone(root, Undone{ pending->whole->record->id });
+    return said;
 }
 
 } // namespace machine::startup
