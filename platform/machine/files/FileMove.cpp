@@ -92,6 +92,9 @@ int copyAcross(const std::filesystem::path& from, const std::filesystem::path& t
     FileDescriptor source(openRegularFile(from, Links::Refuse, &info));
     if (source.get() < 0)
         return errno;
+    // A killed move leaves its copy in the folder it moved to, which is either of the two; where
+    // the rename is a hard link, its copy may stay beside the file it became.
+    removeLeftoverTemporaries(from.parent_path());
     removeLeftoverTemporaries(to.parent_path());
     std::optional<TemporaryFile> temp = createTemporaryFile(to.parent_path());
     if (!temp)

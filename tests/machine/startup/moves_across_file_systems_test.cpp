@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <iostream>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -117,6 +119,49 @@ TEST(MovesAcrossFileSystems, AKilledDisableOrEnableNeverLosesOrDoublesTheFile)
     RecordProperty("LeftInBothPlaces", doubled);
     std::cout << killer.killedWithinChange() << " of " << Kills << " kills within a move, " << doubled << " left the file in both places\n";
     EXPECT_GT(killer.killedWithinChange(), Kills / 4);
+}
+
+// A move killed between its copy's link into place and the copy's own name going leaves the file in
+// both places and that copy beside one of them: the next move, either way, leaves one file and no
+// copy in either folder.
+TEST(MovesAcrossFileSystems, AMoveCutShortAfterItsLinkLeavesNoCopyBehind)
+{
+    testing_support::TestFolder state("moves-state");
+    const std::optional<fs::path> other = otherFileSystem(state.path());
+    if (!other)
+        GTEST_SKIP() << "no second file system (set PELLOMARCH_OTHER_FILE_SYSTEM, or give /dev/shm a tmpfs)";
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const std::string copyName = ".pellomarch-" + std::to_string(ended) + "-0123456789abcdef.tmp";
+    testing_support::ScopedEnv stateHome("XDG_STATE_HOME", state.path().string());
+    const EntryName entry = *parseEntryName(MachineKind::WindowsInstallation, "common-startup/tool.bat");
+    for (const bool disable : { true, false }) {
+        SCOPED_TRACE(disable ? "disable" : "enable");
+        testing_support::TestFolder windows("moves-windows", *other);
+        const fs::path root = windows / "windows";
+        testing_support::makeWindowsInstallation(root);
+        const fs::path live = root / StartUp / "tool.bat";
+        testing_support::writeFile(live, "@echo tool");
+        ASSERT_TRUE(StartupSet(root).setEnabled({ entry }, false));
+        fs::path store;
+        for (const auto& found : fs::recursive_directory_iterator(state / "pellomarch/disabled"))
+            if (found.path().filename() == "tool.bat")
+                store = found.path();
+        ASSERT_FALSE(store.empty());
+        // As the killed enable left it: its copy at both names in the StartUp folder.
+        testing_support::writeFile(live, "@echo tool");
+        fs::create_hard_link(live, live.parent_path() / copyName);
+
+        auto moved = StartupSet(root).setEnabled({ entry }, !disable);
+        ASSERT_TRUE(moved) << moved.error();
+        EXPECT_NE(fs::exists(live), fs::exists(store));
+        EXPECT_EQ(readFile(disable ? store : live), "@echo tool");
+        EXPECT_EQ(temporaries(live.parent_path()), std::vector<std::string>{});
+        EXPECT_EQ(temporaries(store.parent_path()), std::vector<std::string>{});
+        fs::remove_all(state / "pellomarch");
+    }
 }
 
 } // namespace
