@@ -2,17 +2,7 @@
 
 #include "cli/commands/Commands.h"
 
-#include "machine/root/UserFolders.h"
-
-#include <cstdlib>
-
 namespace cli {
-
-machine::discovery::Discovery discoverUserRoots()
-{
-    const char* winePrefix = std::getenv("WINEPREFIX");
-    return machine::discovery::discoverRoots(machine::user_folders::home(), winePrefix ? winePrefix : "");
-}
 
 int reportSkipped(const std::vector<machine::discovery::SkippedFile>& skipped)
 {

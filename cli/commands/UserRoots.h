@@ -8,9 +8,6 @@
 
 namespace cli {
 
-// This user's prefixes (their home folder, WINEPREFIX), then the mounted Windows installations.
-machine::discovery::Discovery discoverUserRoots();
-
 // Names each launcher file that discovery left out on standard error; Failed if there is one.
 int reportSkipped(const std::vector<machine::discovery::SkippedFile>& skipped);
 

@@ -139,6 +139,30 @@ TEST_F(CliTest, WithoutPrefixTheRootOfTheWindowIsUsed)
     EXPECT_NE(listed.out.find(",hklm-run,Chosen,"), std::string::npos) << listed.out;
 }
 
+// The machine the window chose last, where neither variable names one; where it is gone, the next
+// of the order, said once on standard error.
+TEST_F(CliTest, WithoutPrefixTheMachineChosenLastIsUsed)
+{
+    const fs::path config = m_folder / "config", own = m_folder / "data/pellomarch";
+    std::vector<std::string> env = environment();
+    env.push_back("XDG_CONFIG_HOME=" + config.string());
+    env.push_back("XDG_DATA_HOME=" + (m_folder / "data").string());
+    testing_support::writeFile(config / "pellomarch/machine", prefix().string() + "\n");
+    ASSERT_EQ(runCli({ "add", "hklm-run", "Chosen", "notepad.exe" }, env, m_folder.path()).exitCode, 0);
+    EXPECT_TRUE(hive("system.reg").value(RunKey, u"Chosen"));
+
+    fs::rename(prefix(), m_folder / "moved");
+    CliResult listed = runCli({ "list", "--csv" }, env, m_folder.path());
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_EQ(listed.err, "pellomarch-cli: The machine chosen last, " + prefix().string()
+                              + ", does not exist. Pellomarch opens " + own.string() + " instead.\n");
+    EXPECT_EQ(listed.out.find(",Chosen,"), std::string::npos) << listed.out;
+    EXPECT_FALSE(fs::exists(config / "pellomarch/machine"));
+    listed = runCli({ "list", "--csv" }, env, m_folder.path());
+    EXPECT_EQ(listed.exitCode, 0);
+    EXPECT_EQ(listed.err, "");
+}
+
 // A root named by WINEPREFIX or --prefix is the user's: one that is no prefix is refused, naming
 // the folder, and nothing is made there. Only the program's own machine is made on first use. A
 // listing makes nothing anywhere, not even a lock.

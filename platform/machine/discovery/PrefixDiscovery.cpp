@@ -3,8 +3,10 @@
 #include "machine/discovery/Launchers.h"
 #include "machine/discovery/Search.h"
 #include "machine/files/HostFile.h"
+#include "machine/root/UserFolders.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <system_error>
 
@@ -60,6 +62,12 @@ Discovery discoverRoots(const fs::path& home, const std::string& winePrefix)
         if (std::none_of(found.roots.begin(), found.roots.end(), [&](const FoundPrefix& root) { return root.folder == windows.folder; }))
             found.roots.push_back(std::move(windows));
     return found;
+}
+
+Discovery discoverUserRoots()
+{
+    const char* winePrefix = std::getenv("WINEPREFIX");
+    return discoverRoots(user_folders::home(), winePrefix ? winePrefix : "");
 }
 
 FoundPrefix describedAmong(const std::vector<FoundPrefix>& roots, const fs::path& folder)

@@ -45,6 +45,9 @@ std::vector<FoundPrefix> mountedInstallations(std::string_view mountTable);
 // The prefixes, then the mounted installations of this machine's mount table.
 Discovery discoverRoots(const std::filesystem::path& home, const std::string& winePrefix);
 
+// discoverRoots for this user: their home folder and the WINEPREFIX they run with.
+Discovery discoverUserRoots();
+
 // How `roots` name `folder`: its entry there, else the folder's own name and no launcher.
 FoundPrefix describedAmong(const std::vector<FoundPrefix>& roots, const std::filesystem::path& folder);
 
