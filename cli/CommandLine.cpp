@@ -45,7 +45,8 @@ constexpr CommandSpec Commands[] = {
       "Several entries are one change: one write of each registry file, one undo.\n" },
     { "undo", "", 0, PrefixOption, "take back the last change to a prefix",
       "Takes back the newest change not yet taken back, whole: an add, a remove (also one\n"
-      "made in the window), a disable or an enable. Says what it took back.\n" },
+      "made in the window), a disable or an enable. Says what it took back. Where another\n"
+      "program changed an entry of it since, says what changed and takes nothing back.\n" },
     { "prefixes", "", 0, 0, "show the prefixes that list --all reads",
       "One line a prefix: its folder (quoted as the shell needs it), a tab, the launcher\n"
       "that keeps it (WINEPREFIX, wine, bottles, lutris, steam, playonlinux, heroic,\n"

@@ -2,6 +2,7 @@
 
 #include "cli/commands/ChosenRoot.h"
 #include "cli/commands/Commands.h"
+#include "machine/text/Utf8.h"
 
 namespace cli {
 
@@ -12,6 +13,9 @@ int runAdd(const Invocation& invocation)
     const std::string& command = invocation.arguments[2];
     if (name.empty())
         return usageFailure("the name is empty");
+    for (const std::string* text : { &name, &command })
+        if (!machine::utf8::isValid(*text))
+            return usageFailure(notUtf8(*text));
     auto unknown = [](const std::string& operand, std::string_view kind) {
         return "unknown location '" + operand + "'" + std::string(kind) + " (see pellomarch-cli list --help)";
     };

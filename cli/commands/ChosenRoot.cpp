@@ -2,7 +2,9 @@
 
 #include "cli/commands/Commands.h"
 #include "cli/formats/Formats.h"
+#include "machine/text/Utf8.h"
 
+#include <cstdio>
 #include <iostream>
 
 namespace cli {
@@ -20,9 +22,12 @@ int changeChosenRoot(const Invocation& invocation, const std::vector<std::string
                      const UnnamedText& unnamed,
                      const std::function<int(StartupSet& set, const std::vector<EntryName>& names)>& change)
 {
-    for (const std::string& operand : operands)
+    for (const std::string& operand : operands) {
+        if (!machine::utf8::isValid(operand))
+            return usageFailure(notUtf8(operand));
         if (!read(MachineKind::WinePrefix, operand) && !read(MachineKind::WindowsInstallation, operand))
             return usageFailure(unnamed(operand, ""));
+    }
     std::string error;
     auto folder = chosenPrefix(invocation, error);
     if (!folder)
@@ -38,6 +43,17 @@ int changeChosenRoot(const Invocation& invocation, const std::vector<std::string
         names.push_back(std::move(*name));
     }
     return change(set, names);
+}
+
+std::string notUtf8(const std::string& operand)
+{
+    std::size_t at = 0, length = 0;
+    while (at < operand.size() && machine::utf8::decode(operand, at, length) != machine::utf8::Invalid)
+        at += length;
+    char byte[8];
+    std::snprintf(byte, sizeof byte, "\\x%02x", static_cast<unsigned char>(operand[at]));
+    return "'" + escapedControls(operand.substr(0, at)) + "' is followed by the byte " + byte
+        + ", which is not UTF-8: a name is taken only as UTF-8, never guessed";
 }
 
 std::string entryNamedNothing(const std::string& operand, std::string_view kind)

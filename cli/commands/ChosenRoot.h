@@ -33,6 +33,9 @@ int changeChosenRoot(const Invocation& invocation, const std::vector<std::string
                      const UnnamedText& unnamed,
                      const std::function<int(StartupSet& set, const std::vector<EntryName>& names)>& change);
 
+// The usage error of an operand whose bytes are not UTF-8: no name can be had from it without a guess.
+std::string notUtf8(const std::string& operand);
+
 // The text for an ENTRY operand that names nothing.
 std::string entryNamedNothing(const std::string& operand, std::string_view kind);
 

@@ -265,7 +265,9 @@ BOOL DeleteFileA(LPCSTR lpFileName)
     std::error_code ec;
     if (!std::filesystem::is_symlink(resolved->host, ec) && !win::detail::sharingAllows(resolved->host, DELETE))
         return static_cast<BOOL>(fail(ERROR_SHARING_VIOLATION));
-    machine::RemovalJournal::fileRemoving(machine::MachineRoot::current()->folder(), resolved->host);
+    // A removal that undo could not take back is not made.
+    if (machine::RemovalJournal::fileRemoving(machine::MachineRoot::current()->folder(), resolved->host))
+        return static_cast<BOOL>(fail(ERROR_WRITE_FAULT));
     if (int error = machine::removeFile(resolved->host))
         return static_cast<BOOL>(fail(win::detail::errorFromErrno(error)));
     return TRUE;

@@ -145,6 +145,26 @@ TEST(UpdatePass, ACommandItsUpdateHandlerDisablesIsDropped)
     EXPECT_TRUE(Log().empty());
 }
 
+// An update handler that calls ContinueRouting leaves the item to the next target in the route.
+TEST(UpdatePass, ContinueRoutingHandsTheItemToTheNextTarget)
+{
+    Started s;
+    ASSERT_EQ(s.frame->GetActiveView(), s.pane(0));
+    CCmdUI item;
+    item.m_nID = ID_PASSED;
+    Log().clear();
+    item.DoUpdate(s.frame, TRUE);
+    EXPECT_EQ(Log(), (std::vector<std::string>{ "view passes", "doc decides" }));
+    EXPECT_FALSE(item.m_bEnabled);
+    // Handled at last: the routing stops there, and the next item starts afresh.
+    CCmdUI next;
+    next.m_nID = ID_OFF;
+    Log().clear();
+    next.DoUpdate(s.frame, TRUE);
+    EXPECT_FALSE(next.m_bEnabled);
+    EXPECT_TRUE(Log().empty());
+}
+
 TEST(Keys, AcceleratorsComeBeforeTheFocusedControlsKeys)
 {
     Started s;

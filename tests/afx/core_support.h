@@ -24,6 +24,7 @@ inline constexpr UINT ID_FRAME = 40003; // frame and application
 inline constexpr UINT ID_APP = 40004;   // application only
 inline constexpr UINT ID_NONE = 40005;  // nobody
 inline constexpr UINT ID_OFF = 40006;   // the view, whose update handler disables it
+inline constexpr UINT ID_PASSED = 40007; // the view's update handler hands it on; the document's disables it
 
 std::vector<std::string>& Log();
 // The machine's root folder of this test process.
@@ -48,6 +49,11 @@ public:
 
     afx_msg void OnBoth() { Log().push_back("doc"); }
     afx_msg void OnDoc() { Log().push_back("doc"); }
+    afx_msg void OnUpdatePassed(CCmdUI* pCmdUI)
+    {
+        Log().push_back("doc decides");
+        pCmdUI->Enable(FALSE);
+    }
     DECLARE_MESSAGE_MAP()
 };
 
@@ -76,6 +82,11 @@ public:
     afx_msg void OnBoth() { Log().push_back("view " + std::to_string(GetDlgCtrlID() - AFX_IDW_PANE_FIRST)); }
     afx_msg void OnOff() { Log().push_back("off"); }
     afx_msg void OnUpdateOff(CCmdUI* pCmdUI) { pCmdUI->Enable(FALSE); }
+    afx_msg void OnUpdatePassed(CCmdUI* pCmdUI)
+    {
+        Log().push_back("view passes");
+        pCmdUI->ContinueRouting();
+    }
     afx_msg void OnAdd() { Log().push_back("add"); }
     // The text Add's items are given by the update pass, when set; the row pane's state and text.
     static inline std::string s_addText;

@@ -11,6 +11,10 @@
 #include "machine/files/HostFile.h"
 #include "machine/root/MachineRoot.h"
 #include "machine/paths/PathMapping.h"
+#include "machine/journal/RemovalJournal.h"
+#include "machine/registry/RegistryStore.h"
+#include "machine/registry/RegistryText.h"
+#include "machine/startup/RegistryData.h"
 #include "machine/links/ShellLinkFile.h"
 #include "win/FileApi.h"
 #include "win/Registry.h"
@@ -34,6 +38,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <numeric>
 #include <functional>
 #include <optional>
 #include <string>
@@ -755,6 +760,68 @@ TEST_F(CommandsTest, RemoveReportsAFailedWriteOfItsDeletionsOnce)
     EXPECT_EQ(ReadBytes(m_root.systemReg()), before);
     EXPECT_TRUE(ReadRunValue("First"));
     EXPECT_EQ(Names(List()), (std::vector<std::string>{"First", "Second", "Third"}));
+}
+
+// Many rows removed at once, their records together far larger than half the journal's bound:
+// every one is kept whole before the file loses them.
+TEST_F(CommandsTest, RemoveOfManyRowsKeepsEveryOneInTheJournal)
+{
+    TestFolder state("state");
+    ScopedEnv stateHome("XDG_STATE_HOME", state.path().string());
+    constexpr int Rows = 5000;
+    const std::string command = "C:\\Program Files\\" + std::string(300, 'p') + ".exe";
+    ASSERT_EQ(machine::RegistryStore::forFile(m_root.systemReg()).update([&](machine::RegistryFile& file) {
+        for (int i = 0; i < Rows; ++i)
+            file.setValue(u"Software\\Microsoft\\Windows\\CurrentVersion\\Run",
+                          {u"Program " + machine::registry_text::toUtf16(std::to_string(i)), REG_SZ, machine::startup::textData(command)},
+                          machine::RegistryTime::now());
+        return true;
+    }),
+              machine::RegistryStore::Status::Ok);
+    List()->ShowCategory("Registry");
+    std::vector<int> all(Rows);
+    std::iota(all.begin(), all.end(), 0);
+    Select(all);
+    auto seen = Run(&CPList::OnRemove, {Press(QMessageBox::Yes)});
+
+    ASSERT_EQ(seen.size(), 1u) << "no Error";
+    EXPECT_TRUE(Names(List()).empty());
+    const machine::RemovalJournal journal(state / "pellomarch/journal");
+    const std::vector<machine::JournalRecord> records = journal.records(m_root.folder());
+    ASSERT_EQ(records.size(), static_cast<std::size_t>(Rows));
+    EXPECT_EQ(records.front().fields[2], "Program 0");
+    EXPECT_EQ(records.back().fields[2], "Program " + std::to_string(Rows - 1));
+    EXPECT_EQ(records.back().data, machine::startup::textData(command));
+}
+
+// A removal that the journal cannot keep is not made: each says "Error", as a failed deletion
+// does, and every value and file stays.
+TEST_F(CommandsTest, RemoveThatTheJournalCannotKeepSaysErrorAndDeletesNothing)
+{
+    TestFolder state("state");
+    ScopedEnv stateHome("XDG_STATE_HOME", state.path().string());
+    fs::create_directories(state / "pellomarch");
+    fs::permissions(state / "pellomarch", fs::perms::all); // others may write it: not trusted
+    for (const char* name : {"First", "Second"})
+        SetRunText(name, std::string("C:\\") + name + ".exe");
+    writeFile(Startup() / "a.Lnk", "a link");
+    const std::string before = ReadBytes(m_root.systemReg());
+
+    List()->ShowCategory("Registry");
+    Select({0, 1});
+    auto seen = Run(&CPList::OnRemove, {Press(QMessageBox::Yes), Press(QMessageBox::Ok), Press(QMessageBox::Ok)});
+    ASSERT_EQ(seen.size(), 3u);
+    ExpectBox(seen[1], "Error");
+    ExpectBox(seen[2], "Error");
+    EXPECT_EQ(ReadBytes(m_root.systemReg()), before);
+    EXPECT_EQ(Names(List()), (std::vector<std::string>{"First", "Second"}));
+
+    List()->ShowCategory("Startup");
+    Select({0});
+    seen = Run(&CPList::OnRemove, {Press(QMessageBox::Yes), Press(QMessageBox::Ok)});
+    ASSERT_EQ(seen.size(), 2u);
+    ExpectBox(seen[1], "Error 01");
+    EXPECT_EQ(ReadBytes(Startup() / "a.Lnk"), "a link");
 }
 
 TEST_F(CommandsTest, RemoveWithTheRegistryLockedDeletesNothing)

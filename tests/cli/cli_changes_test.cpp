@@ -96,4 +96,30 @@ TEST_F(CliTest, ChangesSayWhatTheyDidAndTakeSeveralEntries)
     EXPECT_NE(on("list", { "--csv" }).out.find(",hklm-run,My App,"), std::string::npos);
 }
 
+// A value far larger than half the journal's bound is kept whole all the same, and stays kept
+// when a later change makes the journal begin a new file: undo brings it back byte for byte.
+TEST_F(CliTest, ATwoMegabyteValueIsRemovedAndUndone)
+{
+    const std::string big(2u << 20, 'x');
+    makeSmallPrefix(prefix(), "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run] 1700000000\n\"Big\"=\"" + big
+                                  + "\"\n\"Small\"=\"notepad.exe\"\n\n");
+    const auto original = hive("system.reg").value(u"Software\\Microsoft\\Windows\\CurrentVersion\\Run", u"Big");
+    ASSERT_TRUE(original);
+    ASSERT_EQ(original->data.size(), 2 * big.size() + 2);
+
+    CliResult removed = on("remove", { "hklm-run/Big" });
+    ASSERT_EQ(removed.exitCode, 0) << removed.err;
+    EXPECT_FALSE(hive("system.reg").value(u"Software\\Microsoft\\Windows\\CurrentVersion\\Run", u"Big"));
+    ASSERT_EQ(on("remove", { "hklm-run/Small" }).exitCode, 0);
+    CliResult undone = on("undo");
+    ASSERT_EQ(undone.exitCode, 0) << undone.err;
+    EXPECT_EQ(undone.out, "restored the value Small in Software\\Microsoft\\Windows\\CurrentVersion\\Run\n");
+    undone = on("undo");
+    ASSERT_EQ(undone.exitCode, 0) << undone.err;
+    const auto back = hive("system.reg").value(u"Software\\Microsoft\\Windows\\CurrentVersion\\Run", u"Big");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->type, original->type);
+    EXPECT_TRUE(back->data == original->data);
+}
+
 } // namespace

@@ -134,6 +134,33 @@ TEST_F(Journal, AWholeSizeFileOfEarlierVersionsIsReadAndCutToItsNewest)
         EXPECT_EQ(records[i].fields[0], std::to_string(20 - records.size() + i)) << "a run of the newest";
 }
 
+// A change whose records pass half the bound is kept whole, with the records before it, and stays
+// kept after the next append, also where the journal began as a whole-size file of earlier versions.
+TEST_F(Journal, AChangeLargerThanHalfTheBoundIsKeptWhole)
+{
+    const std::vector<std::uint8_t> big(machine::RemovalJournal::MaxSize, 3); // twice that as hex
+    for (bool earlierVersion : { false, true }) {
+        SCOPED_TRACE(earlierVersion ? "after a whole-size file of earlier versions" : "in a journal of two files");
+        fs::remove_all(file().parent_path());
+        machine::RemovalJournal journal(file());
+        if (earlierVersion) {
+            writeFile(file(), std::string(machine::RemovalJournal::MaxSize * 3 / 4, 'x') + "\n");
+            ::chmod(file().c_str(), 0600);
+        }
+        auto before = record(m_folder.path(), "file-removed", { "before" });
+        auto large = record(m_folder.path(), "file-removed", { "large" }, big);
+        auto after = record(m_folder.path(), "file-removed", { "after" });
+        ASSERT_TRUE(journal.append(before));
+        ASSERT_TRUE(journal.append(large)) << journal.problem();
+        ASSERT_TRUE(journal.append(after));
+        auto records = journal.records(m_folder.path());
+        ASSERT_EQ(records.size(), 3u);
+        EXPECT_EQ(records[0].fields[0], "before");
+        EXPECT_EQ(records[1].data, big);
+        EXPECT_EQ(records[2].fields[0], "after");
+    }
+}
+
 TEST_F(Journal, TheDefaultFileFollowsXdgStateHome)
 {
     testing_support::ScopedEnv state("XDG_STATE_HOME", (m_folder / "st").string());

@@ -69,6 +69,12 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndSayWhy)
         { "disable", "--prefix", p, "hklm-run" },
         { "disable", "--prefix", p, "hklm-run/" },
         { "add", "--prefix", p, "nowhere", "x", "y" },
+        // Bytes that are not UTF-8 name nothing: a name is never guessed from them.
+        { "remove", "--prefix", p, "hklm-run/ab\xff" },
+        { "disable", "--prefix", p, "hklm-run/\xc0\x80" },
+        { "enable", "--prefix", p, "user-startup/x\xed\xa0\x80.lnk" },
+        { "add", "--prefix", p, "hklm-run", "na\xe9me", "notepad.exe" },
+        { "add", "--prefix", p, "hklm-run", "name", "notepad.exe \xfe" },
     };
     for (const auto& arguments : cases) {
         std::string shown;
@@ -113,6 +119,12 @@ TEST_F(CliTest, FailuresExitWithOneAndTheReason)
     CliResult twice = on("add", { "hklm-run", "twice", "notepad.exe" });
     EXPECT_EQ(twice.exitCode, 1);
     EXPECT_NE(twice.err.find("exists already"), std::string::npos) << twice.err;
+    // A journal that others may write keeps no record, so nothing is removed.
+    ASSERT_EQ(::chmod((state() / "pellomarch").c_str(), 0777), 0);
+    CliResult untrusted = on("remove", { "hklm-run/Twice" });
+    EXPECT_EQ(untrusted.exitCode, 1);
+    EXPECT_NE(untrusted.err.find("other users may write"), std::string::npos) << untrusted.err;
+    EXPECT_TRUE(hive("system.reg").value(RunKey, u"Twice"));
 }
 
 TEST_F(CliTest, WithoutPrefixTheRootOfTheWindowIsUsed)

@@ -5,21 +5,8 @@
 # `list --all` lists its Run value. The same installation on a tmpfs is not looked into.
 set -euo pipefail
 cli=$1 fixture=$2
-skip() { echo "SKIPPED: $*"; exit 77; }
-fail() { echo "FAIL: $*" >&2; exit 1; }
-[ "$(id -u)" -eq 0 ] || skip "mounting needs root"
-[ -c /dev/fuse ] || skip "no /dev/fuse"
-
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/pellomarch-mounts.XXXXXX")
-loop=
-cleanup() {
-  [ -z "$loop" ] || losetup -d "$loop"
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-truncate -s 16M "$tmp/ntfs.img"
-mkntfs --force --quick --quiet "$tmp/ntfs.img" >/dev/null 2>&1 || fail "mkntfs could not make an NTFS image"
-loop=$(losetup --find --show "$tmp/ntfs.img" 2>/dev/null) || { loop=; skip "no loop device"; }
+. "$(dirname "$0")/../support/ntfs_image.sh"
+ntfs_image "${TMPDIR:-/tmp}/pellomarch-mounts.XXXXXX" 16M
 mkdir -p "$tmp/system disk" "$tmp/again" "$tmp/memory" "$tmp/home"
 
 # In the namespace: prints what `prefixes` and `list --all --csv` print.

@@ -159,6 +159,7 @@ TEST(LiveRegistryTest, ReadsAndChangesWhatTheServerHolds)
     // What Wine cannot find or will not do is an error, never a success.
     EXPECT_EQ(live->read(key + u"\\Missing", run), LiveRegistry::Status::NotFound);
     EXPECT_EQ(live->apply({{RegeditChange::Kind::CreateKey, u"HKEY_NO_SUCH_ROOT\\x", {}}}), LiveRegistry::Status::Refused);
+    EXPECT_EQ(live->apply({{RegeditChange::Kind::SetValue, u"HKEY_NO_SUCH_ROOT\\x", values[0]}}), LiveRegistry::Status::Refused);
 
     // The server writes what it holds when it ends.
     runShell(env + "wineserver -k; " + env + "wineserver -w");

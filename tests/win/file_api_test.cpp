@@ -401,6 +401,23 @@ TEST_F(FileApiTest, DeleteFile)
     EXPECT_FALSE(fs::exists(m_tmp / "nowhere"));
 }
 
+// A file is deleted only once the journal keeps its bytes for undo.
+TEST_F(FileApiTest, ADeletionTheJournalCannotKeepIsNotMade)
+{
+    writeFile(startup() / "Program.Lnk", "the link's bytes");
+    writeFile(m_tmp / "state/pellomarch", "a file where the journal's folder would be");
+    ScopedEnv state("XDG_STATE_HOME", (m_tmp / "state").string());
+    const std::string path = std::string(Startup) + "Program.Lnk";
+    SetLastError(0);
+    EXPECT_EQ(DeleteFileA(path.c_str()), FALSE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_WRITE_FAULT));
+    EXPECT_EQ(testing_support::readFile(startup() / "Program.Lnk"), "the link's bytes");
+
+    fs::remove(m_tmp / "state/pellomarch");
+    EXPECT_EQ(DeleteFileA(path.c_str()), TRUE);
+    EXPECT_FALSE(fs::exists(startup() / "Program.Lnk"));
+}
+
 TEST_F(FileApiTest, FileAttributes)
 {
     writeFile(startup() / ".profile");

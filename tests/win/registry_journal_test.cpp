@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <climits>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -27,6 +28,7 @@ namespace {
 std::vector<std::string> g_calls;
 bool g_recording = false;
 bool g_failRenames = false; // as a failing device makes them fail
+bool g_failJournalFlushes = false; // as a full disk under the journal makes them fail
 
 std::string pathOf(int fd)
 {
@@ -45,6 +47,10 @@ int __wrap_fdatasync(int fd)
 {
     if (g_recording)
         g_calls.push_back("fdatasync " + pathOf(fd));
+    if (g_failJournalFlushes && pathOf(fd).ends_with("/pellomarch/journal")) {
+        errno = ENOSPC;
+        return -1;
+    }
     return __real_fdatasync(fd);
 }
 
@@ -160,6 +166,26 @@ TEST_F(RegistryJournal, AFailedWriteAtCloseIsReportedAndUndoesTheHandlesRemovals
               ERROR_SUCCESS);
     EXPECT_EQ(count, 3u);
     // Nothing is left over to be written later.
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    EXPECT_EQ(readFile(folder / "machine/system.reg"), Machine);
+}
+
+// A removal whose record the journal cannot keep is not made: refused at once where the journal
+// cannot be had at all, and at the close where its flush fails; the file stays either way.
+TEST_F(RegistryJournal, ARemovalTheJournalCannotKeepIsNotMade)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(openRun(key), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValueA(key, "One"), ERROR_SUCCESS);
+    g_failJournalFlushes = true;
+    EXPECT_NE(RegCloseKey(key), ERROR_SUCCESS);
+    g_failJournalFlushes = false;
+    EXPECT_EQ(readFile(folder / "machine/system.reg"), Machine);
+
+    // A journal folder that other users may write is not trusted.
+    ASSERT_EQ(::chmod((folder / "state/pellomarch").c_str(), 0777), 0);
+    ASSERT_EQ(openRun(key), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValueA(key, "Two"), ERROR_ACCESS_DENIED);
     EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
     EXPECT_EQ(readFile(folder / "machine/system.reg"), Machine);
 }

@@ -101,22 +101,32 @@ TEST(RegistryWithASandboxedServer, DeniesEveryWriteAndReadsTheFile)
     machine::MachineRoot::reset();
 }
 
+// A prefix made by wineboot whose server runs, as this process's machine, for the length of a test.
+class RegistryWithAServerOfOurWine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!testing_support::installed("wineboot") || !testing_support::installed("wineserver"))
+            GTEST_SKIP() << "Wine is not installed";
+        ASSERT_TRUE(testing_support::makeWinePrefix(prefix));
+        ASSERT_EQ(testing_support::runShell(env + "wineserver -p >/dev/null 2>&1").status, 0);
+        ASSERT_TRUE(testing_support::waitUntil([&] { return machine::WineServer::isRunning(prefix); }));
+        machine::MachineRoot::reset();
+    }
+    void TearDown() override { machine::MachineRoot::reset(); }
+
+    TestFolder folder;
+    const std::filesystem::path prefix = folder / "prefix";
+    const std::string env = testing_support::wineEnv(prefix);
+    testing_support::WineServerStop stop { prefix };
+    ScopedEnv root { "PELLOMARCH_ROOT", prefix.string() };
+};
+
 // A server our Wine reaches: keys are made, filled, emptied and deleted through it, each function
 // answering as it does for the file, and the file behind the server stays as it was. A volatile key
 // is this process's own and never reaches the server.
-TEST(RegistryWithAServerOfOurWine, KeysAreMadeAndDeletedThroughIt)
+TEST_F(RegistryWithAServerOfOurWine, KeysAreMadeAndDeletedThroughIt)
 {
-    if (!testing_support::installed("wineboot") || !testing_support::installed("wineserver"))
-        GTEST_SKIP() << "Wine is not installed";
-    TestFolder folder;
-    const std::filesystem::path prefix = folder / "prefix";
-    ASSERT_TRUE(testing_support::makeWinePrefix(prefix));
-    testing_support::WineServerStop stop(prefix);
-    const std::string env = testing_support::wineEnv(prefix);
-    ASSERT_EQ(testing_support::runShell(env + "wineserver -p >/dev/null 2>&1").status, 0);
-    ASSERT_TRUE(testing_support::waitUntil([&] { return machine::WineServer::isRunning(prefix); }));
-    ScopedEnv root("PELLOMARCH_ROOT", prefix.string());
-    machine::MachineRoot::reset();
     const std::string file = readFile(prefix / "system.reg");
 
     HKEY key = nullptr, vendor = nullptr;
@@ -155,6 +165,53 @@ TEST(RegistryWithAServerOfOurWine, KeysAreMadeAndDeletedThroughIt)
     query = testing_support::runShell(env + "wine reg query 'HKLM\\Software\\Vendor' /s </dev/null 2>&1").text;
     EXPECT_EQ(query.find("Tool"), std::string::npos) << query;
     EXPECT_EQ(readFile(prefix / "system.reg"), file);
+    machine::MachineRoot::reset();
+}
+
+// Through a server each function answers as it does for the file: a key with subkeys is not
+// deleted, a value goes by its name in any letter case, a key lists its own subkeys only, and
+// HKEY_CLASSES_ROOT is HKLM's Software\Classes.
+TEST_F(RegistryWithAServerOfOurWine, AnswersAsTheFileWould)
+{
+    auto query = [&](const std::string& key) {
+        return testing_support::runShell(env + "wine reg query '" + key + "' /s </dev/null 2>&1");
+    };
+
+    HKEY tool = nullptr, deep = nullptr, vendor = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Vendor\\Tool", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &tool, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegCreateKeyExA(tool, "Deep", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &deep, nullptr), ERROR_SUCCESS);
+    RegCloseKey(deep);
+    const char path[] = "C:\\tool.exe";
+    ASSERT_EQ(RegSetValueExA(tool, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(path), sizeof path), ERROR_SUCCESS);
+
+    EXPECT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Vendor\\Tool"), ERROR_ACCESS_DENIED);
+    std::string listed = query("HKLM\\Software\\Vendor").text;
+    EXPECT_NE(listed.find("Vendor\\Tool\\Deep"), std::string::npos) << "both kept: " << listed;
+    EXPECT_NE(listed.find("tool.exe"), std::string::npos) << listed;
+
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Vendor", 0, KEY_READ, &vendor), ERROR_SUCCESS);
+    char name[32];
+    DWORD length = sizeof name, subkeys = 0;
+    ASSERT_EQ(RegEnumKeyExA(vendor, 0, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    EXPECT_STREQ(name, "Tool");
+    length = sizeof name;
+    EXPECT_EQ(RegEnumKeyExA(vendor, 1, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS) << name;
+    ASSERT_EQ(RegQueryInfoKeyA(vendor, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(subkeys, 1u);
+    RegCloseKey(vendor);
+
+    EXPECT_EQ(RegDeleteValueA(tool, "PATH"), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(tool), ERROR_SUCCESS);
+    listed = query("HKLM\\Software\\Vendor\\Tool").text;
+    EXPECT_EQ(listed.find("tool.exe"), std::string::npos) << listed;
+
+    HKEY probe = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, "Pellomarch.Probe", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &probe, nullptr), ERROR_SUCCESS);
+    RegCloseKey(probe);
+    EXPECT_EQ(query("HKLM\\Software\\Classes\\Pellomarch.Probe").status, 0);
+    EXPECT_NE(query("HKLM\\Pellomarch.Probe").status, 0);
     machine::MachineRoot::reset();
 }
 

@@ -79,7 +79,9 @@ void takeMetadataOf(int fd, const std::filesystem::path& target)
     }
 }
 
-int syncFolder(const std::filesystem::path& folder)
+} // namespace
+
+int flushFolder(const std::filesystem::path& folder)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
@@ -88,8 +90,6 @@ int syncFolder(const std::filesystem::path& folder)
     ::close(fd);
     return error;
 }
-
-} // namespace
 
 std::filesystem::path replacementTarget(const std::filesystem::path& file, Links links)
 {
@@ -184,7 +184,7 @@ std::optional<std::filesystem::path> createEmptyTemporaryFile(const std::filesys
     return temp->path;
 }
 
-int commitTemporaryFile(TemporaryFile& temp, const std::filesystem::path& target, const std::function<void()>& beforeRename)
+int commitTemporaryFile(TemporaryFile& temp, const std::filesystem::path& target, const std::function<int()>& beforeRename)
 {
     takeMetadataOf(temp.fd, target);
     int error = ::fsync(temp.fd) == 0 ? 0 : errno;
@@ -192,18 +192,18 @@ int commitTemporaryFile(TemporaryFile& temp, const std::filesystem::path& target
         error = errno;
     temp.fd = -1;
     if (!error && beforeRename)
-        beforeRename();
+        error = beforeRename();
     if (!error && ::rename(temp.path.c_str(), target.c_str()) != 0)
         error = errno;
     if (error) {
         ::unlink(temp.path.c_str());
         return error;
     }
-    return syncFolder(folderOf(target));
+    return flushFolder(folderOf(target));
 }
 
 int replaceFile(const std::filesystem::path& file, const std::vector<std::string_view>& pieces, Links links,
-                const std::function<void()>& beforeRename)
+                const std::function<int()>& beforeRename)
 {
     const std::filesystem::path target = replacementTarget(file, links);
     std::optional<TemporaryFile> temp = createTemporaryFile(folderOf(target));
@@ -264,7 +264,7 @@ int renameFile(const std::filesystem::path& from, const std::filesystem::path& t
                                : ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
     if (result != 0)
         return errno;
-    return flush ? syncFolder(folderOf(to)) : 0;
+    return flush ? flushFolder(folderOf(to)) : 0;
 }
 
 } // namespace machine

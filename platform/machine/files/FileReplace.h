@@ -45,13 +45,13 @@ std::optional<std::filesystem::path> createEmptyTemporaryFile(const std::filesys
 // `target`, then flushes the folder. Returns 0 or the errno of the step that failed; the
 // temporary file is gone either way. `beforeRename`, where given, is called once the new content
 // is on disk and before it takes the old one's place: what must be on disk first (a journal
-// flushed at the same time) is waited for there.
+// flushed at the same time) is waited for there, and an errno it returns keeps the old file.
 int commitTemporaryFile(TemporaryFile& temp, const std::filesystem::path& target,
-                        const std::function<void()>& beforeRename = {});
+                        const std::function<int()>& beforeRename = {});
 
 // The whole operation for content at hand. `file` is passed through replacementTarget first.
 int replaceFile(const std::filesystem::path& file, const std::vector<std::string_view>& pieces,
-                Links links = Links::Follow, const std::function<void()>& beforeRename = {});
+                Links links = Links::Follow, const std::function<int()>& beforeRename = {});
 int replaceFile(const std::filesystem::path& file, std::string_view bytes, Links links = Links::Follow);
 
 // Moves an existing file of the caller's over `file` as commitTemporaryFile does (owner, group,
@@ -60,6 +60,10 @@ int replaceFile(const std::filesystem::path& file, std::string_view bytes, Links
 // the replacement is gone on success.
 int replaceWithFile(const std::filesystem::path& replacement, const std::filesystem::path& file,
                     Links links = Links::Follow);
+
+// Flushes a folder's entries to disk, so that a file made, renamed or removed in it stays so after
+// a crash. 0 or an errno.
+int flushFolder(const std::filesystem::path& folder);
 
 // Renames `from` to `to` in one step; `replace` lets it take the place of an existing entry (never
 // of a folder), `flush` flushes the folder after. A temporary file of the program's own becomes an

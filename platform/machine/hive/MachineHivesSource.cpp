@@ -255,6 +255,7 @@ RegistrySource::Outcome MachineHivesSource::removeValue(std::u16string_view path
         return {};
     std::optional<RegistryValue> removed;
     std::size_t position = 0;
+    std::optional<std::string> problem;
     Outcome outcome = hive->source.update(
         { inside },
         [&](RegistryEdit& edit) {
@@ -271,9 +272,13 @@ RegistrySource::Outcome MachineHivesSource::removeValue(std::u16string_view path
         // Kept first, as every removal of the Windows functions is, so that undo can take it back
         // to the place it held.
         [&] {
-            RemovalJournal::hiveValueRemoving(m_root, hive->source.file(), inside, *removed, position);
-            return true;
+            problem = RemovalJournal::hiveValueRemoving(m_root, hive->source.file(), inside, *removed, position);
+            return !problem;
         });
+    if (problem) {
+        removal.removed = false;
+        return { Status::Failed, *problem + ", so that undo could not take the removal back; nothing was removed" };
+    }
     if (outcome.ok())
         advance();
     return outcome.status == Status::Declined ? Outcome{} : outcome;

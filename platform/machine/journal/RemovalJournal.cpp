@@ -1,6 +1,7 @@
 #include "machine/journal/RemovalJournal.h"
 
 #include "machine/registry/RegistryText.h"
+#include "machine/files/FileDescriptor.h"
 #include "machine/files/FileReplace.h"
 #include "machine/files/HostFile.h"
 #include "machine/root/UserFolders.h"
@@ -24,24 +25,6 @@ namespace machine {
 namespace {
 
 namespace text = registry_text;
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : m_fd(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-    void reset(int fd = -1)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-
-private:
-    int m_fd;
-};
 
 // Tabs separate the parts of a line and a line end ends it, so neither may stand in a part.
 void appendEscaped(std::string& out, std::string_view part)
@@ -221,23 +204,74 @@ bool writeAll(int fd, std::string_view bytes)
     return true;
 }
 
-void syncFolder(const std::filesystem::path& folder)
+// Only the user's own folder and files, written by nobody else, are trusted: a record names files
+// that undo writes and removes, and another user could plant one. None is reached through a link.
+std::string untrustedBecause(const struct stat& info, const std::filesystem::path& path, bool folder)
 {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    if (folder ? !S_ISDIR(info.st_mode) : !S_ISREG(info.st_mode))
+        return path.string() + " is no " + (folder ? "folder" : "regular file");
+    if (info.st_uid != ::geteuid())
+        return path.string() + " belongs to user " + std::to_string(info.st_uid) + ", not to you";
+    if (info.st_mode & (S_IWGRP | S_IWOTH))
+        return "other users may write " + path.string();
+    return {};
 }
 
-bool makeFolder(const std::filesystem::path& folder)
+std::string openingProblem(const std::filesystem::path& path)
 {
-    std::error_code error;
-    if (std::filesystem::is_directory(folder, error))
-        return true;
-    if (!makeFolder(folder.parent_path()))
-        return false;
-    return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+    return errno == ELOOP ? path.string() + " is a link" : path.string() + ": " + std::strerror(errno);
+}
+
+// `fd` where what it has open may be trusted; else -1, errno EPERM, `problem` set and `fd` closed.
+int trusted(int fd, const std::filesystem::path& path, bool folder, std::string& problem)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && (problem = untrustedBecause(info, path, folder)).empty())
+        return fd;
+    if (problem.empty())
+        problem = openingProblem(path);
+    ::close(fd);
+    errno = EPERM;
+    return -1;
+}
+
+// The journal's folder, made where missing; -1 with `problem` set where it cannot be had or trusted.
+int openFolder(const std::filesystem::path& folder, bool make, std::string& problem)
+{
+    constexpr int Flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::open(folder.c_str(), Flags);
+    if (fd < 0 && errno == ENOENT && make) {
+        std::error_code error;
+        std::filesystem::create_directories(folder.parent_path(), error);
+        if (::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST)
+            fd = ::open(folder.c_str(), Flags);
+    }
+    struct stat info {};
+    if (fd < 0) {
+        const int error = errno;
+        // O_DIRECTORY is told first: a link to a folder fails as no folder.
+        const bool link = error == ENOTDIR && ::lstat(folder.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+        problem = link || error == ELOOP ? folder.string() + " is a link"
+            : error == ENOTDIR           ? folder.string() + " is no folder"
+                                         : openingProblem(folder);
+        errno = error;
+        return -1;
+    }
+    return trusted(fd, folder, true, problem);
+}
+
+// A file of the journal's folder; -1 with `problem` set where it cannot be opened or trusted (errno
+// ENOENT where it is missing and not made).
+int openIn(int folder, const std::filesystem::path& path, int flags, std::string& problem)
+{
+    const int fd = ::openat(folder, path.filename().c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        const int error = errno;
+        problem = openingProblem(path);
+        errno = error;
+        return -1;
+    }
+    return trusted(fd, path, false, problem);
 }
 
 std::filesystem::path canonicalRoot(const std::filesystem::path& root)
@@ -249,32 +283,33 @@ std::filesystem::path canonicalRoot(const std::filesystem::path& root)
 
 // Appends and compactions take a lock file of their own beside the journal, so that a compaction
 // can replace the journal whole while no append is under way.
-bool lock(const std::filesystem::path& journal, int kind, Descriptor& held)
+bool lock(int folder, const std::filesystem::path& journal, int kind, FileDescriptor& held, std::string& problem)
 {
     std::filesystem::path file = journal;
     file += ".lock";
-    held.reset(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    held.reset(openIn(folder, file, O_RDWR | O_CREAT, problem));
     if (held.get() < 0)
         return false;
     while (::flock(held.get(), kind) != 0)
-        if (errno != EINTR)
+        if (errno != EINTR) {
+            problem = file.string() + ": " + std::strerror(errno);
             return false;
+        }
     return true;
 }
 
 // Rewrites the journal with only its newest lines, as many as fit in `room`: whole lines that begin
 // in its last `room` bytes. Only those bytes, and the one before them, are read.
-bool compact(const std::filesystem::path& file, std::size_t room)
+bool compact(int fd, const std::filesystem::path& file, std::size_t room)
 {
-    Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     struct stat st {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0)
+    if (::fstat(fd, &st) != 0)
         return false;
     const auto size = static_cast<std::size_t>(st.st_size);
     const std::size_t from = size > room ? size - room - 1 : 0;
     std::string tail(size - from, '\0');
     for (std::size_t got = 0; got < tail.size();) {
-        const ssize_t n = ::pread(fd.get(), tail.data() + got, tail.size() - got, static_cast<off_t>(from + got));
+        const ssize_t n = ::pread(fd, tail.data() + got, tail.size() - got, static_cast<off_t>(from + got));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -292,6 +327,16 @@ bool compact(const std::filesystem::path& file, std::size_t room)
 }
 
 } // namespace
+
+std::optional<std::string> RemovalJournal::appendedOrWhyNot(JournalRecord& record)
+{
+    RemovalJournal journal;
+    if (journal.file().empty())
+        return "no journal can be kept (neither XDG_STATE_HOME nor HOME is set)";
+    if (journal.append(record))
+        return std::nullopt;
+    return "the journal " + journal.file().string() + " cannot be written (" + journal.problem() + ")";
+}
 
 std::filesystem::path RemovalJournal::defaultFile()
 {
@@ -322,66 +367,129 @@ bool RemovalJournal::append(const JournalBatch& batch) const
 {
     constexpr std::size_t Half = MaxSize / 2;
     const std::string_view lines = batch.m_lines;
+    m_problem.clear();
     if (lines.empty())
         return true;
-    if (lines.size() > Half) {
+    auto failed = [&](std::string problem = {}) {
+        const int error = errno;
+        m_problem = problem.empty() ? std::strerror(error) : std::move(problem);
+        errno = error;
+        return false;
+    };
+    if (lines.size() > MaxBatch) {
         errno = EFBIG;
-        return false;
+        return failed("the change is too large to keep");
     }
-    if (!makeFolder(m_file.parent_path()))
-        return false;
-    Descriptor held;
-    if (!lock(m_file, LOCK_EX, held))
-        return false;
-    constexpr int Flags = O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW;
-    Descriptor fd(::open(m_file.c_str(), Flags | O_CREAT, 0600));
+    std::string problem;
+    FileDescriptor folder(openFolder(m_file.parent_path(), true, problem));
+    if (folder.get() < 0)
+        return failed(problem);
+    FileDescriptor held;
+    if (!lock(folder.get(), m_file, LOCK_EX, held, problem))
+        return failed(problem);
+    FileDescriptor fd(openIn(folder.get(), m_file, O_RDWR | O_APPEND | O_CREAT, problem));
     struct stat st {};
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0)
-        return false;
+        return failed(problem);
+    const std::filesystem::path older = olderFile();
+    const auto name = [](const std::filesystem::path& path) { return path.filename().c_str(); };
+    struct stat olderInfo {};
+    const bool hasOlder = ::fstatat(folder.get(), name(older), &olderInfo, AT_SYMLINK_NOFOLLOW) == 0;
     const auto size = static_cast<std::size_t>(st.st_size);
     bool created = size == 0;
-    if (size > Half) {
+    // The file becomes the older half, so that at least half the size of records stays kept. A
+    // batch larger than half the bound is appended whole all the same, and the file that holds it
+    // becomes the older half at the next append: every removal stays kept, however large.
+    const bool large = lines.size() > Half;
+    const bool rotate = size > Half ? hasOlder || large : !large && size > 0 && size + lines.size() > Half;
+    if (size > Half && !rotate) {
         // One journal file kept up to the whole size, as earlier versions did: its newest half stays.
-        if (!compact(m_file, Half - lines.size()))
-            return false;
-        fd.reset(::open(m_file.c_str(), Flags));
+        if (!compact(fd.get(), m_file, Half - lines.size()))
+            return failed();
+        fd.reset(openIn(folder.get(), m_file, O_RDWR | O_APPEND, problem));
         if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0)
-            return false;
-    } else if (size + lines.size() > Half) {
-        // The file becomes the older half, so that at least half the size of records stays kept.
-        if (::rename(m_file.c_str(), olderFile().c_str()) != 0)
-            return false;
-        fd.reset(::open(m_file.c_str(), Flags | O_CREAT | O_EXCL, 0600));
+            return failed(problem);
+    } else if (rotate) {
+        if (::renameat(folder.get(), name(m_file), folder.get(), name(older)) != 0)
+            return failed();
+        fd.reset(openIn(folder.get(), m_file, O_RDWR | O_APPEND | O_CREAT | O_EXCL, problem));
         if (fd.get() < 0)
-            return false;
+            return failed(problem);
         st.st_size = 0;
+        created = true;
+    } else if (large && !hasOlder) {
+        // A file over half the bound with an older half beside it is known for one that holds
+        // such a batch, not for a file of earlier versions, which is cut instead.
+        FileDescriptor marker(openIn(folder.get(), older, O_RDWR | O_CREAT | O_EXCL, problem));
+        if (marker.get() < 0)
+            return failed(problem);
         created = true;
     }
     // A crash in the middle of an append leaves a line without its end; end it, so that these
     // records are not taken for the rest of that one.
     char last = '\n';
     if (st.st_size > 0 && ::pread(fd.get(), &last, 1, st.st_size - 1) == 1 && last != '\n' && !writeAll(fd.get(), "\n"))
-        return false;
+        return failed();
     if (!writeAll(fd.get(), lines) || ::fdatasync(fd.get()) != 0)
-        return false;
+        return failed();
     // A new file's name is on disk before the removals it keeps are made.
-    if (created)
-        syncFolder(m_file.parent_path());
+    if (created && ::fsync(folder.get()) != 0)
+        return failed();
+    return true;
+}
+
+bool RemovalJournal::canAppend() const
+{
+    m_problem.clear();
+    FileDescriptor folder(openFolder(m_file.parent_path(), true, m_problem));
+    std::filesystem::path lockFile = m_file;
+    lockFile += ".lock";
+    if (folder.get() < 0)
+        return false;
+    for (const std::filesystem::path& file : { lockFile, m_file }) {
+        FileDescriptor fd(openIn(folder.get(), file, O_RDWR | O_APPEND | O_CREAT, m_problem));
+        if (fd.get() < 0)
+            return false;
+    }
     return true;
 }
 
 std::vector<JournalRecord> RemovalJournal::records(const std::filesystem::path& root) const
 {
     std::vector<JournalRecord> out;
+    m_problem.clear();
     const std::filesystem::path older = olderFile();
-    Descriptor held;
-    if ((!std::filesystem::exists(m_file) && !std::filesystem::exists(older)) || !lock(m_file, LOCK_SH, held))
+    std::string problem;
+    FileDescriptor folder(openFolder(m_file.parent_path(), false, problem));
+    FileDescriptor held;
+    if (folder.get() < 0) {
+        if (errno != ENOENT)
+            m_problem = problem;
         return out;
+    }
+    struct stat info {};
+    const auto there = [&](const std::filesystem::path& path) {
+        return ::fstatat(folder.get(), path.filename().c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    };
+    if ((!there(m_file) && !there(older)) || !lock(folder.get(), m_file, LOCK_SH, held, problem)) {
+        m_problem = problem;
+        return out;
+    }
     const std::filesystem::path wanted = canonicalRoot(root);
     for (const std::filesystem::path& file : { older, m_file }) {
-        std::optional<std::string> read = readHostFile(file, MaxSize * 2, Links::Refuse);
-        if (!read)
+        FileDescriptor fd(openIn(folder.get(), file, O_RDONLY, problem));
+        if (fd.get() < 0) {
+            if (errno != ENOENT) {
+                m_problem = problem;
+                return {};
+            }
             continue;
+        }
+        std::optional<std::string> read = readRest(fd.get(), MaxBatch + MaxSize);
+        if (!read) {
+            m_problem = file.string() + ": " + describeHostFileError(errno);
+            return {};
+        }
         const std::string& text = *read;
         for (std::size_t start = 0; start < text.size();) {
             std::size_t end = text.find('\n', start);
@@ -393,14 +501,6 @@ std::vector<JournalRecord> RemovalJournal::records(const std::filesystem::path& 
         }
     }
     return out;
-}
-
-void RemovalJournal::valueRemoving(const std::filesystem::path& registryFile, const RegistryFile* file,
-                                   std::u16string_view key, std::u16string_view name)
-{
-    JournalBatch batch;
-    if (file && batch.addValue(registryFile, *file, key, name))
-        RemovalJournal().append(batch);
 }
 
 void JournalBatch::beginLine()
@@ -496,24 +596,30 @@ void JournalBatch::clear()
     m_lastLine = 0;
 }
 
-void RemovalJournal::hiveValueRemoving(const std::filesystem::path& root, const std::filesystem::path& hive,
+std::optional<std::string> RemovalJournal::hiveValueRemoving(const std::filesystem::path& root, const std::filesystem::path& hive,
                                        std::u16string_view key, const RegistryValue& value, std::size_t position)
 {
     JournalRecord record = changes::encode(changes::ValueRemoved { hive.lexically_relative(root).generic_string(), text::toUtf8(key),
                                                                    text::toUtf8(value.name), value.type, value.data, position },
                                            root);
-    RemovalJournal().append(record);
+    return appendedOrWhyNot(record);
 }
 
-void RemovalJournal::fileRemoving(const std::filesystem::path& root, const std::filesystem::path& hostFile)
+std::optional<std::string> RemovalJournal::fileRemoving(const std::filesystem::path& root, const std::filesystem::path& hostFile)
 {
-    int saved = errno;
+    const int saved = errno;
     std::optional<std::string> bytes = readHostFile(hostFile, MaxKeptFile, Links::Refuse);
-    if (bytes) {
-        JournalRecord record = changes::encode(changes::FileRemoved { hostFile, { bytes->begin(), bytes->end() } }, root);
-        RemovalJournal().append(record);
+    // A link is removed itself and keeps nothing; nor does a file that is gone or none at all.
+    if (!bytes && (errno == ELOOP || errno == ENOENT || errno == EISDIR || errno == NotARegularFile)) {
+        errno = saved;
+        return std::nullopt;
     }
+    if (!bytes)
+        return "cannot keep " + hostFile.string() + " for undo: " + describeHostFileError(errno);
+    JournalRecord record = changes::encode(changes::FileRemoved { hostFile, { bytes->begin(), bytes->end() } }, root);
+    std::optional<std::string> problem = appendedOrWhyNot(record);
     errno = saved;
+    return problem;
 }
 
 } // namespace machine

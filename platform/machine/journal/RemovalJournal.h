@@ -6,7 +6,13 @@
 // Only its owner may read it, since a removed value may hold a command line with a password.
 // It stays below MaxSize by dropping its oldest records: when the file would pass half of it, it
 // becomes the older half, "journal.1" beside it (replacing the one before), and a new file begins.
-// That costs a rename, where rewriting the kept records would cost a flush of all of them.
+// That costs a rename, where rewriting the kept records would cost a flush of all of them. A change
+// whose records pass half the bound on their own is kept whole all the same, in the file as it
+// stands, which becomes the older half at the next append: no removal is dropped for its size.
+//
+// Its folder and files are the user's own and written by nobody else, and none is reached through
+// a link: a journal that is not so is neither read nor written, since undo writes and removes what
+// its records name.
 
 #include "machine/journal/ChangeRecords.h"
 #include "machine/journal/JournalRecord.h"
@@ -67,8 +73,10 @@ private:
 class RemovalJournal {
 public:
     static constexpr std::size_t MaxSize = 4u << 20;
-    // A removed file larger than this is not kept (its removal still happens).
-    static constexpr std::size_t MaxKeptFile = 1u << 20;
+    // The most one change may keep: a removal whose records pass it is not made.
+    static constexpr std::size_t MaxBatch = 192u << 20;
+    // The largest file whose removal is kept (as hex, within MaxBatch); a larger one is not removed.
+    static constexpr std::size_t MaxKeptFile = 64u << 20;
 
     // $XDG_STATE_HOME/pellomarch/journal, or ~/.local/state/pellomarch/journal.
     static std::filesystem::path defaultFile();
@@ -79,26 +87,34 @@ public:
     // Where the older half of the records is kept.
     std::filesystem::path olderFile() const;
 
-    // Appends the record, flushed to disk before it returns; false (errno set) when it cannot.
+    // Appends the record, flushed to disk before it returns; false (errno set, problem() saying
+    // why) when it cannot.
     bool append(JournalRecord& record) const;
     // Appends the batch's records with one write and one flush.
     bool append(const JournalBatch& batch) const;
     // The whole records of one machine, oldest first (the older half's, then the file's). A torn
-    // last line, as a crash in the middle of an append leaves, is no record.
+    // last line, as a crash in the middle of an append leaves, is no record. None where the journal
+    // cannot be read or trusted: problem() says why.
     std::vector<JournalRecord> records(const std::filesystem::path& root) const;
+    // Whether an append can be made now, as far as the folder and files tell (a full disk tells
+    // only at the append); problem() says why not.
+    bool canAppend() const;
+    // Why the last append or read failed, for a person ("... belongs to user 1001, not to you");
+    // empty where it did not, and for a journal that does not exist yet.
+    const std::string& problem() const { return m_problem; }
 
-    // Kept by the Windows functions just before they remove a value (from `file`, the registry file
-    // as the process has it; null keeps nothing) or a file. A journal that cannot be written never
-    // stops the removal.
-    static void valueRemoving(const std::filesystem::path& registryFile, const RegistryFile* file,
-                              std::u16string_view key, std::u16string_view name);
-    // The same for a hive of a Windows installation at `root`: `value` stood at `position` in `key`.
-    static void hiveValueRemoving(const std::filesystem::path& root, const std::filesystem::path& hive,
-                                  std::u16string_view key, const RegistryValue& value, std::size_t position);
-    static void fileRemoving(const std::filesystem::path& root, const std::filesystem::path& hostFile);
+    // Kept by the Windows functions just before they remove a value of a hive of a Windows
+    // installation at `root` (`value` stood at `position` in `key`) or a file: where the record
+    // cannot be written, why (naming the journal), and then the removal must not be made.
+    static std::optional<std::string> hiveValueRemoving(const std::filesystem::path& root, const std::filesystem::path& hive,
+                                                        std::u16string_view key, const RegistryValue& value, std::size_t position);
+    static std::optional<std::string> fileRemoving(const std::filesystem::path& root, const std::filesystem::path& hostFile);
 
 private:
+    static std::optional<std::string> appendedOrWhyNot(JournalRecord& record);
+
     std::filesystem::path m_file;
+    mutable std::string m_problem;
 };
 
 } // namespace machine

@@ -253,6 +253,12 @@ RegistryStore::Status RegistryStore::defer(std::function<bool(RegistryFile&)> ch
         if (!m_current->check(&m_error))
             return Status::BadFile;
     }
+    // A removal that the journal could not keep is refused now, before it is made in the model.
+    if (removed && m_records.empty())
+        if (RemovalJournal journal; !journal.canAppend()) {
+            m_error = "the journal " + journal.file().string() + " cannot be written (" + journal.problem() + ")";
+            return Status::AccessDenied;
+        }
     // Made in place: the model is this process's view of the file, which every handle follows. A
     // change that returns false has changed nothing.
     bool recorded = false;
@@ -319,16 +325,22 @@ RegistryStore::Status RegistryStore::commit(const std::function<bool(RegistryFil
     // The journal holds a removal before the file does: after a crash it may keep a record of one
     // that was not written, never a removal without its record. Its records are flushed while the
     // new file is written and flushed, and the new file takes the old one's place once both are on
-    // disk. A journal that cannot be written does not stop the change.
+    // disk; where the records cannot be kept, it does not, and no removal is made.
     std::jthread journal;
+    RemovalJournal journalFile;
+    bool kept = true;
     if (!m_records.empty())
-        journal = std::jthread([records = std::move(m_records)] { RemovalJournal().append(records); });
+        journal = std::jthread([&journalFile, &kept, records = std::move(m_records)] { kept = journalFile.append(records); });
     m_records.clear();
     Stamp written;
-    status = write(*next, written, [&journal] {
+    status = write(*next, written, [&journal, &kept] {
         if (journal.joinable())
             journal.join();
+        return kept ? 0 : ECANCELED;
     });
+    if (!kept)
+        m_error = "the journal " + journalFile.file().string() + " cannot be written (" + journalFile.problem()
+            + "), so that undo could not take the removals back; nothing was removed";
     m_pending.clear();
     if (status == Status::Ok) {
         m_current = std::move(next);
@@ -344,7 +356,7 @@ void RegistryStore::removeLeftovers() const
     removeLeftoverTemporaries(replacementTarget(m_file).parent_path());
 }
 
-RegistryStore::Status RegistryStore::write(const RegistryFile& file, Stamp& written, const std::function<void()>& beforeRename)
+RegistryStore::Status RegistryStore::write(const RegistryFile& file, Stamp& written, const std::function<int()>& beforeRename)
 {
     if (int error = replaceFile(m_file, file.pieces(), Links::Follow, beforeRename)) {
         m_error = "cannot write " + m_file.string() + ": " + describeHostFileError(error);

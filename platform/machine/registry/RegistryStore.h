@@ -92,7 +92,7 @@ private:
     using Stamp = FileStamp;
     Status commit(const std::function<bool(RegistryFile&)>* change);
     std::filesystem::path folder() const;
-    Status write(const RegistryFile& file, Stamp& written, const std::function<void()>& beforeRename);
+    Status write(const RegistryFile& file, Stamp& written, const std::function<int()>& beforeRename);
     void removeLeftovers() const;
 
     std::filesystem::path m_file;

@@ -2,8 +2,6 @@
 
 #include "machine/journal/RemovalJournal.h"
 
-#include <cerrno>
-#include <cstring>
 
 namespace machine::startup {
 
@@ -22,7 +20,7 @@ Status appendBatch(const std::filesystem::path& root, const std::vector<changes:
     if (journal.file().empty())
         return Failure{ "no journal can be kept (neither XDG_STATE_HOME nor HOME is set), so that undo could not take the change back; nothing was changed" };
     if (!journal.append(batch))
-        return Failure{ "the journal " + journal.file().string() + " cannot be written (" + std::strerror(errno)
+        return Failure{ "the journal " + journal.file().string() + " cannot be written (" + journal.problem()
                         + "), so that undo could not take the change back; nothing was changed" };
     return success();
 }

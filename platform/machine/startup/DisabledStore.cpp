@@ -1,30 +1,16 @@
 #include "machine/startup/DisabledStore.h"
 
-#include "machine/files/FileReplace.h"
+#include "machine/files/FileMove.h"
 #include "machine/files/HostFile.h"
 #include "machine/registry/RegistryText.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace machine::startup {
 
 namespace text = registry_text;
 
 namespace {
-
-void syncFolder(const std::filesystem::path& folder)
-{
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
 
 std::u16string_view parentOf(std::u16string_view key)
 {
@@ -93,38 +79,12 @@ bool moveFile(const std::filesystem::path& from, const std::filesystem::path& to
 {
     std::error_code made;
     std::filesystem::create_directories(to.parent_path(), made);
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-        syncFolder(from.parent_path());
-        syncFolder(to.parent_path());
-        return true;
-    }
-    int code = errno;
-    if (code == EEXIST) {
+    const int failed = moveFileWhole(from, to);
+    if (failed == EEXIST)
         error = to.string() + " exists already";
-        return false;
-    }
-    if (code != EXDEV) {
-        error = "cannot move " + from.string() + " to " + to.string() + ": " + std::strerror(code);
-        return false;
-    }
-    // Another file system: a whole copy, then the original goes.
-    struct stat info {};
-    if (::lstat(to.c_str(), &info) == 0) {
-        error = to.string() + " exists already";
-        return false;
-    }
-    std::optional<std::string> bytes = readHostFile(from, SIZE_MAX, Links::Refuse);
-    int failed = bytes ? replaceFile(to, *bytes, Links::Refuse) : errno;
-    if (!failed && ::unlink(from.c_str()) != 0) {
-        failed = errno;
-        ::unlink(to.c_str()); // the original stays, so the copy goes
-    }
-    if (failed) {
-        error = "cannot move " + from.string() + " to " + to.string() + ": " + std::strerror(failed);
-        return false;
-    }
-    syncFolder(from.parent_path());
-    return true;
+    else if (failed)
+        error = "cannot move " + from.string() + " to " + to.string() + ": " + describeHostFileError(failed);
+    return failed == 0;
 }
 
 } // namespace machine::startup

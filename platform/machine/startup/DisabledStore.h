@@ -44,8 +44,9 @@ void restoreTime(RegistryEdit& keys, std::u16string_view key, const changes::Val
 // own, inclusive) or below `createdTop` (a key this program made, inclusive).
 void pruneEmptyKeys(RegistryEdit& keys, std::u16string key, std::u16string_view ownKey, std::u16string_view createdTop = {});
 
-// A file moved to a new path, its folder made where missing, flushed; false with the reason where
-// that path exists. Across file systems it is copied whole, then the original goes.
+// A file moved to a new path, its folder made where missing (see moveFileWhole); false with the
+// reason where that path holds another file. A copy with the same bytes in place already (a move
+// that was killed, a copy made by hand) finishes the move: only the original goes.
 bool moveFile(const std::filesystem::path& from, const std::filesystem::path& to, std::string& error);
 
 } // namespace machine::startup

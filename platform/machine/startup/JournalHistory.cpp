@@ -7,8 +7,11 @@ namespace machine::startup {
 using namespace changes;
 
 JournalHistory::JournalHistory(const std::filesystem::path& root)
-    : m_records(RemovalJournal().records(root))
 {
+    const RemovalJournal journal;
+    m_records = journal.records(root);
+    if (!journal.problem().empty())
+        m_problem = "the journal " + journal.file().string() + " cannot be read (" + journal.problem() + ")";
     m_parts.reserve(m_records.size());
     for (const JournalRecord& record : m_records) {
         m_parts.push_back({ &record, decode(record) });

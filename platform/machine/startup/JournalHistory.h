@@ -36,9 +36,13 @@ public:
     // The newest change not taken back. A group none of whose members is left is passed over, and
     // `passedOver` hears of it (undo marks it taken back, so that it is not looked at again).
     std::optional<Pending> newest(const std::function<void(const JournalRecord&)>& passedOver = {}) const;
+    // Why the journal could not be read or trusted, for a person; empty where it could. It then
+    // holds no change.
+    const std::string& problem() const { return m_problem; }
 
 private:
     std::vector<JournalRecord> m_records;
+    std::string m_problem;
     std::vector<JournalledPart> m_parts;
     std::set<std::string> m_undone;
     std::map<std::string, std::size_t> m_byId;

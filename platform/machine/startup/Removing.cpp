@@ -13,7 +13,9 @@
 #include "machine/startup/Lookup.h"
 #include "machine/startup/RecordedChange.h"
 
+#include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace machine::startup {
 
@@ -40,6 +42,16 @@ Result<Found> findValue(OpenedMachine& machine, const EntryName& entry)
     return Failure{ noEntry(machine, entry, read->file) };
 }
 
+// Told before anything changes: a file too large for the journal to keep is not removed.
+Result<Found> keepable(Found found)
+{
+    struct stat info {};
+    if (::lstat(found.path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && static_cast<std::uintmax_t>(info.st_size) > RemovalJournal::MaxKeptFile)
+        return Failure{ found.path.string() + " is too large for the journal to keep for undo (more than "
+                        + std::to_string(RemovalJournal::MaxKeptFile >> 20) + " MiB); nothing was changed" };
+    return found;
+}
+
 Result<Found> findEntryFile(OpenedMachine& machine, const EntryName& entry)
 {
     if (machine.kind() == MachineKind::WindowsInstallation)
@@ -49,10 +61,10 @@ Result<Found> findEntryFile(OpenedMachine& machine, const EntryName& entry)
         if (std::optional<std::filesystem::path> file = findFile(folder->host, entry.name)) {
             if (auto refusal = machine.fileRefusal(folder->host))
                 return Failure{ *refusal };
-            return Found{ &entry, nullptr, {}, {}, *file };
+            return keepable(Found{ &entry, nullptr, {}, {}, *file });
         }
     if (std::optional<std::filesystem::path> file = findFile(machine.disabledFolder(entry), entry.name))
-        return Found{ &entry, nullptr, {}, {}, *file };
+        return keepable(Found{ &entry, nullptr, {}, {}, *file });
     return Failure{ noEntry(machine, entry) };
 }
 
@@ -75,10 +87,13 @@ Status removeValues(OpenedMachine& machine, MachineFile& file, const std::vector
     }, journal);
 }
 
-// A file, as DeleteFileA removes one: its bytes kept first where they are few enough.
+// A file, as DeleteFileA removes one: its bytes kept first. A link keeps nothing, as it is removed
+// itself, nor does what holds no bytes (a FIFO); a file too large to keep is not removed.
 Status removeEntryFile(OpenedMachine& machine, const Found& found, ChangeJournal& journal)
 {
     std::optional<std::string> bytes = readHostFile(found.path, RemovalJournal::MaxKeptFile, Links::Refuse);
+    if (!bytes && errno != ELOOP && errno != NotARegularFile)
+        return Failure{ "cannot keep " + found.path.string() + " for undo (" + describeHostFileError(errno) + "); nothing was changed" };
     if (bytes)
         if (Status kept = journal.append({ changes::FileRemoved{ found.path, { bytes->begin(), bytes->end() } } }); !kept)
             return kept;

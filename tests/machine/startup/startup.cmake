@@ -1,6 +1,16 @@
 # The startup set below both front ends: its places, rules, operations and journal records.
 pellomarch_add_test(startup_test
   ${CMAKE_CURRENT_LIST_DIR}/command_target_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/disabled_store_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/hostile_journal_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/moves_across_file_systems_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/places_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/startup_set_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/startup_set_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/undo_test.cpp)
 target_link_libraries(startup_test PRIVATE pellomarch_machine pellomarch_test_support pellomarch_test_hives GTest::gtest_main)
+
+# The kill loop of StartUp files moved across file systems, with the offline Windows on an NTFS
+# image through ntfs-3g, as root only.
+pellomarch_add_tool_test(startup.moves_on_ntfs NEEDS mkntfs ntfs-3g losetup unshare mount
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/../on_ntfs.sh $<TARGET_FILE:startup_test> "MovesAcrossFileSystems.*" other)
+set_tests_properties(startup.moves_on_ntfs PROPERTIES TIMEOUT 300)
