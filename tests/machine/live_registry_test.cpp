@@ -1,6 +1,7 @@
 // The registry of a running Wine server, read and changed through that server's own Wine.
 
 #include "machine/live/LiveRegistry.h"
+#include "machine/live/RegistryHelper.h"
 #include "machine/registry/RegistryTypes.h"
 #include "machine/live/WineServer.h"
 #include "Shell.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -88,10 +90,8 @@ TEST(LiveRegistryTest, NoneWithoutAServerOrItsWine)
 }
 
 // One prefix for every check, since making it is what takes the time.
-TEST(LiveRegistryTest, ReadsAndChangesWhatTheServerHolds)
+void readsAndChangesWhatTheServerHolds(bool throughHelper)
 {
-    if (!installed("wineboot") || !installed("wineserver"))
-        GTEST_SKIP() << "Wine is not installed";
     TestFolder folder;
     const fs::path prefix = folder / "prefix";
     ASSERT_TRUE(makeWinePrefix(prefix));
@@ -116,6 +116,12 @@ TEST(LiveRegistryTest, ReadsAndChangesWhatTheServerHolds)
     ASSERT_NE(named(run, u"FromWine"), nullptr);
     EXPECT_EQ(named(run, u"FromWine")->data, sz(u"C:\\x.exe"));
     EXPECT_EQ(readFile(prefix / "system.reg").find("FromWine"), std::string::npos);
+    if (throughHelper) {
+        // The helper ends after a while without requests; the next one starts another.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        ASSERT_EQ(live->read(key, run), LiveRegistry::Status::Ok);
+        EXPECT_NE(named(run, u"FromWine"), nullptr);
+    }
 
     // Names and data that a command line would take for something else arrive as they are.
     const std::vector<RegistryValue> values = {
@@ -156,6 +162,14 @@ TEST(LiveRegistryTest, ReadsAndChangesWhatTheServerHolds)
     listed = inWine(prefix, query);
     EXPECT_EQ(listed.text.find("/f "), std::string::npos) << listed.text;
 
+    // Several keys at once, each with its own answer.
+    std::vector<LiveRegistry::Key> several;
+    EXPECT_EQ(live->read({ key + u"\\Missing", key, u"HKEY_CURRENT_USER\\Software" }, several),
+              (std::vector{ LiveRegistry::Status::NotFound, LiveRegistry::Status::Ok, LiveRegistry::Status::Ok }));
+    ASSERT_EQ(several.size(), 3u);
+    EXPECT_NE(named(several[1], u"FromWine"), nullptr);
+    EXPECT_NE(std::find(several[2].subkeys.begin(), several[2].subkeys.end(), u"Wine"), several[2].subkeys.end());
+
     // What Wine cannot find or will not do is an error, never a success.
     EXPECT_EQ(live->read(key + u"\\Missing", run), LiveRegistry::Status::NotFound);
     EXPECT_EQ(live->apply({{RegeditChange::Kind::CreateKey, u"HKEY_NO_SUCH_ROOT\\x", {}}}), LiveRegistry::Status::Refused);
@@ -165,6 +179,26 @@ TEST(LiveRegistryTest, ReadsAndChangesWhatTheServerHolds)
     std::string file = readFile(prefix / "system.reg");
     EXPECT_NE(file.find("\"FromWine\"=\"C:\\\\x.exe\""), std::string::npos);
     EXPECT_EQ(file.find("\"/f\""), std::string::npos);
+}
+
+TEST(LiveRegistryTest, ReadsAndChangesWhatTheServerHolds)
+{
+    if (!installed("wineboot") || !installed("wineserver"))
+        GTEST_SKIP() << "Wine is not installed";
+#ifdef PELLOMARCH_REGISTRY_HELPER_BUILT
+    ASSERT_TRUE(RegistryHelper::program()) << "the helper was built but is not found";
+#endif
+    readsAndChangesWhatTheServerHolds(RegistryHelper::program().has_value());
+}
+
+// Where our helper cannot be run (built without MinGW-w64, a Wine without 64-bit Windows
+// programs), Wine's own registry tool gives the same answers.
+TEST(LiveRegistryTest, WinesRegistryToolAloneReadsAndChangesAlike)
+{
+    if (!installed("wineboot") || !installed("wineserver"))
+        GTEST_SKIP() << "Wine is not installed";
+    ScopedEnv noHelper("PELLOMARCH_REGISTRY_HELPER", "");
+    readsAndChangesWhatTheServerHolds(false);
 }
 
 } // namespace

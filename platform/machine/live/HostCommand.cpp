@@ -64,6 +64,26 @@ std::optional<int> waitFor(pid_t pid, std::chrono::milliseconds limit)
     }
 }
 
+// Starts `argv` with the file actions given, in a group of its own; -1 where it cannot be started.
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::pair<std::string, std::string>>& environment,
+            posix_spawn_file_actions_t& actions)
+{
+    // Nothing else of ours: what Wine starts may outlive the command, and must not hold our files.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    // A group of its own, so that nothing it starts is stopped by the terminal with us.
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    std::vector<std::string> arguments = argv;
+    std::vector<std::string> variables = mergedEnvironment(environment);
+    std::vector<char*> argp = pointers(arguments), envp = pointers(variables);
+    pid_t pid = -1;
+    int spawned = ::posix_spawn(&pid, arguments[0].c_str(), &actions, &attributes, argp.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
+    return spawned == 0 ? pid : -1;
+}
+
 } // namespace
 
 CommandResult runCommand(const std::vector<std::string>& argv,
@@ -83,23 +103,10 @@ CommandResult runCommand(const std::vector<std::string>& argv,
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, output, 1);
     posix_spawn_file_actions_adddup2(&actions, output, 2);
-    // Nothing else of ours: what Wine starts may outlive the command, and must not hold our files.
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    // A group of its own, so that nothing it starts is stopped by the terminal with us.
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-
-    std::vector<std::string> arguments = argv;
-    std::vector<std::string> variables = mergedEnvironment(environment);
-    std::vector<char*> argp = pointers(arguments), envp = pointers(variables);
-    pid_t pid = -1;
-    int spawned = ::posix_spawn(&pid, arguments[0].c_str(), &actions, &attributes, argp.data(), envp.data());
+    const pid_t pid = spawn(argv, environment, actions);
     posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
     ::close(output);
-    if (spawned != 0)
+    if (pid < 0)
         return result;
 
     std::optional<int> status = waitFor(pid, limit);
@@ -116,6 +123,36 @@ CommandResult runCommand(const std::vector<std::string>& argv,
     std::ifstream in(outputFile, std::ios::binary);
     result.output.assign(std::istreambuf_iterator<char>(in), {});
     return result;
+}
+
+std::optional<PipedProcess> startPiped(const std::vector<std::string>& argv,
+                                       const std::vector<std::pair<std::string, std::string>>& environment)
+{
+    if (argv.empty())
+        return std::nullopt;
+    int toChild[2], fromChild[2];
+    if (::pipe2(toChild, O_CLOEXEC) != 0)
+        return std::nullopt;
+    if (::pipe2(fromChild, O_CLOEXEC) != 0) {
+        ::close(toChild[0]);
+        ::close(toChild[1]);
+        return std::nullopt;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const pid_t pid = spawn(argv, environment, actions);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(toChild[0]);
+    ::close(fromChild[1]);
+    if (pid < 0) {
+        ::close(toChild[1]);
+        ::close(fromChild[0]);
+        return std::nullopt;
+    }
+    return PipedProcess{ pid, toChild[1], fromChild[0] };
 }
 
 } // namespace machine

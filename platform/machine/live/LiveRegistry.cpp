@@ -1,6 +1,8 @@
 #include "machine/live/LiveRegistry.h"
 
 #include "machine/live/HostCommand.h"
+#include "machine/live/RegistryHelper.h"
+#include "machine/live/RegistryHelperProtocol.h"
 #include "machine/root/MachineRoot.h"
 #include "machine/paths/PathMapping.h"
 #include "machine/registry/RegistryText.h"
@@ -51,7 +53,7 @@ std::optional<LiveRegistry> LiveRegistry::connect(const std::filesystem::path& p
     std::optional<ServerAccess> access = WineServer::access(prefix);
     if (!access)
         return std::nullopt;
-    return LiveRegistry(prefix, std::move(access->wine), std::move(access->temporaryFolder));
+    return LiveRegistry(prefix, std::move(access->wine), std::move(access->temporaryFolder), access->server);
 }
 
 LiveRegistry::Status LiveRegistry::run(std::vector<std::string> arguments, Exchange& exchange) const
@@ -72,7 +74,52 @@ LiveRegistry::Status LiveRegistry::run(std::vector<std::string> arguments, Excha
     }
 }
 
+RegistryHelper* LiveRegistry::helper() const
+{
+    if (!m_helper && RegistryHelper::program())
+        m_helper = RegistryHelper::forServer({ m_wine, m_prefix, m_temporaryFolder, m_server });
+    return m_helper.get();
+}
+
 LiveRegistry::Status LiveRegistry::read(std::u16string_view path, Key& key) const
+{
+    std::vector<Key> keys;
+    Status status = read(std::vector<std::u16string>{ std::u16string(path) }, keys).front();
+    key = std::move(keys.front());
+    return status;
+}
+
+std::vector<LiveRegistry::Status> LiveRegistry::read(const std::vector<std::u16string>& paths, std::vector<Key>& keys) const
+{
+    keys.assign(paths.size(), Key{});
+    std::string answer;
+    if (RegistryHelper* reach = helper()) {
+        switch (reach->exchange(registry_helper::readRequest(paths), answer)) {
+        case RegistryHelper::Exchange::Answered: {
+            std::optional<std::vector<registry_helper::KeyAnswer>> answers = registry_helper::parseReadAnswer(answer, paths.size());
+            if (!answers)
+                return std::vector<Status>(paths.size(), Status::Failed);
+            std::vector<Status> statuses;
+            for (std::size_t i = 0; i < paths.size(); ++i) {
+                registry_helper::KeyAnswer& found = (*answers)[i];
+                statuses.push_back(found.error == 0                                   ? Status::Ok
+                                   : found.error == registry_helper::FileNotFound ? Status::NotFound
+                                                                                    : Status::Refused);
+                keys[i] = { std::move(found.values), std::move(found.subkeys) };
+            }
+            return statuses;
+        }
+        case RegistryHelper::Exchange::Lost: return std::vector<Status>(paths.size(), Status::Failed);
+        case RegistryHelper::Exchange::NotStarted: break;
+        }
+    }
+    std::vector<Status> statuses;
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        statuses.push_back(exportKey(paths[i], keys[i]));
+    return statuses;
+}
+
+LiveRegistry::Status LiveRegistry::exportKey(std::u16string_view path, Key& key) const
 {
     key = {};
     Exchange exchange(m_prefix);
@@ -101,6 +148,24 @@ LiveRegistry::Status LiveRegistry::read(std::u16string_view path, Key& key) cons
 
 LiveRegistry::Status LiveRegistry::apply(const std::vector<RegeditChange>& changes) const
 {
+    if (RegistryHelper* reach = helper()) {
+        std::string answer;
+        switch (reach->exchange(registry_helper::applyRequest(changes), answer)) {
+        case RegistryHelper::Exchange::Answered: {
+            std::optional<registry_helper::ApplyAnswer> made = registry_helper::parseApplyAnswer(answer);
+            if (!made)
+                return Status::Failed;
+            return made->error == 0 && made->made == changes.size() ? Status::Ok : Status::Refused;
+        }
+        case RegistryHelper::Exchange::Lost: return Status::Failed;
+        case RegistryHelper::Exchange::NotStarted: break;
+        }
+    }
+    return import(changes);
+}
+
+LiveRegistry::Status LiveRegistry::import(const std::vector<RegeditChange>& changes) const
+{
     std::optional<std::string> text = formatRegedit(changes);
     if (!text)
         return Status::Refused;
@@ -128,7 +193,7 @@ LiveRegistry::Status LiveRegistry::confirm(const std::vector<RegeditChange>& cha
             if (registry_text::equalFolded(known, path))
                 return key;
         Key key;
-        status = read(path, key);
+        status = exportKey(path, key);
         keys.emplace_back(path, status == Status::Ok ? std::optional<Key>(std::move(key)) : std::nullopt);
         return keys.back().second;
     };

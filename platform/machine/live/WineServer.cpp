@@ -168,7 +168,7 @@ std::optional<ServerAccess> WineServer::access(const std::filesystem::path& pref
     std::optional<std::filesystem::path> wine = loaderBeside(server->pid);
     if (!wine)
         return std::nullopt;
-    return ServerAccess{ std::move(*wine), server->folder.parent_path().parent_path() };
+    return ServerAccess{ std::move(*wine), server->folder.parent_path().parent_path(), server->pid };
 }
 
 std::optional<std::filesystem::path> WineServer::loader(const std::filesystem::path& prefix)
