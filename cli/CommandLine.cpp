@@ -23,6 +23,7 @@ constexpr CommandSpec Commands[] = {
     { "list", "", 0, PrefixOption | AllOption | FormatOptions, "show every entry of a prefix, or of every prefix",
       "  --json          an array of objects\n"
       "  --csv           comma-separated values with a header line (RFC 4180)\n"
+      "  --wide          the table's cells whole; on a terminal they are cut to fit its width\n"
       "  --all           every prefix that `prefixes` shows, read in parallel\n"
       "Fields: prefix, location, name, command, type, runs, enabled, target, target_exists,\n"
       "prefix_name, source (the prefix's name and launcher, as `prefixes` shows them).\n" },
@@ -64,7 +65,7 @@ std::string synopsis(const CommandSpec& spec)
     std::string text = "pellomarch-cli ";
     text += spec.name;
     if (spec.options & FormatOptions)
-        text += " [--json | --csv]";
+        text += " [--json | --csv | --wide]";
     if (spec.options & AllOption)
         text += " [--prefix DIR | --all]";
     else if (spec.options & PrefixOption)
@@ -119,6 +120,8 @@ Parsed parseCommandLine(const std::vector<std::string_view>& arguments)
                 return usageError("--json and --csv exclude each other");
             formatGiven = true;
             invocation.format = name == "--json" ? Format::Json : Format::Csv;
+        } else if (name == "--wide" && (allowed & FormatOptions)) {
+            invocation.wide = true;
         } else if (name == "--all" && (allowed & AllOption)) {
             invocation.all = true;
         } else if (name == "--prefix" && (allowed & PrefixOption)) {

@@ -19,6 +19,7 @@ struct Invocation {
     bool help = false;
     bool version = false;
     Format format = Format::Table;
+    bool wide = false; // the table's cells whole, whatever the terminal's width
     std::optional<std::filesystem::path> prefix;
     bool all = false;
     std::vector<std::string> arguments;

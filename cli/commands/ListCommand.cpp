@@ -1,6 +1,7 @@
 #include "cli/commands/Commands.h"
 #include "cli/commands/UserRoots.h"
 #include "cli/formats/Formats.h"
+#include "cli/formats/TerminalWidth.h"
 
 #include "machine/startup/StartupSet.h"
 
@@ -89,7 +90,7 @@ int runList(const Invocation& invocation)
             entries.push_back(std::move(entry));
         }
     }
-    writeEntries(std::cout, invocation.format, entries, invocation.all);
+    writeEntries(std::cout, invocation.format, entries, invocation.all, invocation.wide ? 0 : terminalWidth());
     std::cout.flush();
     return std::cout ? status : fail("cannot write the list");
 }

@@ -17,16 +17,19 @@ namespace cli {
 
 // Aligned columns under a header, for a terminal. Each entry is shown as the shell would need it
 // quoted (`'My App'`, `$'a\nb'`), so that a cell pasted as an argument names that entry exactly.
-void writeTable(std::ostream& out, const std::vector<Entry>& entries, bool withPrefix);
+// With a `lineWidth`, the lines fit it where they can: the longest cells of the prefix, target and
+// command are cut, ending in "…"; 0 keeps every cell whole.
+void writeTable(std::ostream& out, const std::vector<Entry>& entries, bool withPrefix, std::size_t lineWidth = 0);
 // An array of objects, one per entry.
 void writeJson(std::ostream& out, const std::vector<Entry>& entries);
 // A header line and one record per entry, as RFC 4180 writes them (CRLF line ends).
 void writeCsv(std::ostream& out, const std::vector<Entry>& entries);
 
-inline void writeEntries(std::ostream& out, Format format, const std::vector<Entry>& entries, bool withPrefix)
+inline void writeEntries(std::ostream& out, Format format, const std::vector<Entry>& entries, bool withPrefix,
+                         std::size_t lineWidth = 0)
 {
     switch (format) {
-    case Format::Table: writeTable(out, entries, withPrefix); break;
+    case Format::Table: writeTable(out, entries, withPrefix, lineWidth); break;
     case Format::Json: writeJson(out, entries); break;
     case Format::Csv: writeCsv(out, entries); break;
     }

@@ -71,9 +71,55 @@ std::string shellWord(std::string_view text)
     return out + "'";
 }
 
-void writeTable(std::ostream& out, const std::vector<Entry>& entries, bool withPrefix)
+namespace {
+
+using Row = std::array<std::string, 7>;
+// The columns a narrow terminal takes room from first, and the least each keeps. The entry itself
+// is never cut: a cell pasted as an argument must name it whole.
+constexpr std::array<std::size_t, 7> Shrinkable { 1, 0, 0, 0, 0, 1, 1 };
+constexpr std::size_t Narrowest = 8;
+
+// The first `room` characters of a cell, its last one "…" where text is left out.
+std::string cut(const std::string& text, std::size_t room)
 {
-    using Row = std::array<std::string, 7>;
+    if (width(text) <= room)
+        return text;
+    std::string out;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        bool lead = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+        if (lead && ++kept == room)
+            break;
+        out += text[i];
+    }
+    return out + "\u2026";
+}
+
+// Takes room from the widest shrinkable column, one character at a time, until the line fits or
+// every shrinkable column is down to its least.
+void fit(std::array<std::size_t, 7>& widths, std::size_t first, std::size_t lineWidth)
+{
+    auto total = [&] {
+        std::size_t sum = 0;
+        for (std::size_t i = first; i < widths.size(); ++i)
+            sum += widths[i] + (i + 1 < widths.size() ? 2 : 0);
+        return sum;
+    };
+    for (std::size_t over = total(); over > lineWidth; --over) {
+        std::size_t widest = widths.size();
+        for (std::size_t i = first; i < widths.size(); ++i)
+            if (Shrinkable[i] && widths[i] > Narrowest && (widest == widths.size() || widths[i] > widths[widest]))
+                widest = i;
+        if (widest == widths.size())
+            return;
+        --widths[widest];
+    }
+}
+
+} // namespace
+
+void writeTable(std::ostream& out, const std::vector<Entry>& entries, bool withPrefix, std::size_t lineWidth)
+{
     std::vector<Row> rows;
     rows.push_back({ "PREFIX", "ENTRY", "TYPE", "RUNS", "ENABLED", "TARGET", "COMMAND" });
     for (const Entry& e : entries)
@@ -84,12 +130,16 @@ void writeTable(std::ostream& out, const std::vector<Entry>& entries, bool withP
     for (const Row& row : rows)
         for (std::size_t i = 0; i < row.size(); ++i)
             widths[i] = std::max(widths[i], width(row[i]));
+    const std::size_t first = withPrefix ? 0 : 1;
+    if (lineWidth)
+        fit(widths, first, lineWidth);
     for (const Row& row : rows) {
         std::string line;
-        for (std::size_t i = withPrefix ? 0 : 1; i < row.size(); ++i) {
-            line += row[i];
+        for (std::size_t i = first; i < row.size(); ++i) {
+            std::string cell = lineWidth ? cut(row[i], widths[i]) : row[i];
+            line += cell;
             if (i + 1 < row.size())
-                line += std::string(widths[i] - width(row[i]) + 2, ' ');
+                line += std::string(widths[i] - width(cell) + 2, ' ');
         }
         out << line << '\n';
     }

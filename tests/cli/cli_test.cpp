@@ -11,11 +11,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <algorithm>
+#include <fcntl.h>
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -317,6 +318,41 @@ TEST_F(CliTest, RowsTellTypeRunsTargetAndWhetherItExists)
          })
         // Named by its folder: no launcher keeps it.
         EXPECT_NE(csv.out.find(row + ",p2,\r\n"), std::string::npos) << row << "\n" << csv.out;
+}
+
+// On a terminal the table fits its width, the long cells cut; through a pipe, or with --wide, every
+// cell is whole. The entry itself is never cut, so that it can be pasted as an argument.
+TEST_F(CliTest, TheTableFitsTheTerminalAndAPipeOrWideGetsWholeCells)
+{
+    if (!testing_support::installed("script"))
+        GTEST_SKIP() << "script (util-linux) is not installed";
+    const std::string longPath = "C:\\Program Files\\" + std::string(120, 'v') + "\\tool.exe";
+    ASSERT_EQ(on("add", { "hklm-run", "A Long One", longPath + " --flag" }).exitCode, 0);
+    auto onTerminal = [&](const std::string& options) {
+        std::string command = "stty cols 72 rows 40; env";
+        for (const std::string& word : environment())
+            command += " " + shellQuoted(word);
+        command += " " + shellQuoted(std::string(PELLOMARCH_CLI)) + " list " + options + " --prefix " + shellQuoted(prefix().string());
+        std::string text = testing_support::runShell("script -qec " + shellQuoted(command) + " /dev/null </dev/null").text;
+        text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+        return text;
+    };
+    auto columns = [](std::string_view line) {
+        return std::count_if(line.begin(), line.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+    };
+
+    const std::string fitted = onTerminal("");
+    ASSERT_NE(fitted.find("'hklm-run/A Long One'"), std::string::npos) << fitted;
+    EXPECT_NE(fitted.find("\u2026"), std::string::npos) << fitted;
+    EXPECT_EQ(fitted.find(std::string(120, 'v')), std::string::npos) << fitted;
+    std::istringstream lines(fitted);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_LE(columns(line), 72) << line;
+
+    for (const std::string& whole : { onTerminal("--wide"), on("list").out }) {
+        EXPECT_NE(whole.find(longPath + " --flag"), std::string::npos) << whole;
+        EXPECT_EQ(whole.find("\u2026"), std::string::npos) << whole;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
