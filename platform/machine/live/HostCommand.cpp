@@ -84,20 +84,17 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::pair<st
     return spawned == 0 ? pid : -1;
 }
 
-} // namespace
-
-CommandResult runCommand(const std::vector<std::string>& argv,
-                         const std::vector<std::pair<std::string, std::string>>& environment,
-                         const std::filesystem::path& outputFile, std::chrono::milliseconds limit)
+// Started with its output going to the file; -1 where it cannot be.
+pid_t startWithOutput(const std::vector<std::string>& argv, const std::vector<std::pair<std::string, std::string>>& environment,
+                      const std::filesystem::path& outputFile)
 {
-    CommandResult result;
     if (argv.empty())
-        return result;
+        return -1;
     // Output goes to a file, not a pipe: programs the command starts may keep a pipe open long
     // after it has ended.
     int output = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (output < 0)
-        return result;
+        return -1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -106,10 +103,17 @@ CommandResult runCommand(const std::vector<std::string>& argv,
     const pid_t pid = spawn(argv, environment, actions);
     posix_spawn_file_actions_destroy(&actions);
     ::close(output);
+    return pid;
+}
+
+CommandResult finish(pid_t pid, const std::filesystem::path& outputFile, std::chrono::steady_clock::time_point deadline)
+{
+    CommandResult result;
     if (pid < 0)
         return result;
-
-    std::optional<int> status = waitFor(pid, limit);
+    const auto left = std::max(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()),
+                               std::chrono::milliseconds(0));
+    std::optional<int> status = waitFor(pid, left);
     if (!status) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
@@ -123,6 +127,34 @@ CommandResult runCommand(const std::vector<std::string>& argv,
     std::ifstream in(outputFile, std::ios::binary);
     result.output.assign(std::istreambuf_iterator<char>(in), {});
     return result;
+}
+
+} // namespace
+
+CommandResult runCommand(const std::vector<std::string>& argv,
+                         const std::vector<std::pair<std::string, std::string>>& environment,
+                         const std::filesystem::path& outputFile, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    return finish(startWithOutput(argv, environment, outputFile), outputFile, deadline);
+}
+
+std::vector<CommandResult> runCommands(const std::vector<std::vector<std::string>>& argvs,
+                                       const std::vector<std::pair<std::string, std::string>>& environment,
+                                       const std::vector<std::filesystem::path>& outputFiles, std::chrono::milliseconds limit)
+{
+    constexpr std::size_t AtOnce = 8;
+    std::vector<CommandResult> results(argvs.size());
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (std::size_t first = 0; first < argvs.size(); first += AtOnce) {
+        const std::size_t end = std::min(argvs.size(), first + AtOnce);
+        std::vector<pid_t> started;
+        for (std::size_t i = first; i < end; ++i)
+            started.push_back(startWithOutput(argvs[i], environment, outputFiles[i]));
+        for (std::size_t i = first; i < end; ++i)
+            results[i] = finish(started[i - first], outputFiles[i], deadline);
+    }
+    return results;
 }
 
 std::optional<PipedProcess> startPiped(const std::vector<std::string>& argv,

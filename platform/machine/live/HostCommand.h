@@ -27,6 +27,12 @@ CommandResult runCommand(const std::vector<std::string>& argv,
                          const std::vector<std::pair<std::string, std::string>>& environment,
                          const std::filesystem::path& outputFile, std::chrono::milliseconds limit);
 
+// Several programs as above, run side by side (a few at a time) and waited for within one limit;
+// `outputFiles` holds a file for each.
+std::vector<CommandResult> runCommands(const std::vector<std::vector<std::string>>& argvs,
+                                       const std::vector<std::pair<std::string, std::string>>& environment,
+                                       const std::vector<std::filesystem::path>& outputFiles, std::chrono::milliseconds limit);
+
 // A program started with pipes to its standard input and output (its errors go nowhere), in a
 // process group of its own, for a dialogue; its ends are this process's only (close-on-exec).
 struct PipedProcess {

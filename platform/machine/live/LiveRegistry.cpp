@@ -8,6 +8,7 @@
 #include "machine/registry/RegistryText.h"
 #include "machine/live/WineServer.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <unistd.h>
@@ -56,22 +57,30 @@ std::optional<LiveRegistry> LiveRegistry::connect(const std::filesystem::path& p
     return LiveRegistry(prefix, std::move(access->wine), std::move(access->temporaryFolder), access->server);
 }
 
+std::vector<std::pair<std::string, std::string>> LiveRegistry::environment() const
+{
+    return { { "WINEPREFIX", m_prefix.string() },
+             // Debian's Wine looks for the server's folder under TMPDIR, and starts a second
+             // server where it finds none.
+             { "TMPDIR", m_temporaryFolder.string() },
+             { "WINEDEBUG", "-all" },
+             // Wine takes its arguments in the locale's character set.
+             { "LC_ALL", "C.UTF-8" } };
+}
+
+LiveRegistry::Status LiveRegistry::statusOf(const CommandResult& result)
+{
+    switch (result.outcome) {
+    case CommandResult::Outcome::Exited: return result.exitCode == 0 ? Status::Ok : Status::Refused;
+    default: return Status::Failed;
+    }
+}
+
 LiveRegistry::Status LiveRegistry::run(std::vector<std::string> arguments, Exchange& exchange) const
 {
     arguments.insert(arguments.begin(), {m_wine.string(), "reg"});
-    exchange.result = runCommand(arguments,
-                                 {{"WINEPREFIX", m_prefix.string()},
-                                  // Debian's Wine looks for the server's folder under TMPDIR, and
-                                  // starts a second server where it finds none.
-                                  {"TMPDIR", m_temporaryFolder.string()},
-                                  {"WINEDEBUG", "-all"},
-                                  // Wine takes its arguments in the locale's character set.
-                                  {"LC_ALL", "C.UTF-8"}},
-                                 exchange.folder / "output.txt", Limit);
-    switch (exchange.result.outcome) {
-    case CommandResult::Outcome::Exited: return exchange.result.exitCode == 0 ? Status::Ok : Status::Refused;
-    default: return Status::Failed;
-    }
+    exchange.result = runCommand(arguments, environment(), exchange.folder / "output.txt", Limit);
+    return statusOf(exchange.result);
 }
 
 RegistryHelper* LiveRegistry::helper() const
@@ -113,25 +122,39 @@ std::vector<LiveRegistry::Status> LiveRegistry::read(const std::vector<std::u16s
         case RegistryHelper::Exchange::NotStarted: break;
         }
     }
+    return exportKeys(paths, keys);
+}
+
+// One export a key, a few side by side.
+std::vector<LiveRegistry::Status> LiveRegistry::exportKeys(const std::vector<std::u16string>& paths, std::vector<Key>& keys) const
+{
+    keys.assign(paths.size(), Key{});
+    Exchange exchange(m_prefix);
+    if (!exchange.usable())
+        return std::vector<Status>(paths.size(), Status::Failed);
+    std::vector<std::vector<std::string>> commands;
+    std::vector<std::filesystem::path> outputs;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const std::string name = "export-" + std::to_string(i) + ".reg";
+        commands.push_back({ m_wine.string(), "reg", "export", registry_text::toUtf8(paths[i]), exchange.windowsFile(name.c_str()), "/y" });
+        outputs.push_back(exchange.folder / ("output-" + std::to_string(i) + ".txt"));
+    }
+    const std::vector<CommandResult> results = runCommands(commands, environment(), outputs, Limit);
     std::vector<Status> statuses;
     for (std::size_t i = 0; i < paths.size(); ++i)
-        statuses.push_back(exportKey(paths[i], keys[i]));
+        statuses.push_back(exported(paths[i], results[i], exchange.folder / ("export-" + std::to_string(i) + ".reg"), keys[i]));
     return statuses;
 }
 
-LiveRegistry::Status LiveRegistry::exportKey(std::u16string_view path, Key& key) const
+LiveRegistry::Status LiveRegistry::exported(std::u16string_view path, const CommandResult& result, const std::filesystem::path& file, Key& key)
 {
-    key = {};
-    Exchange exchange(m_prefix);
-    if (!exchange.usable())
-        return Status::Failed;
-    Status status = run({"export", registry_text::toUtf8(path), exchange.windowsFile("export.reg"), "/y"}, exchange);
+    Status status = statusOf(result);
     // Wine's tool ends with 1 for a key it cannot find, and before it writes anything.
-    if (status == Status::Refused && exchange.result.exitCode == 1 && !std::filesystem::exists(exchange.folder / "export.reg"))
+    if (status == Status::Refused && result.exitCode == 1 && !std::filesystem::exists(file))
         return Status::NotFound;
     if (status != Status::Ok)
         return status;
-    std::ifstream in(exchange.folder / "export.reg", std::ios::binary);
+    std::ifstream in(file, std::ios::binary);
     std::string bytes(std::istreambuf_iterator<char>(in), {});
     std::optional<std::vector<RegeditKey>> sections = parseRegedit(bytes);
     if (!sections || sections->empty() || !registry_text::equalFolded(sections->front().path, path))
@@ -187,15 +210,20 @@ LiveRegistry::Status LiveRegistry::import(const std::vector<RegeditChange>& chan
 // so each change is looked for afterwards: one export for each key the changes touch.
 LiveRegistry::Status LiveRegistry::confirm(const std::vector<RegeditChange>& changes) const
 {
-    std::vector<std::pair<std::u16string, std::optional<Key>>> keys;
-    auto keyAt = [&](const std::u16string& path, Status& status) -> const std::optional<Key>& {
-        for (auto& [known, key] : keys)
-            if (registry_text::equalFolded(known, path))
-                return key;
-        Key key;
-        status = exportKey(path, key);
-        keys.emplace_back(path, status == Status::Ok ? std::optional<Key>(std::move(key)) : std::nullopt);
-        return keys.back().second;
+    std::vector<std::u16string> paths;
+    for (const RegeditChange& change : changes)
+        if (std::none_of(paths.begin(), paths.end(), [&](const std::u16string& known) { return registry_text::equalFolded(known, change.key); }))
+            paths.push_back(change.key);
+    std::vector<Key> found;
+    const std::vector<Status> statuses = exportKeys(paths, found);
+    auto keyAt = [&](const std::u16string& path, Status& status) -> const Key* {
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            if (registry_text::equalFolded(paths[i], path)) {
+                status = statuses[i];
+                return statuses[i] == Status::Ok ? &found[i] : nullptr;
+            }
+        status = Status::Failed;
+        return nullptr;
     };
     // Only the last change to each key and name tells what must be there now.
     for (std::size_t i = changes.size(); i-- > 0;) {
@@ -207,7 +235,7 @@ LiveRegistry::Status LiveRegistry::confirm(const std::vector<RegeditChange>& cha
         if (later)
             continue;
         Status status = Status::Ok;
-        const std::optional<Key>& key = keyAt(change.key, status);
+        const Key* key = keyAt(change.key, status);
         if (status != Status::Ok && status != Status::NotFound)
             return status;
         const RegistryValue* value = nullptr;
@@ -217,7 +245,7 @@ LiveRegistry::Status LiveRegistry::confirm(const std::vector<RegeditChange>& cha
                     value = &v;
         bool done = false;
         switch (change.kind) {
-        case RegeditChange::Kind::CreateKey: done = key.has_value(); break;
+        case RegeditChange::Kind::CreateKey: done = key != nullptr; break;
         case RegeditChange::Kind::DeleteKey: done = !key; break;
         case RegeditChange::Kind::SetValue: done = value && value->type == change.value.type; break;
         case RegeditChange::Kind::DeleteValue: done = key && !value; break;

@@ -14,11 +14,13 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace machine {
 
 class RegistryHelper;
+struct CommandResult;
 
 class LiveRegistry {
 public:
@@ -57,8 +59,11 @@ private:
     {
     }
     struct Exchange;
+    std::vector<std::pair<std::string, std::string>> environment() const;
+    static Status statusOf(const CommandResult& result);
     Status run(std::vector<std::string> arguments, Exchange& exchange) const;
-    Status exportKey(std::u16string_view path, Key& key) const;
+    std::vector<Status> exportKeys(const std::vector<std::u16string>& paths, std::vector<Key>& keys) const;
+    static Status exported(std::u16string_view path, const CommandResult& result, const std::filesystem::path& file, Key& key);
     Status import(const std::vector<RegeditChange>& changes) const;
     Status confirm(const std::vector<RegeditChange>& changes) const;
     // The helper for this server; null where it cannot be run.
