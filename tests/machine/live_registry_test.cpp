@@ -1,5 +1,6 @@
 // The registry of a running Wine server, read and changed through that server's own Wine.
 
+#include "machine/live/ExchangeFolder.h"
 #include "machine/live/LiveRegistry.h"
 #include "machine/live/RegistryHelper.h"
 #include "machine/registry/RegistryTypes.h"
@@ -14,6 +15,8 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
+#include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -41,6 +44,14 @@ ShellOutput inWine(const fs::path& prefix, const std::string& command)
     ShellOutput result = runShell(wineEnv(prefix) + command + " </dev/null >" + shellQuoted(out) + " 2>&1");
     result.text = readFile(out);
     return result;
+}
+
+std::set<std::string> entriesOf(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
 }
 
 const RegistryValue* named(const LiveRegistry::Key& key, std::u16string_view name)
@@ -87,6 +98,43 @@ TEST(LiveRegistryTest, NoneWithoutAServerOrItsWine)
     EXPECT_FALSE(LiveRegistry::connect(prefix.path())); // this test's binary has no wine beside it
     ::kill(holder, SIGKILL);
     ::waitpid(holder, nullptr, 0);
+}
+
+// The folder of Wine's registry tool's files, as a killed command leaves it: the next command
+// removes it, and never one that a command still uses.
+TEST(ExchangeFolderTest, WhatAKilledCommandLeftGoesWithTheNextAndNothingInUse)
+{
+    TestFolder folder;
+    ScopedEnv tmpdir("TMPDIR", folder.path().string());
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t killed = ::fork();
+    ASSERT_GE(killed, 0);
+    if (killed == 0) {
+        ExchangeFolder left;
+        std::ofstream(left.path() / "import.reg") << "REGEDIT4";
+        char made = left.path().empty() ? 'n' : 'y';
+        (void)!::write(ready[1], &made, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char made = 0;
+    ASSERT_EQ(::read(ready[0], &made, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ASSERT_EQ(made, 'y');
+    ::kill(killed, SIGKILL);
+    ::waitpid(killed, nullptr, 0);
+
+    ExchangeFolder inUse;
+    ASSERT_FALSE(inUse.path().empty());
+    fs::create_directory(folder / ".pellomarch-reg-old");
+    fs::last_write_time(folder / ".pellomarch-reg-old", fs::file_time_type::clock::now() - std::chrono::hours(1));
+    fs::create_directory(folder / ".pellomarch-reg-new");
+    ASSERT_EQ(entriesOf(folder.path()).size(), 4u);
+
+    ExchangeFolder::removeLeftovers();
+    EXPECT_EQ(entriesOf(folder.path()), (std::set<std::string>{ inUse.path().filename().string(), ".pellomarch-reg-new" }));
 }
 
 // One prefix for every check, since making it is what takes the time.

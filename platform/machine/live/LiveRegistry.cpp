@@ -1,5 +1,6 @@
 #include "machine/live/LiveRegistry.h"
 
+#include "machine/live/ExchangeFolder.h"
 #include "machine/live/HostCommand.h"
 #include "machine/live/RegistryHelper.h"
 #include "machine/live/RegistryHelperProtocol.h"
@@ -23,27 +24,20 @@ constexpr std::chrono::seconds Limit{30};
 
 } // namespace
 
-// A private folder for the files that go to and come from Wine, seen by Wine through its drives.
+// The files that go to and come from Wine's registry tool, in a folder of their own that Wine sees
+// through its drives.
 struct LiveRegistry::Exchange {
+    ExchangeFolder made;
     std::filesystem::path folder;
     std::string windowsFolder;
     CommandResult result;
 
     explicit Exchange(const std::filesystem::path& prefix)
+        : folder(made.path())
     {
-        std::error_code ec;
-        std::string pattern = (std::filesystem::temp_directory_path(ec) / "pellomarch-reg-XXXXXX").string();
-        if (ec || !::mkdtemp(pattern.data()))
-            return;
-        folder = pattern;
-        if (std::optional<std::string> windows = toWindowsPath(folder, MachineRoot(prefix)))
-            windowsFolder = *windows;
-    }
-    ~Exchange()
-    {
-        std::error_code ec;
         if (!folder.empty())
-            std::filesystem::remove_all(folder, ec);
+            if (std::optional<std::string> windows = toWindowsPath(folder, MachineRoot(prefix)))
+                windowsFolder = *windows;
     }
     bool usable() const { return !windowsFolder.empty(); }
     std::string windowsFile(const char* name) const { return windowsFolder + "\\" + name; }
@@ -54,6 +48,9 @@ std::optional<LiveRegistry> LiveRegistry::connect(const std::filesystem::path& p
     std::optional<ServerAccess> access = WineServer::access(prefix);
     if (!access)
         return std::nullopt;
+    // Once for each process: what a killed command left goes with the next.
+    static const bool cleared = (ExchangeFolder::removeLeftovers(), true);
+    (void)cleared;
     return LiveRegistry(prefix, std::move(access->wine), std::move(access->temporaryFolder), access->server);
 }
 
