@@ -194,6 +194,15 @@ void readsAndChangesWhatTheServerHolds(bool throughHelper)
         EXPECT_EQ(got->data, value.data);
     }
     EXPECT_EQ(run.subkeys, std::vector<std::u16string>{u"Sub key"});
+    // A key below another asked for at once answers as alone.
+    std::vector<LiveRegistry::Key> nested;
+    EXPECT_EQ(live->read({ key + u"\\Sub key\\None", key + u"\\SUB KEY", key }, nested),
+              (std::vector{ LiveRegistry::Status::NotFound, LiveRegistry::Status::Ok, LiveRegistry::Status::Ok }));
+    ASSERT_EQ(nested.size(), 3u);
+    EXPECT_TRUE(nested[1].values.empty());
+    EXPECT_TRUE(nested[1].subkeys.empty());
+    EXPECT_EQ(nested[2].subkeys, std::vector<std::u16string>{u"Sub key"});
+    EXPECT_EQ(nested[2].values.size(), run.values.size());
     ShellOutput listed = inWine(prefix, query);
     EXPECT_NE(listed.text.find("/f    REG_SZ    /d x /f"), std::string::npos) << listed.text;
 

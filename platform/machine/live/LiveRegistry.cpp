@@ -122,28 +122,85 @@ std::vector<LiveRegistry::Status> LiveRegistry::read(const std::vector<std::u16s
     return exportKeys(paths, keys);
 }
 
-// One export a key, a few side by side.
+namespace {
+
+bool isBelow(std::u16string_view path, std::u16string_view top)
+{
+    return path.size() > top.size() + 1 && path[top.size()] == u'\\' && registry_text::equalFolded(path.substr(0, top.size()), top);
+}
+
+// Whether `path` is taken from the export of `top`: below it, and `top` deeper than a root's own
+// subkeys, whose exports would hold much of the registry.
+bool exportedWith(std::u16string_view path, std::u16string_view top)
+{
+    const std::size_t slash = top.find(u'\\');
+    return slash != std::u16string_view::npos && top.find(u'\\', slash + 1) != std::u16string_view::npos && isBelow(path, top);
+}
+
+// The key at `path` among an export's sections: its values and its direct subkeys.
+bool keyAmong(const std::vector<RegeditKey>& sections, std::u16string_view path, LiveRegistry::Key& key)
+{
+    bool found = false;
+    const std::size_t depth = path.size() + 1;
+    for (const RegeditKey& section : sections) {
+        if (registry_text::equalFolded(section.path, path)) {
+            key.values = section.values;
+            found = true;
+        } else if (section.path.size() > depth && isBelow(section.path, path)
+                   && section.path.find(u'\\', depth) == std::u16string::npos) {
+            key.subkeys.push_back(section.path.substr(depth));
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+// One export for each key that lies below no other asked for, a few side by side; a key below
+// another is taken from that one's export, which holds everything below it.
 std::vector<LiveRegistry::Status> LiveRegistry::exportKeys(const std::vector<std::u16string>& paths, std::vector<Key>& keys) const
 {
     keys.assign(paths.size(), Key{});
     Exchange exchange(m_prefix);
     if (!exchange.usable())
         return std::vector<Status>(paths.size(), Status::Failed);
-    std::vector<std::vector<std::string>> commands;
-    std::vector<std::filesystem::path> outputs;
+    std::vector<std::size_t> exportOf(paths.size());
+    std::vector<std::u16string> tops;
     for (std::size_t i = 0; i < paths.size(); ++i) {
+        std::size_t top = i;
+        for (std::size_t j = 0; j < paths.size(); ++j)
+            if (exportedWith(paths[top], paths[j]))
+                top = j;
+        auto known = std::find_if(tops.begin(), tops.end(), [&](const std::u16string& t) { return registry_text::equalFolded(t, paths[top]); });
+        exportOf[i] = static_cast<std::size_t>(known - tops.begin());
+        if (known == tops.end())
+            tops.push_back(paths[top]);
+    }
+    std::vector<std::vector<std::string>> commands;
+    std::vector<std::filesystem::path> outputs, files;
+    for (std::size_t i = 0; i < tops.size(); ++i) {
         const std::string name = "export-" + std::to_string(i) + ".reg";
-        commands.push_back({ m_wine.string(), "reg", "export", registry_text::toUtf8(paths[i]), exchange.windowsFile(name.c_str()), "/y" });
+        commands.push_back({ m_wine.string(), "reg", "export", registry_text::toUtf8(tops[i]), exchange.windowsFile(name.c_str()), "/y" });
         outputs.push_back(exchange.folder / ("output-" + std::to_string(i) + ".txt"));
+        files.push_back(exchange.folder / name);
     }
     const std::vector<CommandResult> results = runCommands(commands, environment(), outputs, Limit);
+    std::vector<Status> exportStatus;
+    std::vector<std::vector<RegeditKey>> exports(tops.size());
+    for (std::size_t i = 0; i < tops.size(); ++i)
+        exportStatus.push_back(exported(tops[i], results[i], files[i], exports[i]));
     std::vector<Status> statuses;
-    for (std::size_t i = 0; i < paths.size(); ++i)
-        statuses.push_back(exported(paths[i], results[i], exchange.folder / ("export-" + std::to_string(i) + ".reg"), keys[i]));
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        Status status = exportStatus[exportOf[i]];
+        if (status == Status::Ok && !keyAmong(exports[exportOf[i]], paths[i], keys[i]))
+            status = Status::NotFound;
+        statuses.push_back(status);
+    }
     return statuses;
 }
 
-LiveRegistry::Status LiveRegistry::exported(std::u16string_view path, const CommandResult& result, const std::filesystem::path& file, Key& key)
+LiveRegistry::Status LiveRegistry::exported(std::u16string_view path, const CommandResult& result, const std::filesystem::path& file,
+                                            std::vector<RegeditKey>& sections)
 {
     Status status = statusOf(result);
     // Wine's tool ends with 1 for a key it cannot find, and before it writes anything.
@@ -153,16 +210,10 @@ LiveRegistry::Status LiveRegistry::exported(std::u16string_view path, const Comm
         return status;
     std::ifstream in(file, std::ios::binary);
     std::string bytes(std::istreambuf_iterator<char>(in), {});
-    std::optional<std::vector<RegeditKey>> sections = parseRegedit(bytes);
-    if (!sections || sections->empty() || !registry_text::equalFolded(sections->front().path, path))
+    std::optional<std::vector<RegeditKey>> parsed = parseRegedit(bytes);
+    if (!parsed || parsed->empty() || !registry_text::equalFolded(parsed->front().path, path))
         return Status::Failed;
-    key.values = std::move(sections->front().values);
-    const std::size_t depth = sections->front().path.size() + 1;
-    for (std::size_t i = 1; i < sections->size(); ++i) {
-        const std::u16string& below = (*sections)[i].path;
-        if (below.size() > depth && below.find(u'\\', depth) == std::u16string::npos)
-            key.subkeys.push_back(below.substr(depth));
-    }
+    sections = std::move(*parsed);
     return Status::Ok;
 }
 

@@ -63,7 +63,8 @@ private:
     static Status statusOf(const CommandResult& result);
     Status run(std::vector<std::string> arguments, Exchange& exchange) const;
     std::vector<Status> exportKeys(const std::vector<std::u16string>& paths, std::vector<Key>& keys) const;
-    static Status exported(std::u16string_view path, const CommandResult& result, const std::filesystem::path& file, Key& key);
+    static Status exported(std::u16string_view path, const CommandResult& result, const std::filesystem::path& file,
+                           std::vector<RegeditKey>& sections);
     Status import(const std::vector<RegeditChange>& changes) const;
     Status confirm(const std::vector<RegeditChange>& changes) const;
     // The helper for this server; null where it cannot be run.
