@@ -1,6 +1,7 @@
 // The Add (Registry) and Remove commands on a real Wine system.reg, against the least a durable
 // change of that file costs: copying it, flushing the copy and renaming it over the old one. Remove
-// goes for one row and for K rows, K in steps of ten.
+// goes for one row, and for K of 100,000 rows from the Yes in its question to the list painted
+// without them (against a copy of that larger file from its bytes in memory).
 //
 // The commands run whole, with their file dialog and boxes answered through the widgets as soon
 // as they show (the tests' hand, looking at every turn of the event loop); the "store" figures
@@ -14,13 +15,14 @@
 
 #include "list/PList.h"
 #include "machine/root/MachineRoot.h"
-#include "machine/registry/RegistryStore.h"
 #include "win/Registry.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -76,6 +78,24 @@ bool SelectOnlyRow(CPList* pList, const char* name)
     return false;
 }
 
+// The prefix's system.reg as booted, and with the 100,000 values the Remove of many rows runs on.
+std::string g_booted;
+constexpr int kManyRows = 100000;
+
+const std::string& ManyRowsFile()
+{
+    static const std::string text = [] {
+        std::string values;
+        char line[64];
+        for (int i = 0; i < kManyRows; ++i) {
+            std::snprintf(line, sizeof line, "\"Program%06d\"=\"C:\\\\p\\\\%06d.exe\"\n", i, i);
+            values += line;
+        }
+        return withRunValues(g_booted, values);
+    }();
+    return text;
+}
+
 void BM_CopyFlushRename(benchmark::State& state)
 {
     const auto file = g_prefix / "system.reg";
@@ -84,6 +104,17 @@ void BM_CopyFlushRename(benchmark::State& state)
             state.SkipWithError("copy failed");
     std::filesystem::remove(g_prefix / "copy.reg");
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(file));
+}
+
+// A copy of the file with the 100,000 values made from its bytes kept in memory, as the window keeps
+// the file's parse.
+void BM_WriteKeptFile(benchmark::State& state)
+{
+    const auto file = g_prefix / "system.reg";
+    for (auto _ : state)
+        if (!writeDurably(file, ManyRowsFile()))
+            state.SkipWithError("write failed");
+    std::filesystem::remove(g_prefix / "copy.reg");
 }
 
 // The whole command: dialog, value written, box, refill. The value is taken out again between
@@ -173,45 +204,42 @@ void BM_RemoveStore(benchmark::State& state)
     }
 }
 
-// What Remove does besides its widgets for K selected rows: open, K deletions, close, refill.
-void BM_RemoveStoreMany(benchmark::State& state)
+// The window's Remove of K rows spread over 100,000, from the Yes in its question to the list
+// painted without them. Each sample starts from the file with all the rows, written anew as
+// another program would save it, listed, and the K rows selected, untimed.
+void BM_RemoveOfManyRows(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
+    const int step = kManyRows / count;
     ListWindow window;
-    std::vector<std::string> names;
-    for (int i = 0; i < count; ++i)
-        names.push_back("Program " + std::to_string(i));
-    auto& store = machine::RegistryStore::forFile(g_prefix / "system.reg");
-    std::vector<std::uint8_t> data;
-    for (const char* c = kProgram;; ++c) {
-        data.insert(data.end(), {static_cast<std::uint8_t>(*c), 0});
-        if (!*c)
-            break;
-    }
+    CPList* pList = window.List();
+    CListCtrl& list = pList->GetListCtrl();
+    std::chrono::steady_clock::time_point yes;
+    ModalHand hand({Press(QMessageBox::Yes, [&] { yes = std::chrono::steady_clock::now(); })}, ModalHand::Ending::Repeat, 0);
     for (auto _ : state) {
-        state.PauseTiming();
-        // The K values go in with one write, as if another program had put them there.
-        bool ready = store.update([&](machine::RegistryFile& file) {
-            bool ok = true;
-            for (const std::string& name : names)
-                ok = ok && file.setValue(u"Software\\Microsoft\\Windows\\CurrentVersion\\Run",
-                                         {std::u16string(name.begin(), name.end()), REG_SZ, data},
-                                         machine::RegistryTime::now());
-            return ok;
-        }) == machine::RegistryStore::Status::Ok;
-        window.List()->ShowCategory("Registry");
-        state.ResumeTiming();
-        HKEY hKey = nullptr;
-        ready = ready && RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRunKey, 0, KEY_ALL_ACCESS, &hKey) == ERROR_SUCCESS;
-        for (const std::string& name : names)
-            ready = ready && RegDeleteValueA(hKey, name.c_str()) == ERROR_SUCCESS;
-        RegCloseKey(hKey);
-        window.List()->ShowCategory("Registry");
-        if (!ready) {
-            state.SkipWithError("remove failed");
-            return;
+        replaceFile(g_prefix / "system.reg", ManyRowsFile());
+        pList->ShowCategory("Registry");
+        const int rows = list.GetItemCount();
+        int selected = 0;
+        for (int i = 0; i < rows; ++i) {
+            const CString name = list.GetItemText(i, 0);
+            if (std::strncmp(name, "Program", 7) == 0 && std::atoi(static_cast<const char*>(name) + 7) % step == 0) {
+                list.SetItemState(i, LVIS_SELECTED, LVIS_SELECTED);
+                ++selected;
+            }
+        }
+        pList->OnRemove();
+        window.PaintList();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - yes).count());
+        if (selected != count || list.GetItemCount() != rows - count) {
+            state.SkipWithError("the rows were not removed");
+            break;
         }
     }
+    if (!hand.done())
+        state.SkipWithError(kUnanswered);
+    replaceFile(g_prefix / "system.reg", g_booted);
+    pList->ShowCategory("Registry");
 }
 
 // The journal of removals goes to a folder of the benchmark's own, not the user's.
@@ -227,6 +255,7 @@ void MakePrefix()
     g_prefix = testing_support::bootWinePrefix("bench-commands", testing_support::ServerEnd::Killed);
     std::filesystem::create_directories(g_prefix / "drive_c" / "Tools");
     std::ofstream(g_prefix / "drive_c" / "Tools" / "Backup.Agent.exe") << "MZ";
+    g_booted = readWhole(g_prefix / "system.reg");
     setenv("PELLOMARCH_ROOT", g_prefix.c_str(), 1);
     machine::MachineRoot::reset();
 }
@@ -234,12 +263,13 @@ void MakePrefix()
 } // namespace
 
 BENCHMARK(BM_CopyFlushRename)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteKeptFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddToRegistry)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RemoveOneRow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddFileDialog)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddStore)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RemoveStore)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RemoveStoreMany)->Arg(10)->Arg(100)->Arg(1000)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RemoveOfManyRows)->Arg(100)->Arg(1000)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

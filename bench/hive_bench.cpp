@@ -1,7 +1,7 @@
-// An offline Windows installation with a 100 MB SOFTWARE hive: listing its Run key as a whole
-// process that opens the hive for the first time, against hivexget of the same key as a process;
-// and one Add (a value set through the registry functions, the hive committed whole, flushed and
-// renamed) against copying the hive with a flush and a rename.
+// An offline Windows installation with a 100 MB SOFTWARE hive: `pellomarch-cli list` of it as a
+// whole process, which opens the hive for the first time, against hivexget of the Run key as a
+// process; and one Add (a value set through the registry functions, the hive committed whole,
+// flushed and renamed) against copying the hive with a flush and a rename.
 
 #include "Files.h"
 
@@ -11,19 +11,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <hivex.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -87,27 +80,27 @@ bool makeSample()
     return ok;
 }
 
-void timeProcess(benchmark::State& state, std::vector<std::string> command)
+// The journal and the writers' records go to a folder of the benchmark's own, not the user's.
+void useStateFolder()
+{
+    ::setenv("XDG_STATE_HOME", (g_root.parent_path() / "hive-state").c_str(), 1);
+}
+
+void timeProcess(benchmark::State& state, const bench_support::Command& command)
 {
     if (!makeSample()) {
         state.SkipWithError("the sample hive could not be made");
         return;
     }
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        if (bench_support::runQuietly(command) != 0) {
-            state.SkipWithError((command[0] + " failed").c_str());
-            return;
-        }
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
+    useStateFolder();
+    bench_support::timeRun(state, [&] { return command; });
 }
 
-void BM_HiveListRunKeyProcess(benchmark::State& state)
+void BM_CliListHive(benchmark::State& state)
 {
-    timeProcess(state, {PELLOMARCH_HIVE_LIST, g_root.string()});
+    timeProcess(state, {PELLOMARCH_CLI, "list", "--prefix", g_root.string()});
 }
-BENCHMARK(BM_HiveListRunKeyProcess)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CliListHive)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_HivexgetRunKeyProcess(benchmark::State& state)
 {
@@ -122,7 +115,7 @@ void BM_HiveAdd(benchmark::State& state)
         return;
     }
     ::setenv("PELLOMARCH_ROOT", g_root.c_str(), 1);
-    ::setenv("XDG_STATE_HOME", (g_root.parent_path() / "hive-state").c_str(), 1);
+    useStateFolder();
     const char path[] = "C:\\Tools\\added.exe";
     int n = 0;
     for (auto _ : state) {
@@ -155,6 +148,7 @@ void BM_CopyHiveDurably(benchmark::State& state)
             state.SkipWithError("copy failed");
             return;
         }
+    fs::remove(g_hive.parent_path() / "copy.reg");
 }
 BENCHMARK(BM_CopyHiveDurably)->Unit(benchmark::kMillisecond)->Iterations(4);
 

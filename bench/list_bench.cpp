@@ -17,7 +17,6 @@
 #include "win/FileApi.h"
 #include "win/Registry.h"
 
-#include <QAbstractScrollArea>
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
@@ -38,7 +37,6 @@ using namespace bench_support;
 
 namespace {
 
-const char* const kRunKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 std::filesystem::path g_prefix;
 std::string g_baseRegistry;
 
@@ -56,22 +54,13 @@ void PrepareRunValues(int n)
     static int prepared = -1;
     if (prepared == n)
         return;
-    const std::string header = "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run]";
-    std::size_t at = g_baseRegistry.find(header);
-    if (at == std::string::npos)
-        throw std::runtime_error("no Run key in system.reg");
-    at = g_baseRegistry.find('\n', at) + 1;
-    if (g_baseRegistry.compare(at, 6, "#time=") == 0)
-        at = g_baseRegistry.find('\n', at) + 1;
     std::string values;
     char line[64];
     for (int i = 0; i < n; ++i) {
         std::snprintf(line, sizeof line, "\"Program%06d\"=\"C:\\\\p\\\\%06d.exe\"\n", i, i);
         values += line;
     }
-    std::string text = g_baseRegistry;
-    text.insert(at, values);
-    std::ofstream(g_prefix / "system.reg", std::ios::binary | std::ios::trunc) << text;
+    std::ofstream(g_prefix / "system.reg", std::ios::binary | std::ios::trunc) << withRunValues(g_baseRegistry, values);
     prepared = n;
 }
 
@@ -118,41 +107,36 @@ std::filesystem::path RowsFile(int n)
     return file;
 }
 
-// "Registry" clicked with the rows on screen: the list refilled and painted.
+// "Registry" clicked with the rows on screen: the list refilled from the kept parse and painted.
 void ClickRegistry(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
     PrepareRunValues(n);
     ListWindow window;
     CPList* pList = window.List();
-    QWidget* widget = pList->GetWidget();
-    auto* view = qobject_cast<QAbstractScrollArea*>(widget);
-    if (!view && widget)
-        view = widget->findChild<QAbstractScrollArea*>();
-    if (!view) {
-        state.SkipWithError("the list is no scroll area");
-        return;
-    }
     pList->ShowCategory("Registry");
     for (auto _ : state) {
         pList->ShowCategory("Registry");
-        view->viewport()->repaint();
+        if (!window.PaintList()) {
+            state.SkipWithError("the list is no scroll area");
+            return;
+        }
     }
     if (pList->GetListCtrl().GetItemCount() != n)
         state.SkipWithError("wrong number of rows");
 }
 
-// The same in a plain Qt list: its rows read again from their file into the vector, the model
-// reset and painted.
+// The same in a plain Qt list whose rows stay in memory, as ours keeps the file's parse: the model
+// given them anew (a copy of the vector, its strings shared) and painted.
 void QtClick(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
-    const QString file = QString::fromStdString(RowsFile(n).string());
+    const Rows rows = readRows(QString::fromStdString(RowsFile(n).string()));
     QtRowsWindow window;
     window.show();
-    window.setRows(readRows(file));
+    window.setRows(rows);
     for (auto _ : state) {
-        window.setRows(readRows(file));
+        window.setRows(rows);
         window.list()->viewport()->repaint();
     }
     if (window.list()->model()->rowCount() != n)

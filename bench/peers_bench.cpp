@@ -1,165 +1,211 @@
-// What a user who has no Pellomarch would run on the same Wine prefix: `wine reg query` of the Run
-// key and `wine reg add` of one value (with a persistent wine server, Wine's quickest case), against
-// a process of ours that lists the key with RegEnumValueA (through the running server, and from the
-// file once it has ended) or sets one value with RegSetValueExA. Each set gives the value new
-// data, as a set of the bytes already there writes nothing.
-// Each sample is one whole process, from spawn to exit.
+// A real `wineboot -i` prefix with its Wine server running for both sides, as while a Wine program
+// runs: what a user who has no Pellomarch would run, `wine reg query` of the Run key and one
+// `wine reg add`, against the shipped command line's `list`, `add`, `disable`, `enable` and
+// `remove` of one entry, and against the window's Add from the Return in its file dialog to the
+// list painted with the new row. Each command line sample is one whole process; every set gives
+// new data, as a set of the bytes already there writes nothing. A sample with no server running,
+// or with more than one, fails the benchmark: both sides must meet the same server.
 
+#include "ListWindow.h"
+#include "ModalHand.h"
+#include "Process.h"
+#include "WinePrefix.h"
+
+#include "list/PList.h"
+#include "machine/root/MachineRoot.h"
 #include "win/Registry.h"
 
-#include "Process.h"
-
+#include <QApplication>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <spawn.h>
+#include <fstream>
+#include <functional>
+#include <map>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <vector>
-
-extern char** environ;
 
 namespace {
 
-const char RunKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+namespace fs = std::filesystem;
+using bench_support::Command;
+
 const char WineRunKey[] = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+const char RunKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+const char Program[] = "C:\\Tools\\Backup.Agent.exe";
 constexpr int RunValues = 10;
-std::string g_self;
+fs::path g_prefix;
 
-int listRunKey()
+bool oneServer()
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, RunKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return 1;
-    DWORD count = 0;
-    RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr);
-    for (DWORD i = 0; i < count; ++i) {
-        char name[256];
-        BYTE data[1024];
-        DWORD nameLength = sizeof name, size = sizeof data, type = 0;
-        if (RegEnumValueA(key, i, name, &nameLength, nullptr, &type, data, &size) != ERROR_SUCCESS)
-            return 2;
-        std::printf("%s\t%.*s\n", name, static_cast<int>(size), reinterpret_cast<char*>(data));
+    return testing_support::runningServers(g_prefix) == 1;
+}
+
+// Times the runs that `next` gives, each checked to meet the one server.
+void timeWithServer(benchmark::State& state, const std::function<Command()>& next)
+{
+    if (!oneServer()) {
+        state.SkipWithError("the prefix's Wine server is not running");
+        return;
     }
-    RegCloseKey(key);
-    return count >= RunValues ? 0 : 3;
+    bench_support::timeRun(state, next);
+    if (!oneServer())
+        state.SkipWithError("the prefix's Wine server ended during the samples");
 }
 
-// The data of the set numbered `turn`: each differs from the one before.
-std::string peerData(int turn)
+Command cli(std::initializer_list<std::string> words)
 {
-    return "C:\\Tools\\Peer" + std::to_string(turn) + ".exe";
+    Command command{PELLOMARCH_CLI, *words.begin(), "--prefix", g_prefix.string()};
+    command.insert(command.end(), words.begin() + 1, words.end());
+    return command;
 }
 
-int setValue(const char* name, const char* data)
+std::string numbered(const char* stem, int turn)
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, RunKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
-        return 1;
-    LONG result = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(data), static_cast<DWORD>(std::strlen(data) + 1));
-    RegCloseKey(key);
-    return result == ERROR_SUCCESS ? 0 : 2;
+    return stem + std::to_string(turn);
 }
 
-// Times one process per iteration; `argsOf` gives the iteration's command from its number.
-template <class Args>
-void timeProcesses(benchmark::State& state, Args argsOf)
+void WineRegQuery(benchmark::State& state)
 {
-    int turn = 0;
-    for (auto _ : state) {
-        const std::vector<std::string> args = argsOf(turn++);
-        auto start = std::chrono::steady_clock::now();
-        int status = bench_support::runQuietly(args);
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        if (status != 0) {
-            state.SkipWithError((args[0] + " " + args[1] + " failed").c_str());
-            return;
-        }
-    }
+    timeWithServer(state, [] { return Command{"wine", "reg", "query", WineRunKey}; });
 }
 
-void timeProcess(benchmark::State& state, const std::vector<std::string>& args)
-{
-    timeProcesses(state, [&](int) { return args; });
-}
-
-void WineRegQuery(benchmark::State& state) { timeProcess(state, { "wine", "reg", "query", WineRunKey }); }
 void WineRegAdd(benchmark::State& state)
 {
-    timeProcesses(state, [](int turn) {
-        return std::vector<std::string>{ "wine", "reg", "add", WineRunKey, "/v", "Peer", "/t", "REG_SZ", "/d", peerData(turn), "/f" };
+    static int turn = 0;
+    timeWithServer(state, [] {
+        return Command{"wine", "reg", "add", WineRunKey, "/v", "Peer", "/t", "REG_SZ", "/d", numbered("C:\\Tools\\Peer", turn++) + ".exe", "/f"};
     });
 }
 
-// Our registry writes only while no wine server runs for the prefix, as Wine would write over us.
-void stopWineServer()
+void CliList(benchmark::State& state)
 {
-    static bool stopped = false;
-    if (!stopped) {
-        bench_support::runQuietly({ "wineserver", "-k" });
-        bench_support::runQuietly({ "wineserver", "-w" });
-        stopped = true;
+    timeWithServer(state, [] { return cli({"list"}); });
+}
+
+// The four changes follow each other: add makes Added0, Added1, ... which disable, enable and
+// remove then take in the same order, so that each sample changes an entry that is there.
+void CliChange(benchmark::State& state, const char* command)
+{
+    static std::map<std::string, int> turns;
+    timeWithServer(state, [command] {
+        const std::string name = numbered("Added", turns[command]++);
+        if (std::string(command) == "add")
+            return cli({"add", "hklm-run", name, numbered("C:\\Tools\\added", turns[command]) + ".exe"});
+        return cli({command, "hklm-run/" + name});
+    });
+}
+void CliAdd(benchmark::State& state) { CliChange(state, "add"); }
+void CliDisable(benchmark::State& state) { CliChange(state, "disable"); }
+void CliEnable(benchmark::State& state) { CliChange(state, "enable"); }
+void CliRemove(benchmark::State& state) { CliChange(state, "remove"); }
+
+bool HasRow(CPList* pList, const char* name)
+{
+    CListCtrl& list = pList->GetListCtrl();
+    for (int i = 0; i < list.GetItemCount(); ++i)
+        if (list.GetItemText(i, 0) == name)
+            return true;
+    return false;
+}
+
+bool DeleteAddedValue()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, RunKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+        return false;
+    RegDeleteValueA(key, "Backup.Agent");
+    return RegCloseKey(key) == ERROR_SUCCESS;
+}
+
+// The window's Add: from the Return in its file dialog, through its box (answered at once), to the
+// list painted with the row. The value is taken out again between the samples, untimed.
+void WindowAdd(benchmark::State& state)
+{
+    if (!oneServer()) {
+        state.SkipWithError("the prefix's Wine server is not running");
+        return;
     }
+    bench_support::ListWindow window;
+    CPList* pList = window.List();
+    pList->ShowCategory("Registry");
+    std::chrono::steady_clock::time_point returned;
+    testing_support::ModalHand hand({testing_support::Type(Program, [&] { returned = std::chrono::steady_clock::now(); }),
+                                     testing_support::Press(QMessageBox::Ok)},
+                                    testing_support::ModalHand::Ending::Repeat, 0);
+    for (auto _ : state) {
+        if (!DeleteAddedValue()) {
+            state.SkipWithError("the added value could not be taken out");
+            return;
+        }
+        pList->ShowCategory("Registry");
+        pList->OnAdd();
+        window.PaintList();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - returned).count());
+        if (!HasRow(pList, "Backup.Agent")) {
+            state.SkipWithError("the list shows no added row");
+            return;
+        }
+    }
+    if (!hand.done())
+        state.SkipWithError("a window came that was not planned for");
+    else if (!oneServer())
+        state.SkipWithError("the prefix's Wine server ended during the samples");
 }
-// With the server running, our registry is the server's, read through its own Wine.
-void OurListLive(benchmark::State& state) { timeProcess(state, { g_self, "--list" }); }
-void OurListProcess(benchmark::State& state)
+
+// The prefix, its Run key holding RunValues programs, and a server that stays until killed, so
+// that no sample pays for a server's start.
+void makePrefix()
 {
-    stopWineServer();
-    timeProcess(state, { g_self, "--list" });
-}
-void OurSetProcess(benchmark::State& state)
-{
-    stopWineServer();
-    // Numbered past Wine's sets, so that the first one changes the data too.
-    timeProcesses(state, [](int turn) { return std::vector<std::string>{ g_self, "--set", "Peer", peerData(1000 + turn) }; });
+    g_prefix = testing_support::bootWinePrefix("bench-peers", testing_support::ServerEnd::Awaited);
+    setenv("WINEPREFIX", g_prefix.c_str(), 1);
+    setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
+    setenv("WINEDEBUG", "-all", 1);
+    unsetenv("PELLOMARCH_ROOT");
+    for (int i = 0; i < RunValues; ++i) {
+        const std::string name = "Program " + std::to_string(i);
+        bench_support::runQuietly({"wine", "reg", "add", WineRunKey, "/v", name, "/d", "C:\\Program Files\\Vendor\\" + name + ".exe", "/f"});
+    }
+    fs::create_directories(g_prefix / "drive_c/Tools");
+    std::ofstream(g_prefix / "drive_c/Tools/Backup.Agent.exe") << "MZ";
+    bench_support::runQuietly({"wineserver", "-w"});
+    bench_support::runQuietly({"wineserver", "-p"});
+    testing_support::waitUntil(oneServer);
+    machine::MachineRoot::reset();
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc >= 2 && std::strcmp(argv[1], "--list") == 0)
-        return listRunKey();
-    if (argc >= 4 && std::strcmp(argv[1], "--set") == 0)
-        return setValue(argv[2], argv[3]);
-    g_self = std::filesystem::canonical("/proc/self/exe").string();
-
-    char folder[] = "/tmp/pellomarch-peers.XXXXXX";
-    if (!mkdtemp(folder))
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    std::string folder = (fs::temp_directory_path() / "pellomarch-bench-peers-state-XXXXXX").string();
+    if (!mkdtemp(folder.data()))
         return 1;
-    const std::string prefix = std::string(folder) + "/prefix";
-    setenv("WINEPREFIX", prefix.c_str(), 1);
-    setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
-    setenv("WINEDEBUG", "-all", 1);
-    unsetenv("PELLOMARCH_ROOT");
-    if (bench_support::runQuietly({ "wineboot", "-i" }) != 0) {
-        std::fprintf(stderr, "wineboot -i failed: no Wine prefix to measure on\n");
-        return 1;
-    }
-    for (int i = 0; i < RunValues; ++i) {
-        std::string name = "Program " + std::to_string(i);
-        bench_support::runQuietly({ "wine", "reg", "add", WineRunKey, "/v", name, "/d", "C:\\Program Files\\Vendor\\" + name + ".exe", "/f" });
-    }
-    bench_support::runQuietly({ "wineserver", "-w" });
-    bench_support::runQuietly({ "wineserver", "-p" }); // stays until killed, so no sample pays for a server's start
+    setenv("XDG_STATE_HOME", folder.c_str(), 1);
+    makePrefix();
 
-    benchmark::RegisterBenchmark("peers/wine_reg_query", WineRegQuery)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("peers/our_list_live", OurListLive)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("peers/wine_reg_add", WineRegAdd)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("peers/our_list_process", OurListProcess)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("peers/our_set_process", OurSetProcess)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+    // Each figure is the median of five single runs: a server's answers vary more than a file's.
+    const auto samples = [](benchmark::internal::Benchmark* bench) {
+        bench->UseManualTime()->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+    };
+    samples(benchmark::RegisterBenchmark("peers/wine_reg_query", WineRegQuery));
+    samples(benchmark::RegisterBenchmark("peers/cli_list", CliList));
+    samples(benchmark::RegisterBenchmark("peers/wine_reg_add", WineRegAdd));
+    samples(benchmark::RegisterBenchmark("peers/cli_add", CliAdd));
+    samples(benchmark::RegisterBenchmark("peers/cli_disable", CliDisable));
+    samples(benchmark::RegisterBenchmark("peers/cli_enable", CliEnable));
+    samples(benchmark::RegisterBenchmark("peers/cli_remove", CliRemove));
+    samples(benchmark::RegisterBenchmark("peers/window_add", WindowAdd));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    bench_support::runQuietly({ "wineserver", "-k" });
-    std::filesystem::remove_all(folder);
+    bench_support::runQuietly({"wineserver", "-k"});
+    fs::remove_all(g_prefix);
+    fs::remove_all(folder);
     return 0;
 }

@@ -51,17 +51,12 @@ const std::filesystem::path& rootWith(int count)
         if (!::mkdtemp(pattern.data()))
             std::abort();
         root = pattern;
-        std::string bytes = bench_support::readWhole(testing_support::wineSampleRegistry());
-        std::size_t at = bytes.find("\n" + RunLine);
-        if (at == std::string::npos)
-            std::abort();
-        at = bytes.find('\n', at + 1) + 1;
-        if (bytes.compare(at, 6, "#time=") == 0)
-            at = bytes.find('\n', at) + 1;
         std::string values;
-        for (int i = 0; i < count; ++i)
-            values += "\"" + valueName(i) + "\"=\"C:\\\\Program Files\\\\Vendor\\\\" + valueName(i) + ".exe\"\n";
-        bytes.insert(at, values);
+        for (int i = 0; i < count; ++i) {
+            const std::string name = valueName(i);
+            values.append("\"").append(name).append("\"=\"C:\\\\Program Files\\\\Vendor\\\\").append(name).append(".exe\"\n");
+        }
+        const std::string bytes = bench_support::withRunValues(bench_support::readWhole(testing_support::wineSampleRegistry()), values);
         std::ofstream(root / "system.reg", std::ios::binary) << bytes;
     }
     return root;

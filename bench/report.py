@@ -40,7 +40,7 @@ def load(folder):
 def find(results, pattern):
     """The one result whose name matches the pattern (iteration and time suffixes aside)."""
     for name, entry in results.items():
-        if re.fullmatch(pattern + r"(/iterations:\d+)?(/manual_time)?(/real_time)?", name):
+        if re.fullmatch(pattern + r"(/min_time:[\d.]+)?(/iterations:\d+)?(/repeats:\d+)?(/manual_time)?(/real_time)?", name):
             return entry
     return None
 
@@ -124,7 +124,7 @@ def main():
 
     # The program list.
     for n in sizes:
-        ratio_row(f"Click \"Registry\" -> rows painted, N={n:,} (vs a Qt list reading the same rows into a vector)",
+        ratio_row(f"Click \"Registry\" -> rows painted, N={n:,} (vs a Qt list over the same rows kept in a vector)",
                   f"ClickRegistry/{n}", f"QtClick/{n}", "<= 2x", 2.0)
     for n in sizes:
         ratio_row(f"ShowCategory(\"Registry\"), N={n:,}, file changed (vs read + walk recording every key line)",
@@ -152,9 +152,9 @@ def main():
     ratio_row("Add without its widgets: open, set, close, refill", "BM_AddStore", "BM_CopyFlushRename", "<= 2x", 2.0)
     ratio_row("Remove without its widgets: open, delete, close, refill", "BM_RemoveStore", "BM_CopyFlushRename",
               "<= 2x", 2.0)
-    for k in (10, 100, 1000):
-        ratio_row(f"Remove of {k:,} rows without the widgets (vs copy, fsync, rename)", f"BM_RemoveStoreMany/{k}",
-                  "BM_CopyFlushRename", "<= 2x", 2.0)
+    for k in (100, 1000):
+        ratio_row(f"Remove of {k:,} of 100,000 rows, Yes -> list repainted (vs one durable copy of that file from memory)",
+                  f"BM_RemoveOfManyRows/{k}", "BM_WriteKeptFile", "<= 2x", 2.0)
     ratio_row("  Add's file dialog alone", "BM_AddFileDialog", "BM_CopyFlushRename", "", None)
 
     # Start-up on a real prefix, from the medians that the start-up benchmark prints.
@@ -164,39 +164,63 @@ def main():
             text = f.read()
     except OSError:
         pass
-    for n, time_goal, time_limit in (("5", "<= 1.3x", 1.3), ("100000", "<= 2x", 2.0)):
-        m = re.search(r"startup N=" + n + r": pellomarch ([\d.]+) ms ([\d.]+) KB, baseline ([\d.]+) ms ([\d.]+) KB", text)
-        label = f"{int(n):,}"
-        figure = f"Start -> Run-key rows painted, real prefix, {label} rows (vs a Qt window with the same rows)"
-        if not m:
-            rows.append((figure, "not run", "", "", time_goal, ""))
-            continue
-        ours, base = float(m.group(1)) / 1e3, float(m.group(3)) / 1e3
-        rows.append((figure, seconds(ours), seconds(base), f"{ours / base:.2f}x", time_goal,
-                     "yes" if ours / base <= time_limit else "NO"))
-        if n == "100000":
-            ours_kb, base_kb = float(m.group(2)), float(m.group(4))
-            rows.append((f"  resident memory then, {label} rows", f"{ours_kb / 1024:.1f} MB", f"{base_kb / 1024:.1f} MB",
-                         f"{ours_kb / base_kb:.2f}x", "<= 1.5x", "yes" if ours_kb / base_kb <= 1.5 else "NO"))
+    starts = {m.group(1): [float(g) for g in m.groups()[1:]] for m in re.finditer(
+        r"startup (\S+): pellomarch ([\d.]+) ms ([\d.]+) KB, baseline ([\d.]+) ms ([\d.]+) KB", text)}
+
+    def start_row(figure, case, goal, limit):
+        if case not in starts:
+            rows.append((figure, "not run", "", "", goal, ""))
+            return None
+        ours, _, base, _ = starts[case]
+        ratio = ours / base
+        rows.append((figure, seconds(ours / 1e3), seconds(base / 1e3), f"{ratio:.2f}x", goal,
+                     "" if limit is None else ("yes" if ratio <= limit else "NO")))
+        return starts[case]
+
+    def memory_row(figure, case, goal, limit):
+        _, ours_kb, _, base_kb = starts[case]
+        rows.append((figure, f"{ours_kb / 1024:.1f} MB", f"{base_kb / 1024:.1f} MB", f"{ours_kb / base_kb:.2f}x", goal,
+                     "yes" if ours_kb / base_kb <= limit else "NO"))
+
+    for n, goal, limit in ((5, "<= 1.3x", 1.3), (100000, "<= 2x", 2.0), (1000000, "<= 1.5x", 1.5)):
+        found = start_row(f"Start -> Run-key rows painted, real prefix, {n:,} rows (vs a Qt window with the same rows)",
+                          f"N={n}", goal, limit)
+        if found and n == 100000:
+            memory_row(f"  resident memory then, {n:,} rows", f"N={n}", "<= 1.5x", 1.5)
+    if start_row("Start with a 200 MB system.reg, 5 rows (vs the Qt window with the 5 rows)", "large-file", "", None):
+        memory_row("  resident memory then, 200 MB system.reg", "large-file", "<= 1.5x", 1.5)
     if "a start that changed nothing wrote system.reg" in text:
         rows.append(("A start that changes nothing writes nothing", "NO: system.reg was written", "", "", "", "NO"))
 
-    # Peers on the same Wine prefix: a whole process each.
-    ratio_row("Peer: list the Run key, our process (vs `wine reg query`)", "peers/our_list_process",
-              "peers/wine_reg_query", "peer, no goal", None)
-    ratio_row("Peer: list the Run key with a server running, our process (vs `wine reg query`)",
-              "peers/our_list_live", "peers/wine_reg_query", "peer, no goal", None)
-    ratio_row("Peer: set one value, our process (vs `wine reg add`)", "peers/our_set_process",
-              "peers/wine_reg_add", "peer, no goal", None)
+    # A real prefix with its Wine server running for both sides.
+    start_row("Server running: start -> Run-key rows painted, 5 rows (vs one `wine reg query`)", "server",
+              "<= 1.5x", 1.5)
+    ratio_row("Server running: pellomarch-cli list (vs one `wine reg query` of the Run key)", "peers/cli_list",
+              "peers/wine_reg_query", "<= 1.5x", 1.5)
+    for command in ("add", "disable", "enable", "remove"):
+        ratio_row(f"Server running: pellomarch-cli {command} (vs one `wine reg add`)", f"peers/cli_{command}",
+                  "peers/wine_reg_add", "<= 1.5x", 1.5)
+    ratio_row("Server running: the window's Add, Return -> list repainted (vs one `wine reg add`)", "peers/window_add",
+              "peers/wine_reg_add", "<= 1.5x", 1.5)
 
     # The command line on real wineboot prefixes: a whole process each.
     ratio_row("pellomarch-cli list, one prefix (vs `cat system.reg user.reg`)", "cli/list_one_prefix",
               "cli/cat_registry_files", "<= 3x", 3.0)
-    ratio_row("pellomarch-cli list --all, 50 prefixes (vs 50 runs of list of one)", "cli/list_all_50",
-              "cli/list_each_of_50", "< 1x", 0.999)
+    ratio_row("pellomarch-cli list --all, 50 prefixes (vs one `cat` of their 100 registry files)", "cli/list_all_50",
+              "cli/cat_all_50", "<= 3x", 3.0)
+    for n in (100000, 1000000):
+        ratio_row(f"pellomarch-cli list, {n:,} values (vs a plain scan of the files' lines)", f"cli/list_values/{n}",
+                  f"cli/plain_scan/{n}", "<= 5x", 5.0)
+    # Several entries in one command where the command line takes them, else one command each.
+    in_one = any(re.match(r"cli/\w+_in_one/", name) for name in results)
+    how, suffix = ("in_one", "one command") if in_one else ("as_commands", "{k:,} commands, one entry each")
+    for command in ("disable", "enable", "remove"):
+        for k in (100, 1000):
+            ratio_row(f"pellomarch-cli {command} of {k:,} of 100,000 values, {suffix.format(k=k)} (vs one durable copy)",
+                      f"cli/{command}_{how}/{k}", "cli/copy_durably", "<= 2x", 2.0)
     # An offline Windows installation's 100 MB SOFTWARE hive.
-    ratio_row("Offline Windows: list the Run key of a 100 MB hive, first open, our process (vs `hivexget`)",
-              "BM_HiveListRunKeyProcess", "BM_HivexgetRunKeyProcess", "<= 1.5x", 1.5)
+    ratio_row("Offline Windows: pellomarch-cli list of a 100 MB hive (vs `hivexget` of its Run key)",
+              "BM_CliListHive", "BM_HivexgetRunKeyProcess", "<= 1.0x", 1.0)
     ratio_row("Offline Windows: one Add to a 100 MB hive (vs copying it with a flush and a rename)",
               "BM_HiveAdd", "BM_CopyHiveDurably", "<= 2x", 2.0)
 

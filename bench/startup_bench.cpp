@@ -1,12 +1,20 @@
-// Start-up on a real Wine prefix (`wineboot -i`) whose Run key holds N values: from the exec of a
-// program to the first frame that shows the Run key's rows, and the memory the process holds then,
-// which the program reports on standard output ("rows-painted <CLOCK_MONOTONIC ns> <resident KB>")
-// when PELLOMARCH_FIRST_PAINT is set. The baseline is a plain Qt program showing the same rows from a
-// vector. Both run alternately under one Xvfb; the medians are printed:
-//   "startup N=<n>: pellomarch <ms> ms <KB> KB, baseline <ms> ms <KB> KB"
+// Start-up on a real Wine prefix (`wineboot -i`): from the exec of a program to the first frame
+// that shows the Run key's rows, and the memory the process holds then, which the program reports
+// on standard output ("rows-painted <CLOCK_MONOTONIC ns> <resident KB>") when PELLOMARCH_FIRST_PAINT
+// is set. Each case runs the program alternately with its baseline, and the medians are printed:
+//   "startup <case>: pellomarch <ms> ms <KB> KB, baseline <ms> ms <KB> KB"
+// The cases, and their baselines:
+// - N=5, N=100000, N=1000000: the Run key holding N values, against a plain Qt program showing the
+//   same rows from a vector, both under one Xvfb;
+// - large-file: a system.reg of 200 MB (other programs' keys) whose Run key holds 5 values, against
+//   that Qt program with the 5 rows;
+// - server: the 5 values with the prefix's Wine server running, against one `wine reg query` of
+//   the Run key through that server (its memory not measured: 0 KB).
 // Every start after the first runs on the machine as the first left it, so a start that changes
-// nothing also writes nothing (the benchmark checks that the file stays as it was).
+// nothing also writes nothing (checked where no server owns the file).
 
+#include "Files.h"
+#include "Process.h"
 #include "WinePrefix.h"
 
 #include <benchmark/benchmark.h>
@@ -92,33 +100,40 @@ Sample TimeToRows(const char* exe)
     return sample;
 }
 
-std::string Name(int i)
+// The prefix's own system.reg with N values in its Run key and `tail` after its keys, and the same
+// rows for the baseline.
+void PrepareRows(int n, const std::string& tail = {})
 {
-    char name[32];
-    std::snprintf(name, sizeof name, "Program%06d", i);
-    return name;
+    std::string values, rows;
+    char line[128];
+    for (int i = 0; i < n; ++i) {
+        std::snprintf(line, sizeof line, "\"Program%06d\"=\"C:\\\\Program Files\\\\Program%06d\\\\run.exe\"\n", i, i);
+        values += line;
+        std::snprintf(line, sizeof line, "Program%06d\tC:\\Program Files\\Program%06d\\run.exe\n", i, i);
+        rows += line;
+    }
+    bench_support::replaceFile(g_prefix / "system.reg", bench_support::withRunValues(g_original, values) + tail);
+    bench_support::replaceFile(g_prefix / "baseline-rows.txt", rows);
+    setenv("PELLOMARCH_BASELINE_ROWS", (g_prefix / "baseline-rows.txt").c_str(), 1);
 }
 
-// The prefix's own system.reg with N values in its Run key, and the same rows for the baseline.
-void PrepareRows(int n)
+// Other programs' keys, eight settings each, to some `bytes` in all.
+std::string OtherKeys(std::size_t bytes)
 {
-    const std::string header = "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run]";
-    std::size_t at = g_original.find(header);
-    if (at == std::string::npos)
-        std::abort();
-    at = g_original.find('\n', at) + 1;
-    if (g_original.compare(at, 6, "#time=") == 0)
-        at = g_original.find('\n', at) + 1;
-    std::string values, rows;
-    for (int i = 0; i < n; ++i) {
-        values += "\"" + Name(i) + "\"=\"C:\\\\Program Files\\\\" + Name(i) + "\\\\run.exe\"\n";
-        rows += Name(i) + "\tC:\\Program Files\\" + Name(i) + "\\run.exe\n";
+    std::string text;
+    text.reserve(bytes + 1024);
+    char key[160], value[160];
+    for (int i = 0; text.size() < bytes; ++i) {
+        std::snprintf(key, sizeof key, "\n[Software\\\\Vendor%04d\\\\Product%03d\\\\Settings] 1700000000\n#time=1d9a1b2c3d4e5f6\n",
+                      i / 1000, i % 1000);
+        text += key;
+        for (int v = 0; v < 8; ++v) {
+            std::snprintf(value, sizeof value, "\"Setting%d\"=\"C:\\\\Program Files\\\\Vendor%04d\\\\data\\\\%06d-%d.dat\"\n",
+                          v, i / 1000, i, v);
+            text += value;
+        }
     }
-    std::string text = g_original;
-    text.insert(at, values);
-    std::ofstream(g_prefix / "system.reg", std::ios::binary | std::ios::trunc) << text;
-    std::ofstream(g_prefix / "baseline-rows.txt", std::ios::binary | std::ios::trunc) << rows;
-    setenv("PELLOMARCH_BASELINE_ROWS", (g_prefix / "baseline-rows.txt").c_str(), 1);
+    return text;
 }
 
 struct Stamp {
@@ -134,29 +149,71 @@ Stamp StampOf(const std::filesystem::path& file)
     return {st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
 }
 
-// One iteration starts the baseline, then the program, so that both see the same machine load.
-void Startup(benchmark::State& state)
+// What the baseline's start is measured as: the Qt program's first frame with its rows, or the
+// whole `wine reg query` process (no memory).
+Sample TimeBaseline(bool wineQuery)
 {
-    const int n = static_cast<int>(state.range(0));
-    PrepareRows(n);
+    if (!wineQuery)
+        return TimeToRows(BASELINE_EXE);
+    const long long start = Now();
+    if (bench_support::runQuietly({"wine", "reg", "query", "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"}) != 0)
+        return {};
+    return {static_cast<double>(Now() - start) / 1e9, 0};
+}
+
+// One iteration starts the baseline, then the program, so that both see the same machine load.
+void Startup(benchmark::State& state, const std::string& label, bool server)
+{
     // The first start registers the program; that is not what is measured.
     TimeToRows(PELLOMARCH_EXE);
-    TimeToRows(BASELINE_EXE);
+    TimeBaseline(server);
     const Stamp before = StampOf(g_prefix / "system.reg");
-    const std::string label = "N=" + std::to_string(n);
     for (auto _ : state) {
-        const Sample baseline = TimeToRows(BASELINE_EXE);
+        const Sample baseline = TimeBaseline(server);
         const Sample program = TimeToRows(PELLOMARCH_EXE);
         if (baseline.seconds < 0 || program.seconds < 0) {
-            state.SkipWithError("no rows painted");
+            state.SkipWithError(baseline.seconds < 0 ? "the baseline failed" : "no rows painted");
             break;
         }
         state.SetIterationTime(program.seconds);
         g_samples["baseline " + label].push_back(baseline);
         g_samples["pellomarch " + label].push_back(program);
     }
-    if (!(StampOf(g_prefix / "system.reg") == before))
+    // A running server may save the file whenever it likes.
+    if (!server && !(StampOf(g_prefix / "system.reg") == before))
         state.SkipWithError("a start that changed nothing wrote system.reg");
+}
+
+void Rows(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    PrepareRows(n);
+    Startup(state, "N=" + std::to_string(n), false);
+}
+
+void LargeFile(benchmark::State& state)
+{
+    PrepareRows(5, OtherKeys(200u << 20));
+    Startup(state, "large-file", false);
+}
+
+// The server loads the file as PrepareRows leaves it and stays until killed, so that no sample
+// pays for a server's start.
+void Server(benchmark::State& state)
+{
+    PrepareRows(5);
+    setenv("WINEPREFIX", g_prefix.c_str(), 1);
+    setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
+    setenv("WINEDEBUG", "-all", 1);
+    bench_support::runQuietly({"wineserver", "-p"});
+    if (!testing_support::waitUntil([&] { return testing_support::runningServers(g_prefix) == 1; }))
+        state.SkipWithError("the prefix's Wine server did not start");
+    else
+        Startup(state, "server", true);
+    if (testing_support::runningServers(g_prefix) != 1)
+        state.SkipWithError("the prefix's Wine server ended during the samples");
+    bench_support::runQuietly({"wineserver", "-k"});
+    unsetenv("WINEPREFIX");
 }
 
 Sample Median(std::vector<Sample> values)
@@ -188,7 +245,9 @@ bool StartXvfb()
     close(fd[0]);
     if (n <= 0)
         return false;
-    setenv("DISPLAY", (":" + std::string(number, strcspn(number, "\n"))).c_str(), 1);
+    std::string display = ":";
+    display.append(number, strcspn(number, "\n"));
+    setenv("DISPLAY", display.c_str(), 1);
     return true;
 }
 
@@ -201,10 +260,7 @@ int main(int argc, char** argv)
         return 1;
     }
     g_prefix = testing_support::bootWinePrefix("bench-startup", testing_support::ServerEnd::Killed);
-    {
-        std::ifstream in(g_prefix / "system.reg", std::ios::binary);
-        g_original.assign(std::istreambuf_iterator<char>(in), {});
-    }
+    g_original = bench_support::readWhole(g_prefix / "system.reg");
     const std::string home = (g_prefix / "home").string();
     std::filesystem::create_directories(home);
     std::filesystem::permissions(home, std::filesystem::perms::owner_all);
@@ -217,13 +273,19 @@ int main(int argc, char** argv)
     setenv("PELLOMARCH_FIRST_PAINT", "1", 1);
     unsetenv("WINEPREFIX");
 
-    benchmark::RegisterBenchmark("startup/rows", Startup)->Arg(5)->Arg(100000)->UseManualTime()->Iterations(15)->Unit(
-        benchmark::kMillisecond);
+    const auto starts = [](benchmark::internal::Benchmark* bench, int count) {
+        bench->UseManualTime()->Iterations(count)->Unit(benchmark::kMillisecond);
+    };
+    starts(benchmark::RegisterBenchmark("startup/rows", Rows)->Arg(5)->Arg(100000), 15);
+    // The large cases take a second or more a start.
+    starts(benchmark::RegisterBenchmark("startup/rows", Rows)->Arg(1000000), 7);
+    starts(benchmark::RegisterBenchmark("startup/large_file", LargeFile), 7);
+    starts(benchmark::RegisterBenchmark("startup/server", Server), 7);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    for (const char* label : {"N=5", "N=100000"}) {
+    for (const char* label : {"N=5", "N=100000", "N=1000000", "large-file", "server"}) {
         const Sample program = Median(g_samples[std::string("pellomarch ") + label]);
         const Sample baseline = Median(g_samples[std::string("baseline ") + label]);
         if (program.seconds > 0 && baseline.seconds > 0)

@@ -33,10 +33,14 @@ std::string readWhole(const std::filesystem::path& file)
 
 bool copyDurably(const std::filesystem::path& file)
 {
+    return writeDurably(file, readWhole(file));
+}
+
+bool writeDurably(const std::filesystem::path& file, const std::string& bytes)
+{
     const std::filesystem::path folder = file.parent_path();
     const std::filesystem::path temp = folder / "copy.tmp";
     const std::filesystem::path target = folder / "copy.reg";
-    std::string bytes = readWhole(file);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     bool ok = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size())
               && ::fsync(fd) == 0;
@@ -71,6 +75,30 @@ std::size_t readAndFindLine(const std::filesystem::path& file, const std::string
     const std::string needle = "\n" + line;
     const void* at = ::memmem(bytes.data(), bytes.size(), needle.data(), needle.size());
     return at ? static_cast<std::size_t>(static_cast<const char*>(at) - bytes.data()) : std::string::npos;
+}
+
+std::string withRunValues(std::string text, const std::string& lines)
+{
+    const std::string header = "\n[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run]";
+    std::size_t at = text.find(header);
+    if (at == std::string::npos)
+        throw std::runtime_error("no Run key in the registry file");
+    at = text.find('\n', at + 1) + 1;
+    if (text.compare(at, 6, "#time=") == 0)
+        at = text.find('\n', at) + 1;
+    text.insert(at, lines);
+    return text;
+}
+
+void replaceFile(const std::filesystem::path& file, const std::string& bytes)
+{
+    const std::filesystem::path temp = file.string() + ".new";
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool ok = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    if (fd >= 0)
+        ::close(fd);
+    if (!ok || ::rename(temp.c_str(), file.c_str()) != 0)
+        throw std::runtime_error("cannot write " + file.string());
 }
 
 void makeEmptyFiles(const std::filesystem::path& folder, int count, const char* format)

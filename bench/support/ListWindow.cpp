@@ -3,6 +3,8 @@
 #include "app/PellomarchDoc.h"
 #include "list/PList.h"
 
+#include <QAbstractScrollArea>
+
 #include <stdexcept>
 
 namespace bench_support {
@@ -27,6 +29,18 @@ ListWindow::~ListWindow()
     m_pFrame->DestroyWindow();
     delete m_pFrame;
     delete m_pDoc;
+}
+
+bool ListWindow::PaintList() const
+{
+    QWidget* widget = m_pList->GetWidget();
+    auto* view = qobject_cast<QAbstractScrollArea*>(widget);
+    if (!view && widget)
+        view = widget->findChild<QAbstractScrollArea*>();
+    if (!view)
+        return false;
+    view->viewport()->repaint();
+    return true;
 }
 
 } // namespace bench_support

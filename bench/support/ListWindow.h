@@ -16,6 +16,9 @@ public:
     ListWindow& operator=(const ListWindow&) = delete;
 
     CPList* List() const { return m_pList; }
+    // Paints the list's rows now, as the screen would next show them; false where the list has no
+    // scroll area to paint.
+    bool PaintList() const;
 
 private:
     CPellomarchDoc* m_pDoc = nullptr;

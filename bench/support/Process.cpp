@@ -4,11 +4,13 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
+
 extern char** environ;
 
 namespace bench_support {
 
-int runQuietly(std::vector<std::string> args)
+int runQuietly(Command args)
 {
     std::vector<char*> argv;
     for (auto& arg : args)
@@ -25,6 +27,28 @@ int runQuietly(std::vector<std::string> args)
     if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
         return -1;
     return WEXITSTATUS(status);
+}
+
+void timeRuns(benchmark::State& state, const std::function<std::vector<Command>()>& next)
+{
+    for (auto _ : state) {
+        const std::vector<Command> commands = next();
+        const auto start = std::chrono::steady_clock::now();
+        for (const Command& command : commands)
+            if (runQuietly(command) != 0) {
+                std::string text = "failed:";
+                for (std::size_t i = 0; i < command.size() && i < 4; ++i)
+                    text += " " + command[i];
+                state.SkipWithError(text.c_str());
+                return;
+            }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+
+void timeRun(benchmark::State& state, const std::function<Command()>& next)
+{
+    timeRuns(state, [&] { return std::vector<Command>{next()}; });
 }
 
 } // namespace bench_support

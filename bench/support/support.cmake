@@ -6,7 +6,7 @@ if(NOT TARGET pellomarch_test_support)
 endif()
 add_library(pellomarch_bench_support STATIC ${CMAKE_CURRENT_LIST_DIR}/Files.cpp ${CMAKE_CURRENT_LIST_DIR}/Process.cpp)
 target_include_directories(pellomarch_bench_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(pellomarch_bench_support PUBLIC pellomarch_test_support)
+target_link_libraries(pellomarch_bench_support PUBLIC pellomarch_test_support benchmark::benchmark)
 
 add_library(pellomarch_bench_list_window STATIC ${CMAKE_CURRENT_LIST_DIR}/ListWindow.cpp)
 target_include_directories(pellomarch_bench_list_window PUBLIC ${CMAKE_CURRENT_LIST_DIR})

@@ -1,6 +1,7 @@
 #include "WinePrefix.h"
 
 #include "Shell.h"
+#include "TestFolder.h"
 
 #include <chrono>
 #include <cstdio>
@@ -16,15 +17,40 @@ std::string wineEnv(const std::filesystem::path& prefix)
     return "WINEPREFIX=" + shellQuoted(prefix) + " WINEDLLOVERRIDES='mscoree,mshtml=' WINEDEBUG=-all ";
 }
 
-bool makeWinePrefix(const std::filesystem::path& folder, ServerEnd end)
+namespace {
+
+bool bootOnce(const std::filesystem::path& folder, ServerEnd end, const std::filesystem::path& log)
 {
     const std::string env = wineEnv(folder);
     // wineboot's own status decides: one that was cut short leaves a system.reg of a few keys.
-    std::string command = env + "wineboot -i >/dev/null 2>&1; booted=$?; ";
+    std::string command = env + "wineboot -i >" + shellQuoted(log) + " 2>&1; booted=$?; ";
     if (end == ServerEnd::Killed)
         command += env + "wineserver -k >/dev/null 2>&1; ";
     command += env + "wineserver -w >/dev/null 2>&1; exit $booted";
     return std::system(command.c_str()) == 0 && std::filesystem::exists(folder / "system.reg");
+}
+
+} // namespace
+
+bool makeWinePrefix(const std::filesystem::path& folder, ServerEnd end)
+{
+    // Under a loaded machine wineboot now and then gives up at once; a second boot of an emptied
+    // folder tells that apart from a Wine that cannot boot at all, whose output is then shown.
+    const std::filesystem::path log = folder.string() + ".wineboot.log";
+    bool booted = false;
+    for (int attempt = 0; attempt < 2 && !booted; ++attempt) {
+        if (attempt > 0) {
+            std::error_code ec;
+            for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+                std::filesystem::remove_all(entry.path(), ec);
+        }
+        booted = bootOnce(folder, end, log);
+        if (!booted)
+            std::fprintf(stderr, "wineboot -i in %s failed:\n%s\n", folder.c_str(), readFile(log).c_str());
+    }
+    std::error_code ec;
+    std::filesystem::remove(log, ec);
+    return booted;
 }
 
 std::filesystem::path bootWinePrefix(const char* tag, ServerEnd end)
