@@ -4,3 +4,10 @@ pellomarch_add_test(startup_test
   ${CMAKE_CURRENT_LIST_DIR}/places_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/startup_set_test.cpp)
 target_link_libraries(startup_test PRIVATE pellomarch_machine pellomarch_test_support pellomarch_test_hives GTest::gtest_main)
+
+# Disable and enable through a running Wine server, killed at random points of the Wine process
+# that makes each change.
+pellomarch_add_test(server_kill_test ${CMAKE_CURRENT_LIST_DIR}/server_kill_test.cpp)
+target_link_libraries(server_kill_test PRIVATE pellomarch_machine pellomarch_test_support GTest::gtest_main)
+target_compile_definitions(server_kill_test PRIVATE PELLOMARCH_CLI="$<TARGET_FILE:pellomarch-cli>")
+add_dependencies(server_kill_test pellomarch-cli)

@@ -173,8 +173,9 @@ TEST_F(StartupSetTest, AMoveLeftHalfDoneIsFinishedOrTakenBackByTheNextChange)
         ASSERT_EQ(store.update([&](machine::RegistryFile& file) {
             return file.setValue(run, RegistryValue{ u"Agent", machine::REG_SZ, sz(c.leftInRun) }, machine::RegistryTime::now());
         }), machine::RegistryStore::Status::Ok);
-        if (c.journal == Journal::TakenBack)
+        if (c.journal == Journal::TakenBack) {
             ASSERT_TRUE(ChangeJournal::appendAlone(prefix(), machine::changes::Undone{ machine::RemovalJournal().records(prefix()).back().id }));
+        }
         if (c.journal == Journal::None)
             fs::remove_all(m_folder / "state");
 
