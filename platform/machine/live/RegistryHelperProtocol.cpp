@@ -1,83 +1,30 @@
 #include "machine/live/RegistryHelperProtocol.h"
 
+#include "machine/live/helper/WireFormat.h"
+
 namespace machine::registry_helper {
 
 namespace {
 
-constexpr std::uint32_t ReadKeys = 1, ApplyChanges = 2;
+using wire_format::ApplyChanges;
+using wire_format::ReadKeys;
+using wire_format::Reader;
 
-class Writer {
+// A message with its byte count before it.
+class Writer : public wire_format::Writer {
 public:
     Writer() { number(0); }
-    void number(std::uint32_t value)
-    {
-        for (int i = 0; i < 4; ++i)
-            m_bytes.push_back(static_cast<char>(value >> (8 * i)));
-    }
-    void text(std::u16string_view units)
-    {
-        number(static_cast<std::uint32_t>(units.size()));
-        for (char16_t unit : units) {
-            m_bytes.push_back(static_cast<char>(unit & 0xFF));
-            m_bytes.push_back(static_cast<char>(unit >> 8));
-        }
-    }
-    void bytes(const std::vector<std::uint8_t>& data)
-    {
-        number(static_cast<std::uint32_t>(data.size()));
-        m_bytes.append(data.begin(), data.end());
-    }
+    void text(std::u16string_view units) { wire_format::Writer::text(units.data(), units.size()); }
+    void bytes(const std::vector<std::uint8_t>& data) { wire_format::Writer::bytes(data.data(), data.size()); }
+    using wire_format::Writer::number;
     std::string framed() &&
     {
-        const auto size = static_cast<std::uint32_t>(m_bytes.size() - 4);
+        std::string& message = written();
+        const auto size = static_cast<std::uint32_t>(message.size() - 4);
         for (int i = 0; i < 4; ++i)
-            m_bytes[i] = static_cast<char>(size >> (8 * i));
-        return std::move(m_bytes);
+            message[i] = static_cast<char>(size >> (8 * i));
+        return std::move(message);
     }
-
-private:
-    std::string m_bytes;
-};
-
-class Reader {
-public:
-    explicit Reader(std::string_view bytes) : m_bytes(bytes) {}
-    bool number(std::uint32_t& out)
-    {
-        if (m_bytes.size() - m_at < 4)
-            return false;
-        out = 0;
-        for (int i = 3; i >= 0; --i)
-            out = (out << 8) | static_cast<unsigned char>(m_bytes[m_at + i]);
-        m_at += 4;
-        return true;
-    }
-    bool text(std::u16string& out)
-    {
-        std::uint32_t units = 0;
-        if (!number(units) || (m_bytes.size() - m_at) / 2 < units)
-            return false;
-        out.resize(units);
-        for (std::uint32_t i = 0; i < units; ++i)
-            out[i] = static_cast<char16_t>(static_cast<unsigned char>(m_bytes[m_at + 2 * i])
-                                           | static_cast<unsigned char>(m_bytes[m_at + 2 * i + 1]) << 8);
-        m_at += 2 * std::size_t(units);
-        return true;
-    }
-    bool bytes(std::vector<std::uint8_t>& out)
-    {
-        std::uint32_t size = 0;
-        if (!number(size) || m_bytes.size() - m_at < size)
-            return false;
-        out.assign(m_bytes.begin() + m_at, m_bytes.begin() + m_at + size);
-        m_at += size;
-        return true;
-    }
-    bool atEnd() const { return m_at == m_bytes.size(); }
-
-private:
-    std::string_view m_bytes;
-    std::size_t m_at = 0;
 };
 
 bool readKey(Reader& in, KeyAnswer& key)
@@ -109,12 +56,12 @@ bool readKey(Reader& in, KeyAnswer& key)
 std::uint32_t kindNumber(RegeditChange::Kind kind)
 {
     switch (kind) {
-    case RegeditChange::Kind::CreateKey: return 0;
-    case RegeditChange::Kind::DeleteKey: return 1;
-    case RegeditChange::Kind::SetValue: return 2;
-    case RegeditChange::Kind::DeleteValue: return 3;
+    case RegeditChange::Kind::CreateKey: return wire_format::CreateKey;
+    case RegeditChange::Kind::DeleteKey: return wire_format::DeleteKey;
+    case RegeditChange::Kind::SetValue: return wire_format::SetValue;
+    case RegeditChange::Kind::DeleteValue: return wire_format::DeleteValue;
     }
-    return 0;
+    return wire_format::CreateKey;
 }
 
 } // namespace

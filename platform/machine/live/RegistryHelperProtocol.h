@@ -14,6 +14,7 @@
 //   answer:    how many were made, and the Windows error of the one that failed (0: none did)
 
 #include "machine/live/RegeditText.h"
+#include "machine/live/helper/WireFormat.h"
 #include "machine/registry/RegistryFile.h"
 
 #include <cstdint>
@@ -24,11 +25,10 @@
 
 namespace machine::registry_helper {
 
-constexpr std::uint32_t Magic = 0x47524D50; // "PMRG"
-constexpr std::uint32_t Version = 1;
+using wire_format::EndedIdle;
+using wire_format::Magic;
+using wire_format::Version;
 constexpr std::size_t HelloSize = 8;
-// The helper's exit status where it ended after waiting for a request, holding none in hand.
-constexpr int EndedIdle = 3;
 
 constexpr std::uint32_t FileNotFound = 2; // ERROR_FILE_NOT_FOUND
 

@@ -5,6 +5,8 @@
 // waited `idle` milliseconds (its one argument) for a request, so that a server is not kept running
 // by it. See platform/machine/live/RegistryHelperProtocol.h for the messages.
 
+#include "WireFormat.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -14,13 +16,9 @@
 
 namespace {
 
-constexpr std::uint32_t Magic = 0x47524D50; // "PMRG"
-constexpr std::uint32_t Version = 1;
-constexpr std::uint32_t ReadKeys = 1, ApplyChanges = 2;
-constexpr std::uint32_t CreateKey = 0, DeleteKey = 1, SetValue = 2, DeleteValue = 3;
+using namespace wire_format;
+
 constexpr std::uint32_t MaxMessage = 256u << 20;
-// The exit status that says the helper ended idle, taking no request in hand.
-constexpr int EndedIdle = 3;
 
 HANDLE input, output;
 volatile LONG state = 0; // 0 waiting, 1 at a request, -1 ending idle
@@ -52,80 +50,17 @@ bool writeAll(const void* from, DWORD size)
     return true;
 }
 
-class Reader {
-public:
-    explicit Reader(const std::vector<char>& bytes) : m_bytes(bytes) {}
-    bool number(std::uint32_t& out)
-    {
-        if (m_bytes.size() - m_at < 4)
-            return false;
-        out = 0;
-        for (int i = 3; i >= 0; --i)
-            out = (out << 8) | static_cast<unsigned char>(m_bytes[m_at + i]);
-        m_at += 4;
-        return true;
-    }
-    bool bytes(std::vector<BYTE>& out)
-    {
-        std::uint32_t size = 0;
-        if (!number(size) || m_bytes.size() - m_at < size)
-            return false;
-        out.assign(m_bytes.begin() + m_at, m_bytes.begin() + m_at + size);
-        m_at += size;
-        return true;
-    }
-    bool text(std::wstring& out)
-    {
-        std::uint32_t units = 0;
-        if (!number(units) || (m_bytes.size() - m_at) / 2 < units)
-            return false;
-        out.resize(units);
-        for (std::uint32_t i = 0; i < units; ++i)
-            out[i] = static_cast<wchar_t>(static_cast<unsigned char>(m_bytes[m_at + 2 * i])
-                                          | static_cast<unsigned char>(m_bytes[m_at + 2 * i + 1]) << 8);
-        m_at += 2 * units;
-        return true;
-    }
-
-private:
-    const std::vector<char>& m_bytes;
-    std::size_t m_at = 0;
-};
-
-class Writer {
-public:
-    void number(std::uint32_t value)
-    {
-        for (int i = 0; i < 4; ++i)
-            m_bytes.push_back(static_cast<char>(value >> (8 * i)));
-    }
-    void bytes(const BYTE* data, DWORD size)
-    {
-        number(size);
-        m_bytes.insert(m_bytes.end(), data, data + size);
-    }
-    void text(const wchar_t* units, std::size_t size)
-    {
-        number(static_cast<std::uint32_t>(size));
-        for (std::size_t i = 0; i < size; ++i) {
-            m_bytes.push_back(static_cast<char>(units[i] & 0xFF));
-            m_bytes.push_back(static_cast<char>(units[i] >> 8));
-        }
-    }
-    void append(const Writer& other) { m_bytes.insert(m_bytes.end(), other.m_bytes.begin(), other.m_bytes.end()); }
-    bool send()
-    {
-        std::vector<char> framed;
-        const std::uint32_t size = static_cast<std::uint32_t>(m_bytes.size());
-        for (int i = 0; i < 4; ++i)
-            framed.push_back(static_cast<char>(size >> (8 * i)));
-        framed.insert(framed.end(), m_bytes.begin(), m_bytes.end());
-        return writeAll(framed.data(), static_cast<DWORD>(framed.size()));
-    }
-
-private:
-    std::vector<char> m_bytes;
-};
+// A message with its byte count before it.
+bool send(Writer& message)
+{
+    std::string& bytes = message.written();
+    const auto size = static_cast<std::uint32_t>(bytes.size());
+    char count[4];
+    for (int i = 0; i < 4; ++i)
+        count[i] = static_cast<char>(size >> (8 * i));
+    bytes.insert(0, count, 4);
+    return writeAll(bytes.data(), static_cast<DWORD>(bytes.size()));
+}
 
 bool sameText(const std::wstring& a, const wchar_t* b) { return CompareStringOrdinal(a.c_str(), -1, b, -1, TRUE) == CSTR_EQUAL; }
 
@@ -282,7 +217,7 @@ LONG applyChange(Reader& in, bool& wellFormed)
 
 bool answer(const std::vector<char>& request)
 {
-    Reader in(request);
+    Reader in(std::string_view(request.data(), request.size()));
     Writer out;
     std::uint32_t op = 0, count = 0;
     if (!in.number(op) || !in.number(count))
@@ -313,7 +248,7 @@ bool answer(const std::vector<char>& request)
     } else {
         return false;
     }
-    return out.send();
+    return send(out);
 }
 
 DWORD WINAPI serve(void*)
