@@ -96,6 +96,14 @@ struct Machine {
                     failed = "wine reg add failed";
     }
     ~Machine() { runShell(wineEnv(prefix) + "wineserver -k; " + wineEnv(prefix) + "wineserver -w"); }
+
+    // A server of its own again, in place of whatever the command's Wine started meanwhile.
+    bool restartServer() const
+    {
+        const std::string env = wineEnv(prefix);
+        return runShell(env + "wineserver -k; " + env + "wineserver -w; " + env + "wineserver -p >/dev/null 2>&1").status == 0
+            && waitUntil([&] { return WineServer::isRunning(prefix); });
+    }
 };
 
 // The command line changing the entries, Wine's registry tool alone where asked.
@@ -128,6 +136,27 @@ pid_t startCommand(const Machine& machine, bool enable, const std::vector<int>& 
         pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     return pid;
+}
+
+// What each kill stops: the marked Wine process alone and the command with everything it started,
+// in turn; or the machine's server, with every Wine process of it, started again afterwards.
+enum class Kill { ProcessOrCommand, Server };
+
+// The command's exit status; nullopt, with the command and what it started killed, where it did not
+// end in time.
+std::optional<int> waitBounded(pid_t command, std::chrono::seconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (::waitpid(command, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            killTree(command);
+            ::waitpid(command, nullptr, 0);
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return status;
 }
 
 class ServerKills : public ::testing::Test {
@@ -164,10 +193,11 @@ protected:
 
     // `kills` changes, disable and enable in turn of every entry that is in one place, each
     // killed at a random point of the Wine process that `marked` picks: that process alone (the
-    // command sees its change fail), or the command with everything it started. What a kill left
-    // in both places the next command settles, whichever way that goes.
+    // command sees its change fail), or the command with everything it started; or the server
+    // (see Kill). What a kill left in both places the next command settles, whichever way that
+    // goes; no command waits on a server that is gone.
     Tally killLoop(const Machine& machine, int kills, bool throughTool, const std::function<bool(const std::string&)>& marked,
-                   unsigned seed)
+                   unsigned seed, Kill how = Kill::ProcessOrCommand)
     {
         Tally tally;
         std::vector<int> all;
@@ -202,14 +232,21 @@ protected:
             std::optional<pid_t> process = waitForDescendant(command, marked, std::chrono::seconds(30));
             if (process) {
                 std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
-                if (alone)
+                if (how == Kill::Server)
+                    runShell(wineEnv(machine.prefix) + "wineserver -k");
+                else if (alone)
                     ::kill(*process, SIGKILL);
                 else
                     killTree(command);
                 ++tally.kills;
             }
-            int status = 0;
-            ::waitpid(command, &status, 0);
+            const std::optional<int> ended = waitBounded(command, std::chrono::seconds(90));
+            EXPECT_TRUE(ended) << "the command hung";
+            const int status = ended.value_or(-1);
+            if (how == Kill::Server && !machine.restartServer()) {
+                ADD_FAILURE() << "its server did not start again";
+                return tally;
+            }
             now = where(machine);
             EXPECT_FALSE(now.anyLost()) << "an entry was lost";
             if (now.anyLost())
@@ -226,7 +263,8 @@ protected:
 
     // Kill loops on `count` machines at once, `kills` in all; then one more command on each, after
     // which the entry is in one place and nothing of a killed command is left.
-    void killLoops(int count, int kills, bool throughTool, const std::function<bool(const std::string&)>& marked)
+    void killLoops(int count, int kills, bool throughTool, const std::function<bool(const std::string&)>& marked,
+                   Kill how = Kill::ProcessOrCommand)
     {
         std::vector<std::unique_ptr<Machine>> machines(count);
         {
@@ -241,7 +279,7 @@ protected:
         std::vector<Tally> tallies(count);
         std::vector<std::thread> loops;
         for (int i = 0; i < count; ++i)
-            loops.emplace_back([&, i] { tallies[i] = killLoop(*machines[i], kills / count, throughTool, marked, 20270104u + i); });
+            loops.emplace_back([&, i] { tallies[i] = killLoop(*machines[i], kills / count, throughTool, marked, 20270104u + i, how); });
         for (std::thread& thread : loops)
             thread.join();
         Tally all;
@@ -284,6 +322,17 @@ TEST_F(ServerKills, KilledAnywhereInOurHelperAMoveLosesNothing)
     if (!RegistryHelper::program())
         GTEST_SKIP() << "built without the helper (no MinGW-w64 compiler)";
     killLoops(2, 60, false, [](const std::string& line) { return line.find("pellomarch-registry.exe") != std::string::npos; });
+}
+
+// The server ended (`wineserver -k`, which saves what it holds) at a random point of a change,
+// through whatever reaches it in this build: the command ends, with the entry kept, and the next
+// command finds it as one.
+TEST_F(ServerKills, AServerEndedMidChangeLosesNothingAndHangsNothing)
+{
+    const bool throughTool = !RegistryHelper::program();
+    killLoops(2, 40, throughTool, [&](const std::string& line) {
+        return line.find(throughTool ? " reg import " : "pellomarch-registry.exe") != std::string::npos;
+    }, Kill::Server);
 }
 
 } // namespace
