@@ -4,6 +4,7 @@
 
 #include "app/PellomarchDoc.h"
 #include "list/PList.h"
+#include "list/PlaceCommands.h"
 #include "resource.h"
 #include "tree/PTree.h"
 
@@ -56,6 +57,14 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
     DockControlBar(&m_wndToolBar);
 
     return 0;
+}
+
+BOOL CMainFrame::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext)
+{
+    if (!CFrameWnd::LoadFrame(nIDResource, dwDefaultStyle, pParentWnd, pContext))
+        return FALSE;
+    AddPlaceCommands(this);
+    return TRUE;
 }
 
 BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs)

@@ -17,6 +17,9 @@ public:
     void Dump(CDumpContext& dc) const override;
 #endif
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+    // The resource's menu and keys, then the list's commands beyond Add and Remove.
+    BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
+                   CWnd* pParentWnd = nullptr, CCreateContext* pContext = nullptr) override;
 
 protected:
     DECLARE_MESSAGE_MAP()

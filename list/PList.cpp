@@ -1,6 +1,7 @@
 // The program list: the view, the record behind each row, and the two listings that fill it.
 
 #include "list/PList.h"
+#include "list/PlaceRows.h"
 #include "list/RunKey.h"
 
 #include "resource.h"
@@ -33,9 +34,23 @@ BEGIN_MESSAGE_MAP(CPList, CListView)
     ON_NOTIFY_REFLECT(NM_RCLICK, OnRclick)
     ON_NOTIFY_REFLECT(LVN_GETDISPINFO, OnGetdispinfo)
     ON_WM_DESTROY()
+    // Beyond the three categories: Disable, Enable, Undo, Refresh and the context menu.
+    ON_COMMAND(ID_PROGRAM_DISABLE, OnDisable)
+    ON_COMMAND(ID_PROGRAM_ENABLE, OnEnable)
+    ON_UPDATE_COMMAND_UI(ID_PROGRAM_DISABLE, OnUpdateDisable)
+    ON_UPDATE_COMMAND_UI(ID_PROGRAM_ENABLE, OnUpdateEnable)
+    ON_COMMAND(ID_EDIT_UNDO, OnUndo)
+    ON_UPDATE_COMMAND_UI(ID_EDIT_UNDO, OnUpdateUndo)
+    ON_COMMAND(ID_VIEW_REFRESH, OnRefresh)
+    ON_COMMAND(ID_PROGRAM_COPY_COMMAND, OnCopyCommand)
+    ON_UPDATE_COMMAND_UI(ID_PROGRAM_COPY_COMMAND, OnUpdateCopyCommand)
+    ON_WM_CONTEXTMENU()
 END_MESSAGE_MAP()
 
-CPList::CPList() = default;
+CPList::CPList()
+    : m_rows(std::make_unique<PlaceRows>())
+{
+}
 
 CPList::~CPList()
 {
@@ -95,6 +110,7 @@ void CPList::OnDraw(CDC* /*pDC*/)
 void CPList::ShowCategory(LPCSTR category)
 {
     m_category = category;
+    m_rows->Forget();
     FreeEntries();
     if (!GetListCtrl().DeleteAllItems())
         return;
@@ -105,6 +121,8 @@ void CPList::ShowCategory(LPCSTR category)
         FillFromStartupFolder();
     else if (std::strcmp(m_category, "Temp") == 0)
         AddEntry(0, "Not yet functional in this beta.", NULL);
+    else
+        FillFromPlaceCategory();
 }
 
 void CPList::FreeEntries()

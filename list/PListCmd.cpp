@@ -1,5 +1,6 @@
 // The Add and Remove commands of the program list.
 
+#include "list/ListTexts.h"
 #include "list/PList.h"
 #include "list/RunKey.h"
 
@@ -15,7 +16,6 @@ static HKEY g_hAddKey;
 static LONG g_addResult;
 
 static const char s_runKeyPath[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
-static const char s_question[] = "You are about to remove these programs permenantly. Do you wish to continue?";
 
 // Longest link file path the command writes, in UTF-16 characters as the link object gets it.
 static const int s_maxLinkPath = 255;
@@ -71,6 +71,8 @@ void CPList::OnAdd()
             return;
         CreateStartupShortcut(dialog.m_ofn.lpstrFile, name);
         ShowCategory("Startup");
+    } else {
+        AddToPlaceCategory();
     }
 }
 
@@ -111,7 +113,7 @@ void CPList::OnRemove()
 {
     CListCtrl& list = GetListCtrl();
     if (std::strcmp(m_category, "Registry") == 0 && list.GetSelectedCount() > 0) {
-        if (MessageBox(s_question, NULL, MB_YESNO) != IDYES)
+        if (MessageBox(kRemoveQuestion, NULL, MB_YESNO) != IDYES)
             return;
         if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, s_runKeyPath, 0, KEY_ALL_ACCESS, &g_hRunKey) != ERROR_SUCCESS) {
             MessageBox("Error opening the registry", NULL, MB_OK);
@@ -137,7 +139,7 @@ void CPList::OnRemove()
         // NOTE: without a startup folder every path below would be relative to the process.
         if (!HasStartupDir(m_startupDir))
             return;
-        if (MessageBox(s_question, NULL, MB_YESNO) != IDYES)
+        if (MessageBox(kRemoveQuestion, NULL, MB_YESNO) != IDYES)
             return;
         for (int item = list.GetNextItem(-1, LVNI_SELECTED); item != -1; item = list.GetNextItem(item, LVNI_SELECTED)) {
             CString path = CString(m_startupDir) + list.GetItemText(item, 0);
@@ -145,5 +147,7 @@ void CPList::OnRemove()
                 MessageBox("Error 01", NULL, MB_OK);
         }
         ShowCategory("Startup");
+    } else if (list.GetSelectedCount() > 0) {
+        RemoveFromPlaceCategory();
     }
 }

@@ -9,3 +9,12 @@
 
 #define ID_PROGRAM_ADD 32771
 #define ID_PROGRAM_REMOVE 32772
+
+// Beyond the three categories: every place of the machine, Disable, Enable, Undo and Refresh.
+// IDR_PLACES is a menu whose popups are the items the frame's File and View menus take and the
+// list's context menu.
+#define IDR_PLACES 140
+#define ID_PROGRAM_DISABLE 32773
+#define ID_PROGRAM_ENABLE 32774
+#define ID_PROGRAM_COPY_COMMAND 32775
+#define ID_VIEW_REFRESH 32776

@@ -30,6 +30,7 @@ int CPTree::OnCreate(LPCREATESTRUCT lpCreateStruct)
     if (CTreeView::OnCreate(lpCreateStruct) == -1)
         return -1;
     InsertCategories();
+    InsertPlaceCategories();
     return 0;
 }
 

@@ -13,6 +13,13 @@ public:
     int InsertCategories();
     BOOL InsertCategory(const CString& name);
     BOOL AddPlaceholderChild(HTREEITEM hItem, const CString& path);
+    // The categories after the first three, one for each other place of the machine shown, made
+    // to match it: inserted after "Temp" in order, those it no longer has removed (PTreePlaces.cpp).
+    // Returns how many it shows.
+    int InsertPlaceCategories();
+    // The same for the tree among the document's views, after a change that may have filled or
+    // emptied a place.
+    static void UpdatePlaceCategories(CDocument* pDoc);
 
     ~CPTree() override;
 #ifdef _DEBUG

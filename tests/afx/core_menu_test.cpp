@@ -2,6 +2,7 @@
 // changed, command ranges, context menus shown with TrackPopupMenu, the keys that ask for one,
 // item texts from the update pass, and what screen readers hear of menu items.
 
+#include "PopupHand.h"
 #include "core_support.h"
 
 #include "sample/resource.h"
@@ -23,6 +24,7 @@
 #include <functional>
 
 using namespace coretest;
+using testing_support::PopupHand;
 
 namespace {
 
@@ -55,41 +57,6 @@ QAction* itemOf(QMenu* menu, UINT id)
     }
     return nullptr;
 }
-
-// Acts on a popup from inside the loop that shows it, once it is up; a popup it leaves open is
-// closed, so that a failing test cannot hang in the menu.
-class PopupHand {
-public:
-    explicit PopupHand(std::function<void(QMenu*)> act)
-        : m_act(std::move(act))
-    {
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
-        m_timer.start();
-    }
-    bool acted() const { return m_acted; }
-
-private:
-    void poll()
-    {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu || !menu->isVisible()) {
-            if (++m_waits > 300)
-                m_timer.stop();
-            return;
-        }
-        m_timer.stop();
-        m_acted = true;
-        m_act(menu);
-        if (QWidget* still = QApplication::activePopupWidget())
-            still->close();
-    }
-
-    std::function<void(QMenu*)> m_act;
-    QTimer m_timer;
-    int m_waits = 0;
-    bool m_acted = false;
-};
 
 void clickItem(QMenu* menu, UINT id, Qt::MouseButton button = Qt::LeftButton)
 {

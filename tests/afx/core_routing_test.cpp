@@ -1,5 +1,6 @@
 // Command routing, the update pass and the keys, on a frame with two panes made by the template.
 
+#include "PopupHand.h"
 #include "core_support.h"
 
 #include "afx/help/HelpWindow.h"
@@ -393,6 +394,34 @@ TEST(Help, F1OnAHighlightedMenuItemShowsThatCommandsTopic)
     ASSERT_NE(help, nullptr);
     EXPECT_TRUE(help->isVisible());
     help->close();
+}
+
+// A context menu is owned by the window that tracks it, not by the menu bar: F1 there finds the
+// frame through that owner.
+TEST(Help, F1OnAHighlightedContextMenuItemShowsThatCommandsTopic)
+{
+    Started s;
+    writeHelp(s.app);
+    s.frame->GetWidget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s.frame->GetWidget()));
+    CMenu menu;
+    ASSERT_TRUE(menu.CreatePopupMenu());
+    menu.AppendMenu(MF_STRING, ID_SAMPLE_ADD, "&Add");
+    bool closed = false;
+    testing_support::PopupHand hand([&](QMenu* popup) {
+        popup->setActiveAction(popup->actions().front());
+        QTest::keyClick(popup, Qt::Key_F1);
+        closed = QApplication::activePopupWidget() == nullptr;
+    });
+    Log().clear();
+    EXPECT_TRUE(menu.TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, 100, 100, s.frame));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(hand.acted());
+    EXPECT_TRUE(closed) << "the menu stayed up";
+    EXPECT_TRUE(Log().empty()) << "F1 ran the item's command";
+    EXPECT_EQ(afx::detail::CurrentHelpContext(), kCommandTopic + ID_SAMPLE_ADD);
+    if (QWidget* help = afx::detail::CurrentHelpWindow())
+        help->close();
 }
 
 TEST(Frame, ExitEndsTheFrameAndTheDocumentFromInsideTheFramesOwnCommand)

@@ -2,12 +2,16 @@
 // selection change to the other views of the document.
 
 #include "EventPump.h"
+#include "HiveFixture.h"
 #include "testframe.h"
 #include "testframe_support.h"
 
 #include "app/PellomarchDoc.h"
 #include "list/PList.h"
 #include "tree/PTree.h"
+
+#include "machine/root/MachineRoot.h"
+#include "machine/startup/StartupSet.h"
 
 #include <QApplication>
 #include <QTest>
@@ -232,4 +236,88 @@ TEST_F(TreeTest, TheFirstFocusSelectsAndAnnouncesTheFirstCategory)
     }
     EXPECT_EQ(AnnouncedTexts(), std::vector<std::string>{"Registry"});
     EXPECT_STREQ(m_window->List()->m_category, "Registry");
+}
+
+namespace {
+
+std::vector<std::string> RootTexts(CTreeCtrl& tree)
+{
+    std::vector<std::string> texts;
+    for (HTREEITEM h : Roots(tree))
+        texts.push_back(tree.GetItemText(h).str());
+    return texts;
+}
+
+machine::startup::EntryName Named(machine::startup::MachineKind kind, const char* text)
+{
+    return *machine::startup::parseEntryName(kind, text);
+}
+
+} // namespace
+
+// The program's own machine holds the Run key and the StartUp folder when it is made: another
+// place is a category once it holds an entry (one the command line put there), and "Disabled" once
+// an entry of the first two is disabled; a refresh brings them.
+TEST_F(TreeTest, OnTheProgramsOwnMachineAPlaceIsACategoryOnceItHoldsAnEntry)
+{
+    using machine::startup::MachineKind;
+    Open();
+    CTreeCtrl& tree = m_window->Tree()->GetTreeCtrl();
+    ASSERT_EQ(RootTexts(tree), (std::vector<std::string>{"Registry", "Startup", "Temp"}));
+    machine::startup::StartupSet set(m_root.folder());
+    ASSERT_TRUE(set.add(Named(MachineKind::WinePrefix, "hklm-runonce/Once"), "once.exe"));
+    ASSERT_TRUE(set.add(Named(MachineKind::WinePrefix, "hklm-run/Agent"), "agent.exe"));
+    ASSERT_TRUE(set.setEnabled({Named(MachineKind::WinePrefix, "hklm-run/Agent")}, false));
+    EXPECT_EQ(RootTexts(tree).size(), 3u) << "nothing is watched";
+    m_window->List()->OnRefresh();
+    pumpEvents();
+    EXPECT_EQ(RootTexts(tree), (std::vector<std::string>{"Registry", "Startup", "Temp", "RunOnce", "Disabled"}));
+    Click(Roots(tree)[4]);
+    EXPECT_EQ(m_window->List()->GetListCtrl().GetItemText(0, 0), "Agent");
+
+    // Emptied, a category goes at the next refresh, but not while it is the one shown.
+    m_window->List()->GetListCtrl().SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    m_window->List()->OnEnable();
+    pumpEvents();
+    EXPECT_EQ(RootTexts(tree).back(), "Disabled");
+    Click(Roots(tree)[0]);
+    m_window->List()->OnRefresh();
+    pumpEvents();
+    EXPECT_EQ(RootTexts(tree), (std::vector<std::string>{"Registry", "Startup", "Temp", "RunOnce"}));
+}
+
+// An offline Windows: the machine's other places, then each profile's, named for the profile.
+TEST_F(TreeTest, AnOfflineWindowsHasACategoryForEachPlaceOfEachProfile)
+{
+    using testing_support::textEntry;
+    const std::string cv = "Microsoft\\Windows\\CurrentVersion\\";
+    const std::filesystem::path windows = m_cwd / "windows";
+    testing_support::makeWindowsInstallation(windows, {textEntry(cv + "Run", "Agent", "agent.exe"),
+                                                       textEntry("Wow6432Node\\" + cv + "Run", "Old", "old.exe")});
+    const std::filesystem::path hive = windows / "Users/alice/NTUSER.DAT";
+    std::filesystem::create_directories(hive.parent_path());
+    testing_support::writeEmptyHive(hive);
+    ASSERT_TRUE(testing_support::fillHive(hive, {textEntry("Software\\" + cv + "Run", "Chat", "chat.exe")}));
+    ScopedEnv root("PELLOMARCH_ROOT", windows.string());
+    machine::MachineRoot::reset();
+    Open();
+    CTreeCtrl& tree = m_window->Tree()->GetTreeCtrl();
+    EXPECT_EQ(RootTexts(tree), (std::vector<std::string>{"Registry", "Startup", "Temp", "Run (32-bit programs)", "RunOnce",
+                                                         "RunOnce (32-bit programs)", "Run by policy", "Run (alice)",
+                                                         "RunOnce (alice)", "Run by policy (alice)", "StartUp folder (alice)",
+                                                         "Disabled"}));
+    const struct {
+        int root;
+        std::vector<std::string> names;
+    } cases[] = {{0, {"Agent"}}, {3, {"Old"}}, {7, {"Chat"}}, {8, {}}};
+    for (const auto& c : cases) {
+        Click(Roots(tree)[static_cast<size_t>(c.root)]);
+        CListCtrl& list = m_window->List()->GetListCtrl();
+        std::vector<std::string> names;
+        for (int i = 0; i < list.GetItemCount(); ++i)
+            names.push_back(list.GetItemText(i, 0).str());
+        EXPECT_EQ(names, c.names) << RootTexts(tree)[static_cast<size_t>(c.root)];
+    }
+    TearDownWindow();
+    machine::MachineRoot::reset();
 }

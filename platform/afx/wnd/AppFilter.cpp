@@ -4,6 +4,7 @@
 
 #include "afx/app/CWinApp.h"
 #include "afx/controls/Notify.h"
+#include "afx/menu/MenuWidgets.h"
 #include "afx/help/HelpWindow.h"
 
 #include <QApplication>
@@ -186,10 +187,12 @@ bool ApplicationFilter::menuItemHelp(QObject* watched, QKeyEvent* key)
     if (!menu || key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier)
         return false;
     const UINT nID = CommandOf(menu->activeAction());
+    // A menu of the menu bar lies below the frame's window; a context menu belongs to the window
+    // that tracks it.
     QWidget* owner = menu;
     while (qobject_cast<QMenu*>(owner) && owner->parentWidget())
         owner = owner->parentWidget();
-    if (!nID || !frameOfWidget(owner))
+    if (!nID || (!frameOfWidget(owner) && !FrameOfOwner(OwnerOfMenu(menu))))
         return false;
     QtCallbackScope scope;
     while (QWidget* popup = QApplication::activePopupWidget())

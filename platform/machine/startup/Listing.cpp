@@ -120,10 +120,26 @@ const MachineFile* fileOfScope(const Owner& owner, Scope scope)
 
 } // namespace
 
-Result<StartupSet::Listing> listEntries(OpenedMachine& machine)
+std::vector<EntryName> placesOf(OpenedMachine& machine)
+{
+    std::vector<EntryName> out;
+    for (const Owner& owner : machine.owners())
+        for (const Place& place : places(machine.kind()))
+            if (fileOfScope(owner, place.scope))
+                out.push_back(EntryName { &place, owner.profile, {} });
+    return out;
+}
+
+Result<StartupSet::Listing> listEntries(OpenedMachine& machine, const EntryName* only)
 {
     StartupSet::Listing listing;
     std::vector<Owner> owners = machine.owners();
+    // One place is read alone: its owner's file of its scope, and no other.
+    if (only) {
+        std::erase_if(owners, [&](const Owner& owner) { return owner.profile != only->profile; });
+        for (Owner& owner : owners)
+            std::erase_if(owner.files, [&](const MachineFile* file) { return file->scope != only->place->scope; });
+    }
     // A prefix's files are one registry; an installation's profiles each a registry of its own.
     const bool eachOnItsOwn = machine.kind() == MachineKind::WindowsInstallation;
     std::vector<std::pair<const MachineFile*, std::shared_ptr<const RegistryKeys>>> read;
@@ -141,7 +157,7 @@ Result<StartupSet::Listing> listEntries(OpenedMachine& machine)
     for (const Owner& owner : owners)
         for (const Place& place : places(machine.kind())) {
             const MachineFile* file = fileOfScope(owner, place.scope);
-            if (!file)
+            if (!file || (only && &place != only->place))
                 continue;
             const EntryName name { &place, owner.profile, {} };
             if (place.isFolder()) {

@@ -79,6 +79,11 @@ const Place* findPlace(MachineKind kind, std::string_view id)
     return nullptr;
 }
 
+const Place& startMenuStartUp(MachineKind kind)
+{
+    return *findPlace(kind, kind == MachineKind::WindowsInstallation ? "common-startup" : "user-startup");
+}
+
 std::u16string keyPath(const Place& place, bool rootIsSoftware)
 {
     std::u16string path = known_keys::join(known_keys::CurrentVersion, place.key);

@@ -42,6 +42,10 @@ enum class MachineKind { WinePrefix, WindowsInstallation };
 std::span<const Place> places(MachineKind kind);
 // nullptr for an id that names no place of that kind of machine.
 const Place* findPlace(MachineKind kind, std::string_view id);
+// The folder place that the Windows 95 path <windir>\Start Menu\Programs\StartUp stands for: the
+// user's StartUp folder in a Wine prefix (and in a machine of our own), the machine-wide one in an
+// offline Windows, whose users each have a folder of their own.
+const Place& startMenuStartUp(MachineKind kind);
 
 // The path of a registry place's key in its file. `rootIsSoftware`: the file's root is
 // HKLM\Software itself, as in the SOFTWARE hive; else Software lies below it.

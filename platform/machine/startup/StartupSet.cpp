@@ -3,7 +3,28 @@
 #include "machine/startup/HalfDoneMoves.h"
 #include "machine/startup/Operations.h"
 
+#include "machine/files/FileStamp.h"
+#include "machine/journal/RemovalJournal.h"
+
+#include <sys/stat.h>
+
 namespace machine::startup {
+
+// The journal's files as last read for lastChange(), and what it found.
+struct StartupSet::JournalLook {
+    FileStamp journal, older;
+    std::optional<LastChange> change;
+};
+
+namespace {
+
+FileStamp stampOf(const std::filesystem::path& file)
+{
+    struct stat info {};
+    return ::stat(file.c_str(), &info) == 0 ? FileStamp::of(info) : FileStamp {};
+}
+
+} // namespace
 
 StartupSet::StartupSet(const std::filesystem::path& folder, Reading reading)
     : m_machine(OpenedMachine::open(folder, reading == Reading::Once))
@@ -18,10 +39,18 @@ MachineKind StartupSet::kind() const { return m_machine->kind(); }
 
 const std::filesystem::path& StartupSet::folder() const { return m_machine->root().folder(); }
 
+std::vector<EntryName> StartupSet::places() { return placesOf(*m_machine); }
+
 Result<StartupSet::Listing> StartupSet::list()
 {
     m_machine->forget();
     return listEntries(*m_machine);
+}
+
+Result<StartupSet::Listing> StartupSet::list(const EntryName& place)
+{
+    m_machine->forget();
+    return listEntries(*m_machine, &place);
 }
 
 Result<StartupSet::Done> StartupSet::add(const EntryName& entry, const std::string& command)
@@ -49,6 +78,21 @@ Result<std::vector<std::string>> StartupSet::undo()
     m_machine->forget();
     settleHalfDoneMoves(*m_machine);
     return undoLastChange(*m_machine);
+}
+
+std::optional<StartupSet::LastChange> StartupSet::lastChange()
+{
+    const RemovalJournal journal;
+    const FileStamp now = stampOf(journal.file()), older = stampOf(journal.olderFile());
+    if (!m_journalLook || m_journalLook->journal != now || m_journalLook->older != older)
+        m_journalLook = std::make_unique<JournalLook>(JournalLook { now, older, describeLastChange(*m_machine) });
+    return m_journalLook->change;
+}
+
+std::optional<std::filesystem::path> currentMachineFolder()
+{
+    const MachineRoot* root = MachineRoot::current();
+    return root ? std::optional(root->folder()) : std::nullopt;
 }
 
 std::string noEntry(const OpenedMachine& machine, const EntryName& entry, const MachineFile* file)

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ public:
 
     MachineKind kind() const;
     const std::filesystem::path& folder() const;
+    // Every place of the machine, each with the profile it belongs to (its name left empty), in
+    // the order in which list() gives their entries.
+    std::vector<EntryName> places();
 
     struct Listing {
         std::vector<Entry> entries; // in the order of the places table, each place's by name
@@ -47,6 +51,8 @@ public:
     };
     // Fails where a registry file of a Wine prefix cannot be read.
     Result<Listing> list();
+    // The entries of one place (of the profile it names), read alone.
+    Result<Listing> list(const EntryName& place);
 
     struct Done {
         std::string action;               // "added", "removed", "disabled", "enabled"
@@ -63,8 +69,25 @@ public:
     // window made, a disable, an enable): a line for a person for each part it took back.
     Result<std::vector<std::string>> undo();
 
+    // The change undo would take back, for a front end to name before it asks ("Undo Disable of
+    // Updater"); the journal is read again only once it changed.
+    struct LastChange {
+        // Unknown: a record this program cannot name (damaged, or of a newer kind).
+        enum class Kind { Added, Removed, Disabled, Enabled, Unknown };
+        Kind kind = Kind::Unknown;
+        std::vector<std::string> names; // of the entries changed, as the change named them
+    };
+    // nullopt where the journal holds no change to this machine that is not taken back.
+    std::optional<LastChange> lastChange();
+
 private:
+    struct JournalLook;
     std::unique_ptr<OpenedMachine> m_machine;
+    std::unique_ptr<JournalLook> m_journalLook;
 };
+
+// The folder of the machine this process's Windows functions work on, for a front end that uses
+// both; nullopt where there is none.
+std::optional<std::filesystem::path> currentMachineFolder();
 
 } // namespace machine::startup

@@ -5,17 +5,15 @@
 
 #include "machine/files/FileReplace.h"
 #include "machine/files/HostFile.h"
-#include "machine/journal/RemovalJournal.h"
 #include "machine/registry/RegistryText.h"
 #include "machine/startup/ChangeJournal.h"
 #include "machine/startup/DisabledStore.h"
 #include "machine/startup/FolderMaking.h"
+#include "machine/startup/JournalHistory.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <map>
-#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -186,12 +184,7 @@ private:
     const JournalRecord& m_record;
 };
 
-struct Journalled {
-    const JournalRecord* record;
-    Decoded decoded;
-};
-
-Result<std::string> takeBack(OpenedMachine& machine, const Journalled& part)
+Result<std::string> takeBack(OpenedMachine& machine, const JournalledPart& part)
 {
     if (part.decoded.problem == Decoded::Problem::UnknownKind)
         return Failure{ "the journal's newest change (" + part.record->kind + ") is of a kind this program cannot take back" };
@@ -205,49 +198,26 @@ Result<std::string> takeBack(OpenedMachine& machine, const Journalled& part)
 Result<std::vector<std::string>> undoLastChange(OpenedMachine& machine)
 {
     const std::filesystem::path root = machine.root().folder();
-    const std::vector<JournalRecord> records = RemovalJournal().records(root);
-    std::vector<Journalled> parts;
-    std::set<std::string> undone;
-    std::map<std::string, std::size_t> byId;
-    for (const JournalRecord& record : records) {
-        parts.push_back({ &record, decode(record) });
-        byId[record.id] = parts.size() - 1;
-        if (const Undone* mark = parts.back().decoded.change ? std::get_if<Undone>(&*parts.back().decoded.change) : nullptr)
-            undone.insert(mark->id);
-    }
-    for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
-        const std::optional<Change>& change = it->decoded.change;
-        if ((change && std::holds_alternative<Undone>(*change)) || undone.count(it->record->id))
-            continue;
-        // The parts of a group, newest first: a group is written after them.
-        std::vector<const Journalled*> whole { &*it };
-        if (const ChangeGroup* group = change ? std::get_if<ChangeGroup>(&*change) : nullptr) {
-            whole.clear();
-            for (auto member = group->members.rbegin(); member != group->members.rend(); ++member)
-                if (auto found = byId.find(*member); found != byId.end() && !undone.count(*member))
-                    whole.push_back(&parts[found->second]);
-            if (whole.empty()) {
-                ChangeJournal::appendAlone(root, Undone{ it->record->id });
-                continue;
-            }
+    const JournalHistory history(root);
+    std::optional<JournalHistory::Pending> pending
+        = history.newest([&](const JournalRecord& group) { ChangeJournal::appendAlone(root, Undone{ group.id }); });
+    if (!pending)
+        return Failure{ "the journal holds no change to " + root.string() + " to take back" };
+    std::vector<std::string> said;
+    for (const JournalledPart* part : pending->parts) {
+        Result<std::string> what = takeBack(machine, *part);
+        if (!what) {
+            std::string message = what.error();
+            for (const std::string& line : said)
+                message += "; " + line + " all the same";
+            return Failure{ message };
         }
-        std::vector<std::string> said;
-        for (const Journalled* part : whole) {
-            Result<std::string> what = takeBack(machine, *part);
-            if (!what) {
-                std::string message = what.error();
-                for (const std::string& line : said)
-                    message += "; " + line + " all the same";
-                return Failure{ message };
-            }
-            ChangeJournal::appendAlone(root, Undone{ part->record->id });
-            said.push_back(*what);
-        }
-        if (whole.size() != 1 || whole.front() != &*it)
-            ChangeJournal::appendAlone(root, Undone{ it->record->id });
-        return said;
+        ChangeJournal::appendAlone(root, Undone{ part->record->id });
+        said.push_back(*what);
     }
-    return Failure{ "the journal holds no change to " + root.string() + " to take back" };
+    if (pending->parts.size() != 1 || pending->parts.front() != pending->whole)
+        ChangeJournal::appendAlone(root, Undone{ pending->whole->record->id });
+    return said;
 }
 
 } // namespace machine::startup

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <regex>
 
 namespace {
@@ -261,6 +263,96 @@ TEST_F(StartupSetTest, RecordsKeepWhatTheChangePutInPlace)
     EXPECT_EQ(values[0].type, 1u);
     EXPECT_EQ(values[0].to, "Software\\Pellomarch\\Disabled\\hklm-run");
     EXPECT_FALSE(values[0].data.empty());
+}
+
+// Each place is listed alone as the whole listing gives it, disabled entries included; every place
+// stands in the table's order whether or not it holds anything.
+TEST_F(StartupSetTest, APlaceIsListedAloneAsTheWholeListingGivesIt)
+{
+    StartupSet set(prefix());
+    ASSERT_TRUE(set.setEnabled({ name("hklm-run/Agent") }, false));
+    const std::vector<EntryName> places = set.places();
+    ASSERT_EQ(places.size(), machine::startup::places(MachineKind::WinePrefix).size());
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        EXPECT_EQ(places[i].place, &machine::startup::places(MachineKind::WinePrefix)[i]);
+        EXPECT_TRUE(places[i].profile.empty());
+    }
+    auto whole = set.list();
+    ASSERT_TRUE(whole) << whole.error();
+    std::size_t seen = 0;
+    for (const EntryName& place : places) {
+        auto alone = set.list(place);
+        ASSERT_TRUE(alone) << alone.error();
+        std::vector<std::string> wanted, got;
+        for (const Entry& entry : whole->entries)
+            if (entry.place == place.place)
+                wanted.push_back(entry.reference() + (entry.enabled ? "" : " disabled") + " " + entry.command);
+        for (const Entry& entry : alone->entries)
+            got.push_back(entry.reference() + (entry.enabled ? "" : " disabled") + " " + entry.command);
+        EXPECT_EQ(got, wanted) << place.placeName();
+        seen += got.size();
+    }
+    EXPECT_EQ(seen, whole->entries.size());
+    auto run = set.list(name("hklm-run/x"));
+    ASSERT_TRUE(run);
+    ASSERT_EQ(run->entries.size(), 1u);
+    EXPECT_FALSE(run->entries[0].enabled);
+    EXPECT_EQ(&startMenuStartUp(MachineKind::WinePrefix), findPlace(MachineKind::WinePrefix, "user-startup"));
+}
+
+// What undo would take back, named before it does: the newest change of this machine whoever made
+// it, the whole of a change of several entries, and nothing once every change is taken back.
+TEST_F(StartupSetTest, TheLastChangeIsNamedAsUndoWouldTakeItBack)
+{
+    using Kind = StartupSet::LastChange::Kind;
+    StartupSet set(prefix());
+    EXPECT_FALSE(set.lastChange());
+    const struct {
+        std::function<bool(StartupSet&)> change;
+        Kind kind;
+        std::vector<std::string> names;
+    } cases[] = {
+        { [&](StartupSet& s) { return s.setEnabled({ name("hklm-run/agent"), name("user-startup/tool.lnk") }, false).ok(); },
+          Kind::Disabled, { "Agent", "Tool.lnk" } },
+        { [&](StartupSet& s) { return s.setEnabled({ name("user-startup/Tool.lnk") }, true).ok(); }, Kind::Enabled, { "Tool.lnk" } },
+        { [&](StartupSet& s) { return s.add(name("hkcu-run/New"), "notepad.exe").ok(); }, Kind::Added, { "New" } },
+        { [&](StartupSet& s) { return s.add(name("user-startup/Notes"), "notepad.exe").ok(); }, Kind::Added, { "Notes.lnk" } },
+        { [&](StartupSet& s) { return s.remove({ name("hklm-runonce/Once"), name("user-startup/Notes.lnk") }).ok(); },
+          Kind::Removed, { "Once", "Notes.lnk" } },
+        // As the window's Remove keeps a value it deletes through the Windows functions.
+        { [&](StartupSet&) {
+              std::string text = readFile(prefix() / "user.reg");
+              auto file = machine::RegistryFile::parse(text);
+              const std::size_t line = text.find("\"New\"=\"notepad.exe\"\n");
+              if (!file || line == std::string::npos)
+                  return false;
+              machine::RemovalJournal::valueRemoving(prefix() / "user.reg", &*file,
+                                                     u"Software\\Microsoft\\Windows\\CurrentVersion\\Run", u"New");
+              writeFile(prefix() / "user.reg", text.erase(line, std::strlen("\"New\"=\"notepad.exe\"\n")));
+              return true;
+          },
+          Kind::Removed, { "New" } },
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.change(set));
+        auto last = set.lastChange();
+        ASSERT_TRUE(last);
+        EXPECT_EQ(last->kind, c.kind) << c.names[0];
+        EXPECT_EQ(last->names, c.names);
+    }
+    // Another machine's change is not this one's.
+    writeFile(m_folder / "other/system.reg", readFile(prefix() / "system.reg"));
+    StartupSet other(m_folder / "other");
+    EXPECT_FALSE(other.lastChange());
+
+    // Taken back one by one, each change is named in its turn, newest first.
+    std::vector<Kind> named;
+    while (auto last = set.lastChange()) {
+        named.push_back(last->kind);
+        auto undone = set.undo();
+        ASSERT_TRUE(undone) << undone.error();
+    }
+    EXPECT_EQ(named.size(), std::size(cases));
 }
 
 // A hive found damaged under the change's lock refuses it after its record was kept: the record is
