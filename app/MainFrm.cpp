@@ -16,6 +16,10 @@ BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
     ON_COMMAND(ID_HELP, CFrameWnd::OnHelp)
     ON_COMMAND(ID_CONTEXT_HELP, CFrameWnd::OnContextHelp)
     ON_COMMAND(ID_DEFAULT_HELP, CFrameWnd::OnHelpFinder)
+    ON_COMMAND_RANGE(ID_MACHINE_FIRST, ID_MACHINE_LAST, OnMachine)
+    ON_UPDATE_COMMAND_UI_RANGE(ID_MACHINE_FIRST, ID_MACHINE_LAST, OnUpdateMachine)
+    ON_COMMAND(ID_MACHINE_OPEN, OnMachineOpen)
+    ON_COMMAND(ID_MACHINE_SHOW_CHOSEN, OnMachineShowChosen)
 END_MESSAGE_MAP()
 
 static const UINT indicators[] = {
@@ -64,6 +68,7 @@ BOOL CMainFrame::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParent
     if (!CFrameWnd::LoadFrame(nIDResource, dwDefaultStyle, pParentWnd, pContext))
         return FALSE;
     AddPlaceCommands(this);
+    AddMachineMenu();
     return TRUE;
 }
 

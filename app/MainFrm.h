@@ -17,9 +17,15 @@ public:
     void Dump(CDumpContext& dc) const override;
 #endif
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
-    // The resource's menu and keys, then the list's commands beyond Add and Remove.
+    // The resource's menu and keys, then the menus the program adds while it runs: the list's
+    // commands beyond Add and Remove, and the Machine menu.
     BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
                    CWnd* pParentWnd = nullptr, CCreateContext* pContext = nullptr) override;
+
+    // The Machine menu (MainFrmMachine.cpp), after View: the machine shown is checked there and
+    // named in the caption.
+    void OnUpdateFrameTitle(BOOL bAddToTitle) override;
+    void GetMessageString(UINT nID, CString& rMessage) const override;
 
 protected:
     DECLARE_MESSAGE_MAP()
@@ -31,4 +37,11 @@ protected:
     CToolBar m_wndToolBar;
 
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    afx_msg void OnMachine(UINT nID);
+    afx_msg void OnUpdateMachine(CCmdUI* pCmdUI);
+    afx_msg void OnMachineOpen();
+    afx_msg void OnMachineShowChosen();
+
+private:
+    void AddMachineMenu();
 };

@@ -67,5 +67,6 @@ void CPList::OnUndo()
 
 void CPList::OnRefresh()
 {
+    HeldMachineNote(true);
     ShowAgain();
 }

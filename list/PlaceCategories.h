@@ -25,6 +25,10 @@ struct PlaceCategory {
 // changes; null where there is none.
 machine::startup::StartupSet* ShownStartupSet();
 
+// What the status bar says while no row is selected, where a program holds the machine shown
+// through a Wine server this window cannot reach; empty otherwise. `lookAgain` at a Refresh.
+CString HeldMachineNote(bool lookAgain = false);
+
 // The place each of the first two categories shows: the Run key of the machine and the StartUp
 // folder that the Windows directory's Start Menu leads to.
 const machine::startup::Place& RegistryPlace(machine::startup::MachineKind kind);

@@ -58,7 +58,7 @@ CString CPList::SelectionStatus()
     StartupSet* set = ShownStartupSet();
     const Entry* entry = count == 1 ? RowEntry(list.GetNextItem(-1, LVNI_SELECTED)) : nullptr;
     if (entry == nullptr || set == nullptr)
-        return CString();
+        return count == 0 ? HeldMachineNote() : CString();
     CString text = CString(entry->name) + ": " + WhenItRuns(*entry, set->kind());
     // A row of "Registry" or "Startup" that the startup set did not list is known by its name only.
     if (!entry->target.empty() || !entry->command.empty())

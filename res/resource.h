@@ -18,3 +18,14 @@
 #define ID_PROGRAM_ENABLE 32774
 #define ID_PROGRAM_COPY_COMMAND 32775
 #define ID_VIEW_REFRESH 32776
+
+// The Machine menu, made while the program runs: "Open Machine Folder...", and one command of a
+// range of its own for each machine listed. Its texts are strings of their own.
+#define ID_MACHINE_OPEN 32800
+#define IDS_MACHINE_MENU 32801
+#define IDS_MACHINE_OPEN_ITEM 32802
+#define IDS_MACHINE_OWN 32803
+#define IDS_MACHINE_PROMPT 32804
+#define ID_MACHINE_SHOW_CHOSEN 32805
+#define ID_MACHINE_FIRST 33000
+#define ID_MACHINE_LAST 33099

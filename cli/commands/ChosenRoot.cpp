@@ -27,7 +27,9 @@ int changeChosenRoot(const Invocation& invocation, const std::vector<std::string
     auto folder = chosenPrefix(invocation, error);
     if (!folder)
         return fail(error);
-    StartupSet set(*folder, StartupSet::Reading::Once);
+    // The change reads the registry file whole under its lock: the look for the entries before it
+    // shares that reading.
+    StartupSet set(*folder, StartupSet::Reading::Kept);
     std::vector<EntryName> names;
     for (const std::string& operand : operands) {
         std::optional<EntryName> name = read(set.kind(), operand);

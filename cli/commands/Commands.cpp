@@ -24,6 +24,8 @@ std::optional<std::filesystem::path> chosenPrefix(const Invocation& invocation, 
         error = machine::MachineRoot::error();
         return std::nullopt;
     }
+    if (std::string notice = machine::MachineRoot::takeNotice(); !notice.empty())
+        std::cerr << "pellomarch-cli: " << notice << "\n";
     return root->folder();
 }
 

@@ -60,7 +60,7 @@ int runList(const Invocation& invocation)
     std::vector<machine::discovery::FoundPrefix> roots;
     int status = Done;
     if (invocation.all) {
-        machine::discovery::Discovery found = discoverUserRoots();
+        machine::discovery::Discovery found = machine::discovery::discoverUserRoots();
         status = reportSkipped(found.skipped);
         roots = std::move(found.roots);
     } else {
@@ -69,7 +69,7 @@ int runList(const Invocation& invocation)
         if (!folder)
             return fail(error);
         // Named as `prefixes` names it; a launcher file that cannot be read only costs the name.
-        roots.push_back(machine::discovery::describedAmong(discoverUserRoots().roots, *folder));
+        roots.push_back(describeUserRoot(*folder));
         roots.back().folder = *folder;
     }
     std::vector<std::filesystem::path> folders;

@@ -10,7 +10,7 @@ namespace cli {
 // field pasted after --prefix names that folder; then its launcher and its name.
 int runPrefixes(const Invocation&)
 {
-    machine::discovery::Discovery found = discoverUserRoots();
+    machine::discovery::Discovery found = machine::discovery::discoverUserRoots();
     int status = reportSkipped(found.skipped);
     for (const machine::discovery::FoundPrefix& root : found.roots)
         std::cout << shellWord(root.folder.string()) << '\t' << root.launcher << '\t' << escapedControls(root.name) << '\n';

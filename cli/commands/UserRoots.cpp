@@ -8,10 +8,10 @@
 
 namespace cli {
 
-machine::discovery::Discovery discoverUserRoots()
+machine::discovery::FoundPrefix describeUserRoot(const std::filesystem::path& folder)
 {
     const char* winePrefix = std::getenv("WINEPREFIX");
-    return machine::discovery::discoverRoots(machine::user_folders::home(), winePrefix ? winePrefix : "");
+    return machine::discovery::describeRoot(machine::user_folders::home(), winePrefix ? winePrefix : "", folder);
 }
 
 int reportSkipped(const std::vector<machine::discovery::SkippedFile>& skipped)

@@ -8,8 +8,9 @@
 
 namespace cli {
 
-// This user's prefixes (their home folder, WINEPREFIX), then the mounted Windows installations.
-machine::discovery::Discovery discoverUserRoots();
+// How the user's prefixes (machine::discovery::discoverUserRoots) name `folder`, found by a look
+// at only what can name it.
+machine::discovery::FoundPrefix describeUserRoot(const std::filesystem::path& folder);
 
 // Names each launcher file that discovery left out on standard error; Failed if there is one.
 int reportSkipped(const std::vector<machine::discovery::SkippedFile>& skipped);

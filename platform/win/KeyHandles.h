@@ -46,6 +46,16 @@ public:
         return s.tag == (value & ~std::uintptr_t{ 0xFFFFFFFCu }) ? &s.key : nullptr;
     }
 
+    // Every handle open now.
+    std::vector<HKEY> openHandles() const
+    {
+        std::vector<HKEY> open;
+        for (std::size_t slot = 0; slot < m_slots.size(); ++slot)
+            if (m_slots[slot].tag != Closed)
+                open.push_back(reinterpret_cast<HKEY>(m_slots[slot].tag | (slot << 2)));
+        return open;
+    }
+
     // Whether `handle` was open; it is not any more.
     bool remove(HKEY handle)
     {

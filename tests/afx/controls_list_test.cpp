@@ -261,6 +261,30 @@ TEST_F(ListViewTest, SelectsLikeTheSystemListAndReportsInIndexOrder)
     EXPECT_EQ(list.GetFirstSelectedItemPosition(), nullptr);
 }
 
+// The selection as the walk over it reports it, asked for again after each change of the rows.
+TEST_F(ListViewTest, TheSelectedRowsMoveWithRowsInsertedAndDeleted)
+{
+    addRows(6);
+    CListCtrl& list = m_view->GetListCtrl();
+    for (int row : {1, 3, 4})
+        ASSERT_TRUE(list.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED));
+    EXPECT_EQ(selectedRows(), (std::vector<int>{1, 3, 4}));
+    ASSERT_TRUE(list.DeleteItem(0));
+    EXPECT_EQ(selectedRows(), (std::vector<int>{0, 2, 3}));
+    Entry added{"added", "C:\\added"};
+    ASSERT_EQ(add(0, added), 0);
+    EXPECT_EQ(selectedRows(), (std::vector<int>{1, 3, 4}));
+    ASSERT_TRUE(list.DeleteItem(3));
+    EXPECT_EQ(selectedRows(), (std::vector<int>{1, 3}));
+    EXPECT_EQ(list.GetSelectedCount(), 2u);
+    ASSERT_TRUE(list.SetItemState(1, 0, LVIS_SELECTED));
+    EXPECT_EQ(selectedRows(), (std::vector<int>{3}));
+    ASSERT_TRUE(list.DeleteAllItems());
+    EXPECT_EQ(selectedRows(), (std::vector<int>{}));
+    addRows(3);
+    EXPECT_EQ(selectedRows(), (std::vector<int>{}));
+}
+
 TEST_F(ListViewTest, NavigationKeysSelectTheRowTheyReach)
 {
     addRows(4);

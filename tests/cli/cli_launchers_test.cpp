@@ -74,13 +74,11 @@ std::string printedFolder(const fs::path& folder)
     return path.find(' ') == std::string::npos ? path : "'" + path + "'";
 }
 
-TEST_F(Launchers, EachPrefixIsFoundWhereItsLauncherKeepsItAndNamedAsTheLauncherNamesIt)
+// The prefixes of data/launchers/home, in the launchers' order, each in the order its files name
+// them, WINEPREFIX naming the first.
+const std::vector<Found>& launcherPrefixes()
 {
-    copyLauncherFiles();
-    fs::create_directories(home() / ".steam");
-    fs::create_directory_symlink(home() / ".local/share/Steam", home() / ".steam/steam"); // as Steam links it
-    // In the launchers' order, each in the order its files name them.
-    const std::vector<Found> expected = {
+    static const std::vector<Found> prefixes = {
         { ".local/share/bottles/bottles/Games-Bottle", "WINEPREFIX", "Games Bottle" }, // the bottle's name all the same
         { ".wine", "wine", ".wine" },
         { ".local/share/bottles/bottles/No-Config", "bottles", "No-Config" },
@@ -106,6 +104,15 @@ TEST_F(Launchers, EachPrefixIsFoundWhereItsLauncherKeepsItAndNamedAsTheLauncherN
         { ".local/share/wineprefixes/notepadpp", "winetricks", "notepadpp" },
         { ".cxoffice/Office 2016", "crossover", "Office 2016" },
     };
+    return prefixes;
+}
+
+TEST_F(Launchers, EachPrefixIsFoundWhereItsLauncherKeepsItAndNamedAsTheLauncherNamesIt)
+{
+    copyLauncherFiles();
+    fs::create_directories(home() / ".steam");
+    fs::create_directory_symlink(home() / ".local/share/Steam", home() / ".steam/steam"); // as Steam links it
+    const std::vector<Found>& expected = launcherPrefixes();
     for (const Found& prefix : expected)
         makeSmallPrefix(home() / prefix.folder);
     // Named but not made: Heroic's prefix of a Linux game, and its Proton folder beside pfx.
@@ -137,6 +144,30 @@ TEST_F(Launchers, EachPrefixIsFoundWhereItsLauncherKeepsItAndNamedAsTheLauncherN
     EXPECT_NE(csv.out.find(",Agent,notepad.exe,REG_SZ,wineboot,true,C:\\windows\\system32\\notepad.exe,true,Caf\xc3\xa9 Stories,lutris\r\n"),
               std::string::npos)
         << csv.out;
+}
+
+// `list` of one prefix names it as `prefixes` does, though it asks only what can name that folder.
+TEST_F(Launchers, AListOfOnePrefixNamesItAsDiscoveryDoes)
+{
+    copyLauncherFiles();
+    fs::create_directories(home() / ".steam");
+    fs::create_directory_symlink(home() / ".local/share/Steam", home() / ".steam/steam");
+    const std::string runKey = "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run] 1700000000\n\"Agent\"=\"notepad.exe\"\n";
+    for (const Found& prefix : launcherPrefixes())
+        makeSmallPrefix(home() / prefix.folder, runKey);
+    const std::string winePrefix = "WINEPREFIX=" + (home() / launcherPrefixes().front().folder).string();
+    for (const Found& prefix : launcherPrefixes()) {
+        CliResult listed = run({ "list", "--csv", "--prefix", (home() / prefix.folder).string() }, { winePrefix });
+        ASSERT_EQ(listed.exitCode, 0) << prefix.folder << "\n" << listed.err;
+        const std::string named = std::string(",") + prefix.name + "," + prefix.launcher + "\r\n";
+        EXPECT_NE(listed.out.find(",hklm-run,Agent,"), std::string::npos) << listed.out;
+        EXPECT_TRUE(listed.out.ends_with(named)) << prefix.folder << "\n" << listed.out;
+    }
+    // A folder no launcher keeps is named by itself.
+    makeSmallPrefix(home() / "elsewhere/mine", runKey);
+    CliResult alone = run({ "list", "--csv", "--prefix", (home() / "elsewhere/mine").string() });
+    ASSERT_EQ(alone.exitCode, 0) << alone.err;
+    EXPECT_TRUE(alone.out.ends_with(",mine,\r\n")) << alone.out;
 }
 
 // Things no launcher writes, at the names of its files: each such file is named once on

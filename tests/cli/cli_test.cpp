@@ -127,6 +127,30 @@ TEST_F(CliTest, WithoutPrefixTheRootOfTheWindowIsUsed)
     EXPECT_NE(listed.out.find(",hklm-run,Chosen,"), std::string::npos) << listed.out;
 }
 
+// The machine the window chose last, where neither variable names one; where it is gone, the next
+// of the order, said once on standard error.
+TEST_F(CliTest, WithoutPrefixTheMachineChosenLastIsUsed)
+{
+    const fs::path config = m_folder / "config", own = m_folder / "data/pellomarch";
+    std::vector<std::string> env = environment();
+    env.push_back("XDG_CONFIG_HOME=" + config.string());
+    env.push_back("XDG_DATA_HOME=" + (m_folder / "data").string());
+    testing_support::writeFile(config / "pellomarch/machine", prefix().string() + "\n");
+    ASSERT_EQ(runCli({ "add", "hklm-run", "Chosen", "notepad.exe" }, env, m_folder.path()).exitCode, 0);
+    EXPECT_TRUE(hive("system.reg").value(RunKey, u"Chosen"));
+
+    fs::rename(prefix(), m_folder / "moved");
+    CliResult listed = runCli({ "list", "--csv" }, env, m_folder.path());
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_EQ(listed.err, "pellomarch-cli: The machine chosen last, " + prefix().string()
+                              + ", does not exist. Pellomarch opens " + own.string() + " instead.\n");
+    EXPECT_EQ(listed.out.find(",Chosen,"), std::string::npos) << listed.out;
+    EXPECT_FALSE(fs::exists(config / "pellomarch/machine"));
+    listed = runCli({ "list", "--csv" }, env, m_folder.path());
+    EXPECT_EQ(listed.exitCode, 0);
+    EXPECT_EQ(listed.err, "");
+}
+
 // A root named by WINEPREFIX or --prefix is the user's: one that is no prefix is refused, naming
 // the folder, and nothing is made there. Only the program's own machine is made on first use. A
 // listing makes nothing anywhere, not even a lock.
@@ -397,6 +421,57 @@ TEST_F(CliTest, DisableAndEnableKeepARegistryValueByteForByte)
     CliResult again = runCli({ "disable", "--prefix", p, "hklm-run-wow64/Old" }, environment(), m_folder.path());
     EXPECT_EQ(again.exitCode, 1);
     EXPECT_NE(again.err.find("disabled already"), std::string::npos) << again.err;
+}
+
+// As Wine writes them: each key stamped, on its header line and on a #time line.
+TEST_F(CliTest, DisableThenEnableLeavesTheRegistryFilesByteForByte)
+{
+    const std::string run = "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run] 1700000000\n#time=1da1b2c3d4e5f60\n"
+                            "\"A\"=\"C:\\\\a.exe\"\n\"B\"=\"C:\\\\b.exe\"\n\"C\"=\"C:\\\\c.exe\"\n";
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::string>> commands;
+    };
+    for (const Case& c : std::vector<Case>{
+             { "one in the middle", { { "disable", "hklm-run/B" }, { "enable", "hklm-run/B" } } },
+             { "several in one command", { { "disable", "hklm-run/C", "hklm-run/A", "hkcu-run/B" }, { "enable", "hkcu-run/B", "hklm-run/A", "hklm-run/C" } } },
+             { "one after another, back in turn", { { "disable", "hklm-run/A" }, { "disable", "hklm-run/B" }, { "enable", "hklm-run/B" }, { "enable", "hklm-run/A" } } },
+             { "one after another, back together", { { "disable", "hklm-run/A" }, { "disable", "hklm-run/B" }, { "enable", "hklm-run/A", "hklm-run/B" } } },
+             { "taken back by undo", { { "disable", "hklm-run/B", "hkcu-run/A" }, { "undo" } } } }) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = m_folder / "bytes";
+        fs::remove_all(folder);
+        makeSmallPrefix(folder, "\n" + run, "\n" + run);
+        const std::string system = readFile(folder / "system.reg"), user = readFile(folder / "user.reg");
+        for (std::vector<std::string> command : c.commands) {
+            command.insert(command.begin() + 1, { "--prefix", folder.string() });
+            CliResult done = runCli(command, environment(), m_folder.path());
+            ASSERT_EQ(done.exitCode, 0) << command[0] << ": " << done.err;
+        }
+        EXPECT_EQ(readFile(folder / "system.reg"), system);
+        EXPECT_EQ(readFile(folder / "user.reg"), user);
+    }
+}
+
+// A key another program changed meanwhile keeps a time newer than that change: the value goes
+// back to its place, but the key's old time does not come back with it.
+TEST_F(CliTest, EnableAfterAnotherProgramChangedTheKeyGivesItANewTime)
+{
+    makeSmallPrefix(prefix(), "\n[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Run] 1700000000\n#time=1da1b2c3d4e5f60\n"
+                              "\"A\"=\"C:\\\\a.exe\"\n\"B\"=\"C:\\\\b.exe\"\n");
+    ASSERT_EQ(on("disable", { "hklm-run/A" }).exitCode, 0);
+    auto file = [&] { return *machine::RegistryFile::parse(readFile(prefix() / "system.reg")); };
+    machine::RegistryFile changed = file();
+    ASSERT_TRUE(changed.setValue(RunKey, { u"Other", 1, { 'x', 0, 0, 0 } }, machine::RegistryTime::now()));
+    writeFile(prefix() / "system.reg", changed.serialize());
+
+    ASSERT_EQ(on("enable", { "hklm-run/A" }).exitCode, 0);
+    const machine::RegistryFile enabled = file();
+    std::vector<std::u16string> names;
+    for (const machine::RegistryValue& value : enabled.values(RunKey))
+        names.push_back(value.name);
+    EXPECT_EQ(names, (std::vector<std::u16string>{ u"A", u"B", u"Other" }));
+    EXPECT_GT(enabled.info(enabled.key(RunKey)).written.unixSeconds, 1700000000);
 }
 
 TEST_F(CliTest, DisableAndEnableKeepALinkFileByteForByte)

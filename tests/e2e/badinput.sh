@@ -62,7 +62,7 @@ start() {
     pid=$!
     pids+=("$pid")
     for _ in $(seq 300); do
-      [ -n "$(visible '^Pellomarch$|^pellomarch - System Error$')" ] && return 0
+      [ -n "$(visible '^Pellomarch|^pellomarch - System Error$')" ] && return 0
       kill -0 "$pid" 2>/dev/null || break
       sleep 0.1
     done
@@ -78,7 +78,7 @@ start() {
 # still listed; nothing is written.
 expect_registry_box() {
   start "$root"
-  wid=$(await_window '^Pellomarch$') || fail "no main window"
+  wid=$(await_main_window) || fail "no main window"
   answer_box "$tmp/box.png"
   if [ -z "${reference_box:-}" ]; then
     reference_box=$shots/error-opening-the-registry.png
@@ -89,7 +89,7 @@ expect_registry_box() {
   list_is_empty || fail "rows listed from a registry that could not be opened"
   xdotool windowfocus --sync "$wid" key Down # "Startup"
   sleep 0.7
-  [ "$(visible '^Pellomarch$' | wc -l)" -eq 1 ] || fail "a box for the startup folder"
+  [ -z "$(boxes)" ] || fail "a box for the startup folder"
   list_is_empty && fail "the startup folder's file is not listed"
   xdotool key Up # "Registry" again
   answer_box "$tmp/box-again.png"
@@ -99,13 +99,13 @@ expect_registry_box() {
 # The Run key is listed and the startup folder lists nothing, without a box.
 expect_no_startup_rows() {
   start "$root"
-  wid=$(await_window '^Pellomarch$') || fail "no main window"
+  wid=$(await_main_window) || fail "no main window"
   sleep 0.7
-  [ "$(visible '^Pellomarch$' | wc -l)" -eq 1 ] || fail "a box at start"
+  [ -z "$(boxes)" ] || fail "a box at start"
   list_is_empty && fail "the Run value is not listed"
   xdotool windowfocus --sync "$wid" key Down
   sleep 0.7
-  [ "$(visible '^Pellomarch$' | wc -l)" -eq 1 ] || fail "a box for a startup folder that cannot be listed"
+  [ -z "$(boxes)" ] || fail "a box for a startup folder that cannot be listed"
   list_is_empty || fail "rows listed from a startup folder that is not there"
   quit
 }

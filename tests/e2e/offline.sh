@@ -50,10 +50,10 @@ exported >"$tmp/values-before"
 grep -qxF "$(run_value Agent 'C:\Tools\agent.exe /quiet')" "$tmp/values-before" || fail "the fixture has no Run value"
 
 "$exe" 2>"$tmp/stderr" & pids+=($!)
-wid=$(await_window '^Pellomarch$')
+wid=$(await_main_window)
 # The Registry category lists both Run values.
 eventually shows_rows 2 "$shot" || fail "the list shows $(rows_shown "$shot") rows, not the two Run values"
-[ "$(visible '^Pellomarch$' | wc -l)" -eq 1 ] || fail "a box stands beside the window after start-up"
+[ -z "$(boxes)" ] || fail "a box stands beside the window after start-up"
 inventory | diff "$tmp/files-before" - >&2 || fail "start-up changed the installation"
 
 # The values that differ from those before, "-" before those gone and "+" before those added.

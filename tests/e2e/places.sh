@@ -50,7 +50,7 @@ boot_markers() {
 
 "$exe" 2>"$tmp/stderr" & pid=$!
 pids+=("$pid")
-wid=$(await_window '^Pellomarch$') || fail "no main window"
+wid=$(await_main_window) || fail "no main window"
 sleep 1
 xdotool windowfocus --sync "$wid"
 
@@ -96,7 +96,7 @@ for place in "${places[@]}"; do
   sleep 0.5
   back_to_tree
 done
-[ "$(visible '^Pellomarch$' | wc -l)" -eq 1 ] || fail "a box came beside the window"
+[ -z "$(boxes)" ] || fail "a box came beside the window"
 expect_states false "the command line does not list every entry disabled"
 cv='Software\Microsoft\Windows\CurrentVersion'
 for key in "HKLM\$cv\Run" "HKLM\Software\Wow6432Node\Microsoft\Windows\CurrentVersion\Run" "HKCU\$cv\Run" \

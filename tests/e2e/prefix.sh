@@ -35,12 +35,12 @@ start() {
 look_and_quit() {
   arguments=()
   start "$@"
-  wid=$(await_window '^Pellomarch$') || fail "no main window"
+  wid=$(await_main_window) || fail "no main window"
   sleep 0.7
   xdotool windowfocus --sync "$wid" key Home
   for _ in 1 2; do sleep 0.7; xdotool key Down; done # "Startup", "Temp"
   sleep 0.7
-  [ "$(visible '^Pellomarch$' | wc -l)" -eq 1 ] || fail "a box beside the window"
+  [ -z "$(boxes)" ] || fail "a box beside the window"
   quit
 }
 

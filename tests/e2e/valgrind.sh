@@ -30,7 +30,7 @@ for attempt in 1 2 3; do
   pids+=("$pid")
   # Under valgrind everything is many times slower than usual.
   for _ in $(seq 1200); do
-    wid=$(visible '^Pellomarch$' | head -n 1)
+    wid=$(main_window)
     [ -n "$wid" ] && break 2
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
@@ -44,13 +44,13 @@ for attempt in 1 2 3; do
 done
 [ -n "$wid" ] || fail "no connection to the display"
 sleep 3
-[ "$(visible '^Pellomarch$' | wc -l)" -eq 1 ] || fail "a box at start"
+[ -z "$(boxes)" ] || fail "a box at start"
 xdotool windowfocus --sync "$wid"
 for key in Home Down Down Up Up; do # Registry, Startup, Temp, Startup, Registry
   xdotool key "$key"
   sleep 2
 done
-[ "$(visible '^Pellomarch$' | wc -l)" -eq 1 ] || fail "a box while listing"
+[ -z "$(boxes)" ] || fail "a box while listing"
 import -window "$wid" "$out/window.png"
 xdotool key alt+f
 sleep 1

@@ -19,15 +19,24 @@ await_count() {
   fail "not $2 windows named $1"
 }
 
+# Waits until $1 boxes stand beside the main window.
+await_boxes() {
+  for _ in $(seq 300); do
+    [ "$(boxes | wc -l)" -eq "$1" ] && return 0
+    sleep 0.1
+  done
+  fail "not $1 boxes beside the main window"
+}
+
 # Answers the box beside the main window with Return, once it is shot into $1 where given.
 answer_box() {
-  await_count '^Pellomarch$' 2
+  await_boxes 1
   local box
-  box=$(visible '^Pellomarch$' | grep -vx "$wid" | head -n 1)
+  box=$(boxes | head -n 1)
   [ -z "${1:-}" ] || import -window "$box" "$1"
   xdotool windowfocus --sync "$box"
   xdotool key Return
-  await_count '^Pellomarch$' 1
+  await_boxes 0
 }
 
 # Quits through File > Exit, as a user does; the program must end by itself and cleanly.

@@ -21,6 +21,24 @@ unset WINEPREFIX
 # The ids of the visible top-level windows whose name matches $1.
 visible() { xdotool search --onlyvisible --name "$1" 2>/dev/null || true; }
 
+# The program's main window: captioned "Pellomarch" on the program's own machine, else "Pellomarch
+# - " and the name of the machine shown; and its boxes beside the main window $wid, captioned
+# "Pellomarch" alone.
+main_window() { { visible '^Pellomarch - '; visible '^Pellomarch$'; } | head -n 1; }
+boxes() { visible '^Pellomarch$' | grep -vx "${wid:-}" || true; }
+
+# Waits up to 30 s for the main window and prints its id.
+await_main_window() {
+  for _ in $(seq 300); do
+    local id
+    id=$(main_window)
+    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    sleep 0.1
+  done
+  echo "no main window" >&2
+  return 1
+}
+
 # Waits up to 30 s for a visible window named $1 and prints its id.
 await_window() {
   for _ in $(seq 300); do

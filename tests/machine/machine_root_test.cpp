@@ -1,3 +1,4 @@
+#include "machine/root/ChosenMachine.h"
 #include "machine/root/MachineRoot.h"
 #include "HiveFixture.h"
 #include "TestFolder.h"
@@ -24,6 +25,7 @@ protected:
     ScopedEnv m_root{"PELLOMARCH_ROOT", std::nullopt};
     ScopedEnv m_prefix{"WINEPREFIX", std::nullopt};
     ScopedEnv m_data{"XDG_DATA_HOME", std::nullopt};
+    ScopedEnv m_config{"XDG_CONFIG_HOME", std::nullopt};
     ScopedEnv m_home{"HOME", (m_tmp / "home").string()};
 };
 
@@ -282,6 +284,161 @@ TEST_F(MachineRootTest, UnusableRootGivesNullAndAReason)
     }
     EXPECT_TRUE(std::filesystem::is_symlink(m_tmp / "dangling"));
     EXPECT_FALSE(std::filesystem::exists(m_tmp / "nowhere"));
+}
+
+// The machine chosen last comes after both variables and before Wine's default prefix; the
+// program's own folder counts as one even where it is missing, since it is made again.
+TEST_F(MachineRootTest, MachineChosenLastComesAfterTheVariables)
+{
+    namespace fs = std::filesystem;
+    ScopedEnv data("XDG_DATA_HOME", (m_tmp / "d").string());
+    testing_support::writeFile(m_tmp / "p/system.reg", "WINE REGISTRY Version 2\n");
+    testing_support::writeFile(m_tmp / "last/system.reg", "WINE REGISTRY Version 2\n");
+    testing_support::writeFile(m_tmp / "home/.wine/system.reg", "WINE REGISTRY Version 2\n");
+    struct Case {
+        const char* root;
+        const char* prefix;
+        const char* last;
+        const char* expected;
+    } cases[] = {
+        {"r", nullptr, "last", "r"},
+        {nullptr, "p", "last", "p"},
+        {nullptr, nullptr, "last", "last"},
+        {nullptr, nullptr, "d/pellomarch", "d/pellomarch"},
+        {nullptr, nullptr, nullptr, "home/.wine"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        auto at = [&](const char* v) { return v ? std::optional<std::string>((m_tmp / v).string()) : std::nullopt; };
+        ScopedEnv root("PELLOMARCH_ROOT", at(c.root));
+        ScopedEnv prefix("WINEPREFIX", at(c.prefix));
+        machine::chosen_machine::forget();
+        if (c.last) {
+            ASSERT_TRUE(machine::chosen_machine::write(m_tmp / c.last));
+        }
+        MachineRoot::reset();
+        const MachineRoot* current = MachineRoot::current();
+        ASSERT_NE(current, nullptr) << MachineRoot::error();
+        EXPECT_EQ(current->folder(), m_tmp / c.expected);
+        EXPECT_EQ(MachineRoot::takeNotice(), "");
+    }
+    EXPECT_TRUE(fs::is_regular_file(m_tmp / "d/pellomarch/system.reg"));
+}
+
+// Choosing makes the folder the root at once and records it for the next start; what was handed
+// out before keeps its machine. A folder that holds no machine is refused, and nothing changes.
+TEST_F(MachineRootTest, ChoosingAMachine)
+{
+    namespace fs = std::filesystem;
+    ScopedEnv data("XDG_DATA_HOME", (m_tmp / "d").string());
+    testing_support::writeFile(m_tmp / "bottle/system.reg", "WINE REGISTRY Version 2\n");
+    testing_support::makeWindowsInstallation(m_tmp / "windows");
+    const MachineRoot* first = MachineRoot::current();
+    ASSERT_NE(first, nullptr) << MachineRoot::error();
+    EXPECT_EQ(first->folder(), m_tmp / "d/pellomarch");
+
+    struct Case {
+        const char* folder;
+        const char* expected;
+        bool own;
+        bool windows;
+    } chosen[] = {{"bottle/", "bottle", false, false}, {"windows", "windows", false, true},
+                  {"d/./pellomarch", "d/pellomarch", true, false}};
+    fs::remove_all(m_tmp / "d");
+    for (const Case& c : chosen) {
+        SCOPED_TRACE(c.folder);
+        std::string reason;
+        ASSERT_TRUE(MachineRoot::choose(m_tmp / c.folder, reason)) << reason;
+        const MachineRoot* current = MachineRoot::current();
+        EXPECT_EQ(current->folder(), m_tmp / c.expected);
+        EXPECT_EQ(current->isOwnMachine(), c.own);
+        EXPECT_EQ(current->windowsInstallation().has_value(), c.windows);
+        EXPECT_EQ(machine::chosen_machine::read(), current->folder());
+    }
+    // The program's own machine is made again when it is chosen.
+    expectNewRoot(m_tmp / "d/pellomarch");
+    EXPECT_EQ(first->folder(), m_tmp / "d/pellomarch");
+
+    std::string reason;
+    ASSERT_TRUE(MachineRoot::choose(m_tmp / "bottle", reason)) << reason;
+    fs::create_directories(m_tmp / "plain");
+    testing_support::writeFile(m_tmp / "plain/notes.txt", "mine");
+    const struct {
+        const char* folder;
+        std::string reason;
+    } refused[] = {
+        {"plain", " is no Wine prefix (it holds no system.reg) and no Windows installation (it holds no "
+                  "Windows/System32/config/SOFTWARE)"},
+        {"missing", " does not exist"},
+        {"plain/notes.txt", " is not a folder"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.folder);
+        const auto before = testing_support::folderContents(m_tmp.path());
+        EXPECT_FALSE(MachineRoot::choose(m_tmp / c.folder, reason));
+        EXPECT_EQ(reason, "The folder " + (m_tmp / c.folder).string() + c.reason);
+        EXPECT_EQ(testing_support::folderContents(m_tmp.path()), before);
+        EXPECT_EQ(MachineRoot::current()->folder(), m_tmp / "bottle");
+    }
+
+    // The next start opens the machine chosen last.
+    MachineRoot::reset();
+    ASSERT_NE(MachineRoot::current(), nullptr);
+    EXPECT_EQ(MachineRoot::current()->folder(), m_tmp / "bottle");
+}
+
+// A machine chosen last that is gone: the start takes the next of the order and says so once;
+// the record is forgotten, so the next start says nothing.
+TEST_F(MachineRootTest, MachineChosenLastThatIsGoneIsSaidOnce)
+{
+    namespace fs = std::filesystem;
+    ScopedEnv data("XDG_DATA_HOME", (m_tmp / "d").string());
+    testing_support::writeFile(m_tmp / "home/.wine/system.reg", "WINE REGISTRY Version 2\n");
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> leave;
+        std::string why;
+    } cases[] = {
+        {"removed", [](const fs::path& folder) { fs::remove_all(folder); }, "does not exist"},
+        {"emptied", [](const fs::path& folder) { fs::remove(folder / "system.reg"); },
+         "holds no system.reg: it is no Wine prefix"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path bottle = m_tmp / c.name;
+        testing_support::writeFile(bottle / "system.reg", "WINE REGISTRY Version 2\n");
+        std::string reason;
+        ASSERT_TRUE(MachineRoot::choose(bottle, reason)) << reason;
+        c.leave(bottle);
+        MachineRoot::reset();
+        ASSERT_NE(MachineRoot::current(), nullptr) << MachineRoot::error();
+        EXPECT_EQ(MachineRoot::current()->folder(), m_tmp / "home/.wine");
+        EXPECT_EQ(MachineRoot::takeNotice(), "The machine chosen last, " + bottle.string() + ", " + c.why
+                                                 + ". Pellomarch opens " + (m_tmp / "home/.wine").string() + " instead.");
+        EXPECT_EQ(MachineRoot::takeNotice(), "");
+        EXPECT_FALSE(fs::exists(machine::chosen_machine::recordFile()));
+        MachineRoot::reset();
+        EXPECT_EQ(MachineRoot::current()->folder(), m_tmp / "home/.wine");
+        EXPECT_EQ(MachineRoot::takeNotice(), "");
+    }
+}
+
+// The record holds the folder's name whatever bytes it has; a record that names no absolute
+// folder names none.
+TEST_F(MachineRootTest, RecordOfTheMachineChosenLast)
+{
+    namespace fs = std::filesystem;
+    EXPECT_EQ(machine::chosen_machine::recordFile(), m_tmp / "home/.config/pellomarch/machine");
+    EXPECT_EQ(machine::chosen_machine::read(), std::nullopt);
+    const fs::path odd = m_tmp / "a folder\nwith a line\nend ";
+    ASSERT_TRUE(machine::chosen_machine::write(odd));
+    EXPECT_EQ(machine::chosen_machine::read(), odd);
+    for (const char* text : {"", "\n", "relative/folder\n", "/no/line/end"}) {
+        testing_support::writeFile(machine::chosen_machine::recordFile(), text);
+        EXPECT_EQ(machine::chosen_machine::read(), std::nullopt) << text;
+    }
+    machine::chosen_machine::forget();
+    EXPECT_FALSE(fs::exists(machine::chosen_machine::recordFile()));
 }
 
 // Many processes at once, so that now and then one looks for the folder just as another's root is

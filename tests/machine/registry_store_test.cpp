@@ -464,3 +464,32 @@ TEST(RegistryStore, TwoRootsWhoseFileIsALinkToOneFileLoseNoChange)
     }
     EXPECT_TRUE(std::filesystem::exists(folder / "shared/system.reg.pellomarch-lock"));
 }
+
+TEST(RegistryStore, ALargeFileReadsAsItWasWhenReplacedAndIsWrittenBackByteForByte)
+{
+    // Tens of megabytes of other programs' keys, written as no writer of ours would write them.
+    std::string others;
+    for (int i = 0; others.size() < (std::size_t(40) << 20); ++i)
+        others += "\n[Software\\\\Vendor" + std::to_string(i) + "]  " + std::to_string(i) + "\n#time=1d0\n;; a note\n\"a\"=dword:00000001\n"
+                  "\"b\"=hex:01,02,\\\n  03\n@=\"" + std::string(400, 'x') + "\"\n";
+    TestFolder folder;
+    writeFile(folder / "system.reg", Initial + others);
+    RegistryStore mine(folder / "system.reg"), theirs(folder / "system.reg");
+    RegistryStore::Status status;
+    std::shared_ptr<const RegistryFile> before = mine.load(status);
+    ASSERT_TRUE(before) << mine.error();
+
+    ASSERT_EQ(addValue(theirs, u"theirs"), RegistryStore::Status::Ok);
+    // The model read before the file was replaced still reads the file as it was then.
+    ASSERT_EQ(before->values(RunKey).size(), 1u);
+    EXPECT_EQ(before->value(u"Software\\Vendor7", u"a")->data, (std::vector<std::uint8_t>{ 1, 0, 0, 0 }));
+
+    ASSERT_EQ(addValue(mine, u"mine"), RegistryStore::Status::Ok);
+    EXPECT_EQ(valueNames(folder / "system.reg"), (std::vector<std::u16string>{ u"first", u"theirs", u"mine" }));
+    const std::string after = readFile(folder / "system.reg");
+    ASSERT_GE(after.size(), others.size());
+    EXPECT_TRUE(after.ends_with(others)); // every key not changed, as it was
+    auto reread = mine.load(status);
+    ASSERT_TRUE(reread);
+    EXPECT_TRUE(reread->check());
+}

@@ -4,6 +4,7 @@
 // an environment variable set for the length of a scope.
 
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -64,10 +65,18 @@ inline void writeFile(const std::filesystem::path& path, const std::string& text
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// Empty where it cannot be read. Not through a stream: a /proc file of a process that ends while
+// it is read fails with ESRCH, which a stream's buffer throws as an exception.
 inline std::string readFile(const std::filesystem::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::string bytes;
+    if (std::FILE* in = std::fopen(path.c_str(), "rb")) {
+        char buffer[65536];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+            bytes.append(buffer, got);
+        std::fclose(in);
+    }
+    return bytes;
 }
 
 // Every entry at and below `path`, by its path relative to it, with what it is: a file with its

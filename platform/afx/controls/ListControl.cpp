@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <ctime>
@@ -38,6 +39,14 @@ ListControl::ListControl(DWORD style, QWidget* parent)
     header()->setStretchLastSection(false);
     header()->setSectionsMovable(false);
     connect(header(), &QHeaderView::sectionClicked, this, &ListControl::notifyColumnClick);
+    // After the selection model's own handlers, which move the selection with the rows.
+    const auto forget = [this] { m_selectedRowsKnown = false; };
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, forget);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, forget);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, forget);
+    connect(m_model, &QAbstractItemModel::rowsMoved, this, forget);
+    connect(m_model, &QAbstractItemModel::modelReset, this, forget);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, forget);
     applyStyle(style);
 }
 
@@ -102,20 +111,28 @@ int ListControl::selectedCount() const
     return static_cast<int>(selectionModel()->selectedRows().size());
 }
 
+const std::vector<int>& ListControl::selectedRows() const
+{
+    if (m_selectedRowsKnown)
+        return m_selectedRows;
+    m_selectedRows.clear();
+    for (const QItemSelectionRange& range : selectionModel()->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            m_selectedRows.push_back(row);
+    std::sort(m_selectedRows.begin(), m_selectedRows.end());
+    m_selectedRows.erase(std::unique(m_selectedRows.begin(), m_selectedRows.end()), m_selectedRows.end());
+    m_selectedRowsKnown = true;
+    return m_selectedRows;
+}
+
 int ListControl::nextItem(int after, UINT flags) const
 {
     const int count = m_model->rowCountValue();
     const int start = std::max(after + 1, 0);
     if (flags & LVNI_SELECTED) {
-        // From the selection's ranges, so a long list with a few selected rows stays cheap.
-        int best = -1;
-        for (const QItemSelectionRange& range : selectionModel()->selection()) {
-            if (range.bottom() < start)
-                continue;
-            const int candidate = std::max(range.top(), start);
-            if (best < 0 || candidate < best)
-                best = candidate;
-        }
+        const std::vector<int>& rows = selectedRows();
+        const auto next = std::lower_bound(rows.begin(), rows.end(), start);
+        const int best = next == rows.end() ? -1 : *next;
         if (best >= 0 && (flags & LVNI_FOCUSED) && currentIndex().row() != best)
             return -1;
         return best;

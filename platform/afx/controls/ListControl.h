@@ -7,6 +7,8 @@
 
 #include <QTreeView>
 
+#include <vector>
+
 namespace afx::detail {
 
 class SelectionDelegate;
@@ -59,10 +61,15 @@ private:
     LRESULT notifyClick(UINT code, const QPoint& pos);
     void notifyColumnClick(int column);
     bool isSelected(int row) const;
+    const std::vector<int>& selectedRows() const;
 
     DWORD m_style = 0;
     ListModel* m_model; // owned by the view as its child
     SelectionDelegate* m_delegate;
+    // The selected rows in order, made again after the selection or the rows change: a walk over
+    // K selected rows of a long list then costs K look-ups, not K copies of the selection.
+    mutable std::vector<int> m_selectedRows;
+    mutable bool m_selectedRowsKnown = false;
 };
 
 } // namespace afx::detail

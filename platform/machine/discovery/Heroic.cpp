@@ -102,6 +102,8 @@ void findConfiguredPrefixes(Search& search, const fs::path& heroic)
             if (!prefix || prefix->empty())
                 continue;
             fs::path folder = search.hostPath(*prefix);
+            if (!search.wants(folder) && !search.wants(folder / "pfx"))
+                continue;
             std::string title = titles.of(app);
             search.add(folder, title, "heroic");
             search.add(folder / "pfx", title, "heroic");

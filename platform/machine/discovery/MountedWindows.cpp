@@ -25,7 +25,7 @@ bool mayHoldWindows(const std::string& type)
 
 } // namespace
 
-std::vector<FoundPrefix> mountedInstallations(std::string_view mountTable)
+std::vector<FoundPrefix> mountedInstallations(std::string_view mountTable, const fs::path* only)
 {
     // A later mount on the same point hides the earlier one; a file system mounted twice (a bind
     // mount of it) is named once.
@@ -42,7 +42,7 @@ std::vector<FoundPrefix> mountedInstallations(std::string_view mountTable)
         const Mount& mount = visible.at(point);
         if (!mayHoldWindows(mount.type) || !seen.insert(mount.device + " " + mount.root).second)
             continue;
-        if (WindowsInstallation::at(point))
+        if ((!only || point == *only) && WindowsInstallation::at(point))
             found.push_back({ point, folderName(point), "windows" });
     }
     return found;

@@ -3,8 +3,10 @@
 #include "machine/discovery/Launchers.h"
 #include "machine/discovery/Search.h"
 #include "machine/files/HostFile.h"
+#include "machine/root/UserFolders.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <system_error>
 
@@ -12,9 +14,17 @@ namespace machine::discovery {
 
 namespace fs = std::filesystem;
 
-Discovery discoverPrefixes(const fs::path& home, const std::string& winePrefix)
+namespace {
+
+std::vector<FoundPrefix> mountedInstallationsHere(const fs::path* only)
 {
-    Search search(home);
+    std::optional<std::string> mountTable = readHostFile("/proc/self/mountinfo", std::size_t(16) << 20);
+    return mountedInstallations(mountTable.value_or(""), only);
+}
+
+Discovery discoverIn(Search& search, const std::string& winePrefix)
+{
+    const fs::path& home = search.home();
     if (!winePrefix.empty())
         search.add(winePrefix, "", "WINEPREFIX");
     if (!home.empty()) {
@@ -52,22 +62,54 @@ Discovery discoverPrefixes(const fs::path& home, const std::string& winePrefix)
     return found;
 }
 
+void addInstallations(Discovery& found, std::vector<FoundPrefix> installations)
+{
+    for (FoundPrefix& windows : installations)
+        if (std::none_of(found.roots.begin(), found.roots.end(), [&](const FoundPrefix& root) { return root.folder == windows.folder; }))
+            found.roots.push_back(std::move(windows));
+}
+
+fs::path canonicalOrNormal(const fs::path& folder)
+{
+    std::error_code error;
+    fs::path canonical = fs::canonical(folder, error);
+    return error ? folder.lexically_normal() : canonical;
+}
+
+} // namespace
+
+Discovery discoverPrefixes(const fs::path& home, const std::string& winePrefix)
+{
+    Search search(home);
+    return discoverIn(search, winePrefix);
+}
+
 Discovery discoverRoots(const fs::path& home, const std::string& winePrefix)
 {
     Discovery found = discoverPrefixes(home, winePrefix);
-    std::optional<std::string> mountTable = readHostFile("/proc/self/mountinfo", std::size_t(16) << 20);
-    for (FoundPrefix& windows : mountedInstallations(mountTable.value_or("")))
-        if (std::none_of(found.roots.begin(), found.roots.end(), [&](const FoundPrefix& root) { return root.folder == windows.folder; }))
-            found.roots.push_back(std::move(windows));
+    addInstallations(found, mountedInstallationsHere(nullptr));
     return found;
+}
+
+FoundPrefix describeRoot(const fs::path& home, const std::string& winePrefix, const fs::path& folder)
+{
+    const fs::path canonical = canonicalOrNormal(folder);
+    Search search(home, canonical);
+    Discovery found = discoverIn(search, winePrefix);
+    if (std::none_of(found.roots.begin(), found.roots.end(), [&](const FoundPrefix& root) { return root.folder == canonical; }))
+        addInstallations(found, mountedInstallationsHere(&canonical));
+    return describedAmong(found.roots, canonical);
+}
+
+Discovery discoverUserRoots()
+{
+    const char* winePrefix = std::getenv("WINEPREFIX");
+    return discoverRoots(user_folders::home(), winePrefix ? winePrefix : "");
 }
 
 FoundPrefix describedAmong(const std::vector<FoundPrefix>& roots, const fs::path& folder)
 {
-    std::error_code error;
-    fs::path canonical = fs::canonical(folder, error);
-    if (error)
-        canonical = folder.lexically_normal();
+    const fs::path canonical = canonicalOrNormal(folder);
     for (const FoundPrefix& root : roots)
         if (root.folder == canonical)
             return root;

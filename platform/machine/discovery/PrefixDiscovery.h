@@ -40,12 +40,20 @@ Discovery discoverPrefixes(const std::filesystem::path& home, const std::string&
 // installation, the mount point itself and nothing below it. Only file systems a Windows system
 // partition has are looked into: a look into a network, FUSE or automount point can hang on a
 // peer that is gone or mount something, and pseudo file systems never hold one.
-std::vector<FoundPrefix> mountedInstallations(std::string_view mountTable);
+// With `only`, that mount point alone is looked into, as far as it would be among the rest.
+std::vector<FoundPrefix> mountedInstallations(std::string_view mountTable, const std::filesystem::path* only = nullptr);
 
 // The prefixes, then the mounted installations of this machine's mount table.
 Discovery discoverRoots(const std::filesystem::path& home, const std::string& winePrefix);
 
+// discoverRoots for this user: their home folder and the WINEPREFIX they run with.
+Discovery discoverUserRoots();
+
 // How `roots` name `folder`: its entry there, else the folder's own name and no launcher.
 FoundPrefix describedAmong(const std::vector<FoundPrefix>& roots, const std::filesystem::path& folder);
+
+// How discoverRoots names `folder` (as describedAmong of its roots), with a look at only what can
+// name that folder: the launchers' files that name it, and the mount table's line of its mount.
+FoundPrefix describeRoot(const std::filesystem::path& home, const std::string& winePrefix, const std::filesystem::path& folder);
 
 } // namespace machine::discovery

@@ -5,14 +5,40 @@
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
+#include <sys/stat.h>
 
 namespace machine::discovery {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+std::optional<std::pair<dev_t, ino_t>> identityOf(const fs::path& folder)
+{
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0)
+        return std::nullopt;
+    return std::pair(info.st_dev, info.st_ino);
+}
+
+} // namespace
+
+Search::Search(fs::path home, const fs::path& only)
+    : m_home(std::move(home))
+    , m_forOne(true)
+    , m_only(identityOf(only))
+{
+}
+
+bool Search::wants(const fs::path& folder) const
+{
+    return !m_forOne || (m_only && identityOf(folder) == m_only);
+}
+
 void Search::add(fs::path folder, std::string name, std::string_view launcher)
 {
-    m_candidates.push_back({ std::move(folder), std::move(name), std::string(launcher) });
+    if (wants(folder))
+        m_candidates.push_back({ std::move(folder), std::move(name), std::string(launcher) });
 }
 
 void Search::addEachFolder(const fs::path& place, std::string_view launcher)

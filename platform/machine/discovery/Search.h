@@ -13,7 +13,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+#include <sys/types.h>
 
 namespace machine::discovery {
 
@@ -31,9 +33,18 @@ struct Candidate {
 class Search {
 public:
     explicit Search(std::filesystem::path home) : m_home(std::move(home)) {}
+    // A look for how one folder is named: only the candidates that may be that folder are kept,
+    // and a launcher reads the files that name a candidate only where wants() says so.
+    Search(std::filesystem::path home, const std::filesystem::path& only);
 
     const std::filesystem::path& home() const { return m_home; }
 
+    // Whether a candidate at `folder` is kept: always in a look for every prefix; in a look for
+    // one folder, where it is that folder's file (the same device and inode), which any spelling
+    // of the folder that resolves to it is.
+    bool wants(const std::filesystem::path& folder) const;
+
+    // Dropped where it is not wanted.
     void add(std::filesystem::path folder, std::string name, std::string_view launcher);
     // Each folder of `place` (below the home folder), named by itself.
     void addEachFolder(const std::filesystem::path& place, std::string_view launcher);
@@ -52,6 +63,9 @@ public:
 
 private:
     std::filesystem::path m_home;
+    // In a look for one folder, that folder's device and inode; none where it does not exist.
+    bool m_forOne = false;
+    std::optional<std::pair<dev_t, ino_t>> m_only;
     std::vector<Candidate> m_candidates;
     std::vector<SkippedFile> m_skipped;
 };

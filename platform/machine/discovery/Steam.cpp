@@ -72,6 +72,8 @@ void findSteam(Search& search)
             if (error || !seen.insert(real).second)
                 continue;
             for (const fs::path& game : subfolders(real / "steamapps" / "compatdata")) {
+                if (!search.wants(game / "pfx"))
+                    continue;
                 std::string appid = game.filename().string();
                 search.add(game / "pfx", gameName(search, real, appid), "steam");
             }

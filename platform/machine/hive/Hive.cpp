@@ -128,15 +128,19 @@ std::vector<Hive::Node> Hive::children(const Cached& key, std::u16string_view pa
     return out;
 }
 
-Hive::Node Hive::child(const Cached& parent, std::u16string_view parentPath, std::u16string_view name) const
+Hive::Node Hive::child(Cached& parent, std::u16string_view parentPath, std::u16string_view name) const
 {
-    // hivex's own lookup folds ASCII only; Windows folds every letter.
-    for (Node c : children(parent, parentPath)) {
-        std::optional<std::u16string> childName = decoded(::hivex_node_name(m_handle, c));
-        if (childName && text::equalFolded(*childName, name))
-            return c;
+    // hivex's own lookup folds ASCII only; Windows folds every letter. A key of thousands of subkeys
+    // (SOFTWARE's root) has their names read once for all the lookups below it.
+    if (!parent.byName) {
+        std::unordered_map<std::u16string, Node> byName;
+        for (Node c : children(parent, parentPath))
+            if (std::optional<std::u16string> childName = decoded(::hivex_node_name(m_handle, c)))
+                byName.try_emplace(text::fold(*childName), c);
+        parent.byName = std::move(byName);
     }
-    return 0;
+    auto found = parent.byName->find(text::fold(name));
+    return found == parent.byName->end() ? 0 : found->second;
 }
 
 Hive::Cached* Hive::find(std::u16string_view path) const
@@ -253,10 +257,17 @@ const std::vector<RegistryValue>& Hive::values(std::u16string_view path) const
 
 const RegistryValue* Hive::value(std::u16string_view path, std::u16string_view name) const
 {
-    for (const RegistryValue& value : values(path))
-        if (text::equalFolded(value.name, name))
-            return &value;
-    return nullptr;
+    std::optional<std::size_t> at = positionOf(path, name);
+    return at ? &values(path)[*at] : nullptr;
+}
+
+std::optional<std::size_t> Hive::positionOf(std::u16string_view path, std::u16string_view name) const
+{
+    const std::vector<RegistryValue>& all = values(path);
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (text::equalFolded(all[i].name, name))
+            return i;
+    return std::nullopt;
 }
 
 bool Hive::writeValues(Node node, const std::vector<RegistryValue>& values)

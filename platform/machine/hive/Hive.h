@@ -42,6 +42,7 @@ public:
     // In the hive's order. A value whose name hivex cannot decode is left out.
     const std::vector<RegistryValue>& values(std::u16string_view path) const;
     const RegistryValue* value(std::u16string_view path, std::u16string_view name) const;
+    std::optional<std::size_t> positionOf(std::u16string_view path, std::u16string_view name) const;
 
     // Changes, for a hive opened for writing; each returns false where the key (for deleteValue,
     // the value) does not exist or hivex fails, and then changes nothing. A value set under the
@@ -76,12 +77,14 @@ private:
         std::vector<Node> above; // from the root down to the key's parent
         std::optional<std::vector<std::u16string>> subkeys;
         std::optional<std::vector<RegistryValue>> values;
+        // Its subkeys by folded name, the first of a name in the hive's order, for lookups below it.
+        std::optional<std::unordered_map<std::u16string, Node>> byName;
     };
 
     Hive(hive_h* handle, bool writable);
     Cached* find(std::u16string_view path) const;
     std::vector<Node> children(const Cached& key, std::u16string_view path) const;
-    Node child(const Cached& parent, std::u16string_view parentPath, std::u16string_view name) const;
+    Node child(Cached& parent, std::u16string_view parentPath, std::u16string_view name) const;
     std::vector<RegistryValue> readValues(Node node) const;
     bool writeValues(Node node, const std::vector<RegistryValue>& values);
     void forget() { m_cache.clear(); }

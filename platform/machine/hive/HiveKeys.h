@@ -26,6 +26,12 @@ public:
         return found ? std::optional(*found) : std::nullopt;
     }
     std::optional<RegistryKeyInfo> header(std::u16string_view path) const override { return m_hive->header(path); }
+    bool hasValues(std::u16string_view path) const override { return !m_hive->values(path).empty(); }
+    std::optional<std::size_t> positionOf(std::u16string_view path, std::u16string_view name) const override
+    {
+        return m_hive->positionOf(path, name);
+    }
+    bool keepsPlaces() const override { return true; }
 
 private:
     std::shared_ptr<const Hive> m_hive;
@@ -46,6 +52,12 @@ public:
         const RegistryValue* found = m_hive.value(path, name);
         return found ? std::optional(*found) : std::nullopt;
     }
+    bool hasValues(std::u16string_view path) const override { return !m_hive.values(path).empty(); }
+    std::optional<std::size_t> positionOf(std::u16string_view path, std::u16string_view name) const override
+    {
+        return m_hive.positionOf(path, name);
+    }
+    bool keepsPlaces() const override { return true; }
     bool setValue(std::u16string_view path, RegistryValue value, std::size_t position) override
     {
         return m_hive.setValue(path, std::move(value), position);

@@ -49,16 +49,31 @@ HiveStore::HiveStore(std::filesystem::path hive, std::optional<std::filesystem::
 {
 }
 
+namespace {
+
+// Prefixes are read on several threads at once; each file has its own store.
+std::mutex s_storesGuard;
+std::map<std::filesystem::path, std::unique_ptr<HiveStore>> s_stores;
+
+} // namespace
+
 HiveStore& HiveStore::forFile(const std::filesystem::path& hive, const std::optional<std::filesystem::path>& hibernationFile)
 {
-    // Prefixes are read on several threads at once; each file has its own store.
-    static std::mutex guard;
-    static std::map<std::filesystem::path, std::unique_ptr<HiveStore>> stores;
-    std::lock_guard lock(guard);
-    auto& slot = stores[hive];
+    std::lock_guard lock(s_storesGuard);
+    auto& slot = s_stores[hive];
     if (!slot)
         slot = std::make_unique<HiveStore>(hive, hibernationFile);
     return *slot;
+}
+
+void HiveStore::releaseBelow(const std::filesystem::path& folder)
+{
+    std::lock_guard lock(s_storesGuard);
+    for (auto& [file, store] : s_stores) {
+        const std::filesystem::path inside = file.lexically_relative(folder);
+        if (!inside.empty() && *inside.begin() != "..")
+            store->m_cached.reset();
+    }
 }
 
 void HiveStore::sayRefusals(bool say) { saying = say; }

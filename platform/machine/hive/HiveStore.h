@@ -31,6 +31,11 @@ public:
     // The store of this process for a hive, so that every user shares one open hive.
     static HiveStore& forFile(const std::filesystem::path& hive, const std::optional<std::filesystem::path>& hibernationFile);
 
+    // Lets go of the hives below `folder` that this process holds open (hivex keeps a hive's file
+    // open and mapped), so that the file system of an installation no longer shown can be
+    // unmounted; the next load opens them again. Not while another thread reads them.
+    static void releaseBelow(const std::filesystem::path& folder);
+
     const std::filesystem::path& file() const { return m_file; }
 
     // The hive as it is now; null with the reason in `status` (BadFile: hivex refuses it).

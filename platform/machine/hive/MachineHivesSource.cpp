@@ -70,6 +70,19 @@ public:
         const RegistryKeys* keys = route(path, inside);
         return keys ? keys->header(inside) : std::nullopt;
     }
+    bool hasValues(std::u16string_view path) const override
+    {
+        std::u16string inside;
+        const RegistryKeys* keys = route(path, inside);
+        return keys && keys->hasValues(inside);
+    }
+    std::optional<std::size_t> positionOf(std::u16string_view path, std::u16string_view name) const override
+    {
+        std::u16string inside;
+        const RegistryKeys* keys = route(path, inside);
+        return keys ? keys->positionOf(inside, name) : std::nullopt;
+    }
+    bool keepsPlaces() const override { return true; }
 
 private:
     const RegistryKeys* route(std::u16string_view path, std::u16string& inside) const
@@ -114,6 +127,17 @@ public:
         std::u16string inside;
         return mine(path, inside) ? m_edit.value(inside, name) : std::nullopt;
     }
+    bool hasValues(std::u16string_view path) const override
+    {
+        std::u16string inside;
+        return mine(path, inside) && m_edit.hasValues(inside);
+    }
+    std::optional<std::size_t> positionOf(std::u16string_view path, std::u16string_view name) const override
+    {
+        std::u16string inside;
+        return mine(path, inside) ? m_edit.positionOf(inside, name) : std::nullopt;
+    }
+    bool keepsPlaces() const override { return m_edit.keepsPlaces(); }
     bool setValue(std::u16string_view path, RegistryValue value, std::size_t position) override
     {
         std::u16string inside;

@@ -10,6 +10,11 @@ std::string number(std::uint64_t value) { return std::to_string(value); }
 
 std::string optionalNumber(const std::optional<std::size_t>& value) { return value ? number(*value) : std::string(); }
 
+std::string optionalTime(const std::optional<RegistryTime>& time)
+{
+    return time ? std::to_string(time->unixSeconds) + ":" + number(time->fileTime) : std::string();
+}
+
 template <typename Number>
 std::optional<Number> parsed(const std::string& text)
 {
@@ -58,6 +63,8 @@ struct Encoder {
         if (c.type) {
             record.fields.push_back(number(*c.type));
             record.data = c.data;
+            if (c.timeBefore && c.timeAfter)
+                record.fields.insert(record.fields.end(), { optionalTime(c.timeBefore), optionalTime(c.timeAfter) });
         }
     }
     void operator()(const FileMoved& c)
@@ -122,19 +129,33 @@ std::optional<Change> fileAdded(const JournalRecord& r)
     return FileAdded { f[0], f.size() > 1 ? f[1] : std::string(), f.size() > 2 ? f[2] : std::string() };
 }
 
+std::optional<RegistryTime> parsedTime(const std::string& text)
+{
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos)
+        return std::nullopt;
+    auto seconds = parsed<std::int64_t>(text.substr(0, colon));
+    auto fileTime = parsed<std::uint64_t>(text.substr(colon + 1));
+    if (!seconds || !fileTime)
+        return std::nullopt;
+    return RegistryTime{ *seconds, *fileTime };
+}
+
 std::optional<Change> valueMoved(const JournalRecord& r)
 {
     const auto& f = r.fields;
-    if (f.size() < 4 || f.size() > 6)
+    if (f.size() < 4 || f.size() > 8 || f.size() == 7)
         return std::nullopt;
-    ValueMoved c { f[0], f[1], f[2], f[3], std::nullopt, std::nullopt, {} };
+    ValueMoved c { f[0], f[1], f[2], f[3], std::nullopt, std::nullopt, {}, std::nullopt, std::nullopt };
     if (f.size() > 4 && !f[4].empty() && !(c.position = parsed<std::size_t>(f[4])))
         return std::nullopt;
-    if (f.size() == 6) {
+    if (f.size() >= 6) {
         if (!(c.type = parsed<std::uint32_t>(f[5])))
             return std::nullopt;
         c.data = r.data;
     }
+    if (f.size() == 8 && (!(c.timeBefore = parsedTime(f[6])) || !(c.timeAfter = parsedTime(f[7]))))
+        return std::nullopt;
     return c;
 }
 

@@ -10,6 +10,7 @@
 // Older journals hold fewer fields of some kinds; they decode with those parts absent.
 
 #include "machine/journal/JournalRecord.h"
+#include "machine/registry/RegistryFile.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -75,13 +76,16 @@ struct FileAdded {
 };
 
 // fields: registry file, key it left, key it went to, name, its place in the key it left (empty
-// where the file keeps no places), type; data: its bytes. Older records end after the name or
-// the place.
+// where the file keeps no places), type, the time of the key it left before and after the move
+// (`seconds:filetime`, empty where the file keeps no times); data: its bytes. Older records end
+// after the name, the place or the type.
 struct ValueMoved {
     std::string registryFile, from, to, name;
     std::optional<std::size_t> position;
     std::optional<std::uint32_t> type; // with `data`; absent in older records
     std::vector<std::uint8_t> data;
+    // So that a value moved back into a key nothing else changed meanwhile leaves it as it was.
+    std::optional<RegistryTime> timeBefore, timeAfter;
 
     bool operator==(const ValueMoved&) const = default;
 };

@@ -82,14 +82,6 @@ std::string told(const HolderProcess& process)
     return (process.command.empty() ? "process" : process.command) + " (pid " + std::to_string(process.pid) + ")";
 }
 
-std::string whoHolds(const ServerHolder& holder)
-{
-    std::string who = told(holder.program);
-    if (holder.launcher)
-        who += ", started by " + told(*holder.launcher);
-    return who;
-}
-
 class Lineages {
 public:
     Lineages(std::set<pid_t> wine, const std::vector<pid_t>& own)
@@ -171,6 +163,14 @@ std::optional<ServerHolder> serverHolder(const std::filesystem::path& prefix)
             break;
         }
     return holder;
+}
+
+std::string whoHolds(const ServerHolder& holder)
+{
+    std::string who = told(holder.program);
+    if (holder.launcher)
+        who += ", started by " + told(*holder.launcher);
+    return who;
 }
 
 std::string heldByMessage(const ServerHolder& holder)

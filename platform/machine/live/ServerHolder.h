@@ -30,6 +30,9 @@ struct ServerHolder {
 // The holder of the server that runs for `prefix`; nullopt when none runs.
 std::optional<ServerHolder> serverHolder(const std::filesystem::path& prefix);
 
+// The program that holds the server and what started it, for a person.
+std::string whoHolds(const ServerHolder& holder);
+
 // Why a change is refused while the server runs, and what to do.
 std::string heldByMessage(const ServerHolder& holder);
 // The same for the server of `prefix` now, which may have ended since it refused.

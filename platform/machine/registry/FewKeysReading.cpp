@@ -168,14 +168,14 @@ std::shared_ptr<const RegistryKeys> readFewKeys(const std::filesystem::path& fil
     std::string text = filteredFile(file, keys, false, outcome);
     if (!outcome.ok())
         return nullptr;
-    std::optional<RegistryFile> parsed = RegistryFile::parse(std::move(text));
+    std::optional<RegistryFile> parsed = RegistryFile::parseKept(std::move(text));
     if (!parsed) {
         // Read again with the lines left out as empty ones, so that the reason names the file's line.
         std::string why;
         text = filteredFile(file, keys, true, outcome);
         if (!outcome.ok())
             return nullptr;
-        parsed = RegistryFile::parse(std::move(text), &why);
+        parsed = RegistryFile::parseKept(std::move(text), &why);
         if (!parsed) {
             outcome = { RegistrySource::Status::BadFile, "cannot read " + file.string() + (why.empty() ? "" : ": " + why) };
             return nullptr;

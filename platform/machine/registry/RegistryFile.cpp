@@ -3,6 +3,7 @@
 #include "machine/registry/RegistryFile.h"
 
 #include "machine/files/FileTime.h"
+#include "machine/registry/RegistryBytes.h"
 #include "machine/registry/RegistryFormat.h"
 #include "machine/registry/RegistrySections.h"
 #include "machine/registry/RegistryText.h"
@@ -140,6 +141,20 @@ std::optional<RegistryValueView> RegistryFile::value(const Key& key, std::u16str
     return b->view(b->values[static_cast<std::size_t>(i)]);
 }
 
+// Values deleted and not yet taken out are passed over, so that a run of deletions with a look at
+// a position between them does not take them out at each look.
+std::optional<std::size_t> RegistryFile::positionOf(const Key& key, std::u16string_view name) const
+{
+    const Body* b = bodyOf(key);
+    const std::ptrdiff_t at = b ? b->find(name) : -1;
+    if (at < 0)
+        return std::nullopt;
+    const auto found = static_cast<std::size_t>(at);
+    if (b->live == b->values.size())
+        return found;
+    return static_cast<std::size_t>(std::count_if(b->values.begin(), b->values.begin() + at, [](const Body::Value& v) { return !v.gone; }));
+}
+
 std::optional<RegistryKeyInfo> RegistryFile::keyInfo(std::u16string_view path) const
 {
     Key k = key(path);
@@ -182,11 +197,11 @@ std::optional<RegistryValue> RegistryFile::value(std::u16string_view path, std::
 
 namespace {
 
-std::string_view lineText(const RegistryFile::Body& body, const RegistryFile::Body::Line& line, const std::string& source)
+std::string_view lineText(const RegistryFile::Body& body, const RegistryFile::Body::Line& line, std::string_view source)
 {
     if (line.owned >= 0)
         return body.texts[static_cast<std::size_t>(line.owned)];
-    return std::string_view(source).substr(line.begin, line.size);
+    return source.substr(line.begin, line.size);
 }
 
 } // namespace
@@ -201,7 +216,7 @@ std::vector<std::string> RegistryFile::valueTexts(std::u16string_view path) cons
     texts.resize(b->values.size());
     for (const auto& line : b->lines)
         if (line.value >= 0)
-            texts[static_cast<std::size_t>(line.value)] = lineText(*b, line, *m_source);
+            texts[static_cast<std::size_t>(line.value)] = lineText(*b, line, m_source->view());
     return texts;
 }
 
@@ -210,7 +225,7 @@ std::vector<std::string> RegistryFile::valueTexts(std::u16string_view path) cons
 std::vector<std::string_view> RegistryFile::pieces() const
 {
     std::vector<std::string_view> out;
-    const std::string& source = *m_source;
+    const std::string_view source = m_source->view();
     std::size_t runBegin = 0, runEnd = m_prologueEnd;
     auto flush = [&]() {
         if (runEnd > runBegin)
@@ -301,7 +316,7 @@ RegistryFile::Detail& RegistryFile::editableSection(std::size_t position)
         d.body = std::make_shared<Body>(*d.body);
     d.body->utf8.clear();
     if (!d.edited) {
-        d.rawPath = m_source->substr(d.pathBegin, d.pathEnd - d.pathBegin);
+        d.rawPath = m_source->view().substr(d.pathBegin, d.pathEnd - d.pathBegin);
         d.edited = true;
     }
     d.renderedValid = false;
@@ -336,6 +351,28 @@ void stamp(RegistryFile::Detail& d, RegistryTime time)
         line.time = true;
         insertLine(*d.body, 0, line);
     }
+}
+
+void dropLastBlankLine(RegistryFile::Detail& d, std::string_view source)
+{
+    auto& lines = d.body->lines;
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        if (line->gone)
+            continue;
+        if (line->value < 0 && !line->time && lineText(*d.body, *line, source) == "\n")
+            line->gone = true;
+        return;
+    }
+}
+
+// The line of the value at `position` in the key's order, nullopt past the last.
+std::optional<std::size_t> lineOfValue(const Body& b, std::size_t position)
+{
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < b.lines.size(); ++i)
+        if (b.lines[i].value >= 0 && !b.lines[i].gone && seen++ == position)
+            return i;
+    return std::nullopt;
 }
 
 Body::Line ownedLine(Body& b, std::string text)
@@ -384,13 +421,13 @@ std::size_t RegistryFile::insertSection(std::u16string_view path, std::u16string
     return position;
 }
 
-bool RegistryFile::setValue(std::u16string_view path, RegistryValue value, RegistryTime time)
+bool RegistryFile::setValue(std::u16string_view path, RegistryValue value, RegistryTime time, std::size_t position)
 {
     Found found = find(text::fold(path));
     if (found.presence != Presence::Present || path.empty())
         return false;
-    std::size_t position = found.section >= 0 ? static_cast<std::size_t>(found.section) : insertSection(path, u"", time);
-    Detail& d = editableSection(position);
+    std::size_t section = found.section >= 0 ? static_cast<std::size_t>(found.section) : insertSection(path, u"", time);
+    Detail& d = editableSection(section);
     ++m_edits;
     Body& b = *d.body;
     auto existing = b.find(value.name);
@@ -407,22 +444,35 @@ bool RegistryFile::setValue(std::u16string_view path, RegistryValue value, Regis
         const std::string text = format::valueText(b.view(old));
         line.owned = ownedLine(b, text).owned;
     } else {
-        // After the last value, or after the lines that describe the key.
-        std::size_t at = 0;
-        for (std::size_t i = b.lines.size(); i-- > 0;) {
+        // Before the value at `position`; else after the last value, or after the lines that
+        // describe the key.
+        std::optional<std::size_t> at = lineOfValue(b, position);
+        const bool between = at.has_value();
+        for (std::size_t i = b.lines.size(); !at && i-- > 0;) {
             const Body::Line& line = b.lines[i];
             if (line.gone)
                 continue;
-            if (line.value >= 0 || line.time || lineText(b, line, *m_source).starts_with('#')) {
+            if (line.value >= 0 || line.time || lineText(b, line, m_source->view()).starts_with('#'))
                 at = i + 1;
-                break;
-            }
         }
         std::size_t added = b.add(value.name, value.type, value.data);
         Body::Line line = ownedLine(b, format::valueText(b.view(b.values[added])));
         line.value = static_cast<std::int32_t>(added);
-        insertLine(b, at, line);
+        insertLine(b, at.value_or(0), line);
+        if (between)
+            b.followLines();
     }
+    stamp(d, time);
+    return true;
+}
+
+bool RegistryFile::setTime(std::u16string_view path, RegistryTime time)
+{
+    Found found = find(text::fold(path));
+    if (found.presence != Presence::Present || found.section < 0)
+        return false;
+    Detail& d = editableSection(static_cast<std::size_t>(found.section));
+    ++m_edits;
     stamp(d, time);
     return true;
 }
@@ -462,7 +512,12 @@ RegistryFile::DeleteResult RegistryFile::deleteKey(std::u16string_view path, Reg
     if (path.empty() || found.section < 0 || !children(path).empty())
         return DeleteResult::HasSubkeys;
     std::u16string full = m_sections[static_cast<std::size_t>(found.section)].detail->path;
+    const bool parted = m_sections[static_cast<std::size_t>(found.section)].detail->leading.empty();
     m_sections.erase(m_sections.begin() + found.section);
+    // The last section goes with the blank line that parted it from the one before, which that
+    // one holds, so that a key added at the end and deleted again leaves the file as it was.
+    if (parted && found.section > 0 && static_cast<std::size_t>(found.section) == m_sections.size())
+        dropLastBlankLine(editableSection(m_sections.size() - 1), m_source->view());
     changedKeys();
     // A parent known only through this key would vanish with it: it keeps a section of its own.
     auto slash = full.rfind(u'\\');

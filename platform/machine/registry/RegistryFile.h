@@ -24,6 +24,8 @@
 
 namespace machine {
 
+class RegistryBytes;
+
 struct RegistryValue {
     std::u16string name; // empty: the key's default value
     std::uint32_t type = 0;
@@ -54,6 +56,7 @@ struct RegistryTime {
     std::uint64_t fileTime = 0;
 
     static RegistryTime now();
+    bool operator==(const RegistryTime&) const = default;
 };
 
 struct RegistryKeyInfo {
@@ -82,8 +85,14 @@ public:
     // As read, with where each section begins already found (registry_reader::SectionStarts).
     static std::optional<RegistryFile> read(std::string bytes, std::vector<std::size_t> sectionStarts,
                                             std::string* error = nullptr);
+    // The same for bytes that the file keeps as they are (a mapping of a large file, say).
+    static std::optional<RegistryFile> read(std::shared_ptr<const RegistryBytes> bytes, std::vector<std::size_t> sectionStarts,
+                                            std::string* error = nullptr);
     // read() and check(): nullopt when the bytes are not a whole, well-formed registry file.
     static std::optional<RegistryFile> parse(std::string bytes, std::string* error = nullptr);
+    // The same for bytes that are only the keys a reader wants: each key's values are kept as
+    // the check reads them, rather than read a second time when asked for.
+    static std::optional<RegistryFile> parseKept(std::string bytes, std::string* error = nullptr);
     // Whether every section is well-formed and no key, and no value within a key, appears twice.
     // A file that passed, and every change made to it, passes without a second reading.
     bool check(std::string* error = nullptr) const;
@@ -126,6 +135,8 @@ public:
     // As valueAt, in UTF-8, converted once while the file is unchanged.
     std::optional<RegistryValueUtf8> valueUtf8At(const Key& key, std::size_t position) const;
     std::optional<RegistryValueView> value(const Key& key, std::u16string_view name) const;
+    // The position valueAt gives the value `name`, found by its name; nullopt where there is none.
+    std::optional<std::size_t> positionOf(const Key& key, std::u16string_view name) const;
 
     // Whether the key at `path` exists and can be read.
     bool hasKey(std::u16string_view path) const { return key(path).present(); }
@@ -146,8 +157,13 @@ public:
 
     // Changes stamp the key's section with `time`. Each returns false when the key (or, for
     // deleteValue, the value) does not exist, and then changes nothing. The key must be present.
-    bool setValue(std::u16string_view path, RegistryValue value, RegistryTime time);
+    // A new value goes before the one at `position` among the key's values, else after the last.
+    bool setValue(std::u16string_view path, RegistryValue value, RegistryTime time, std::size_t position = SIZE_MAX);
     bool deleteValue(std::u16string_view path, std::u16string_view name, RegistryTime time);
+
+    // Stamps the key's section with `time` and changes nothing else: a change taken back leaves
+    // the key's time as it was.
+    bool setTime(std::u16string_view path, RegistryTime time);
 
     enum class CreateResult { Created, Existed, Invalid };
     // Creates the key and any missing parent, with the class for a new key.
@@ -182,7 +198,7 @@ private:
     std::size_t insertSection(std::u16string_view path, std::u16string_view className, RegistryTime time);
     void changedKeys();
 
-    std::shared_ptr<const std::string> m_source;
+    std::shared_ptr<const RegistryBytes> m_source;
     std::size_t m_prologueEnd = 0;
     std::vector<Section> m_sections;
     mutable std::shared_ptr<Index> m_index;

@@ -31,6 +31,12 @@ public:
         const RegistryFile::Key key = m_file->key(path);
         return key.present() ? std::optional(m_file->info(key)) : std::nullopt;
     }
+    bool hasValues(std::u16string_view path) const override { return m_file->valueCount(m_file->key(path)) > 0; }
+    std::optional<std::size_t> positionOf(std::u16string_view path, std::u16string_view name) const override
+    {
+        return m_file->positionOf(m_file->key(path), name);
+    }
+    bool keepsPlaces() const override { return true; }
     const std::shared_ptr<const RegistryFile>& shared() const { return m_file; }
 
 private:
@@ -53,10 +59,22 @@ public:
     {
         return m_file.value(path, name);
     }
-    bool setValue(std::u16string_view path, RegistryValue value, std::size_t) override
+    bool hasValues(std::u16string_view path) const override { return m_file.valueCount(m_file.key(path)) > 0; }
+    std::optional<std::size_t> positionOf(std::u16string_view path, std::u16string_view name) const override
     {
-        return m_file.setValue(path, std::move(value), m_time);
+        return m_file.positionOf(m_file.key(path), name);
     }
+    bool keepsPlaces() const override { return true; }
+    std::optional<RegistryKeyInfo> header(std::u16string_view path) const override
+    {
+        const RegistryFile::Key key = m_file.key(path);
+        return key.present() ? std::optional(m_file.info(key)) : std::nullopt;
+    }
+    bool setValue(std::u16string_view path, RegistryValue value, std::size_t position) override
+    {
+        return m_file.setValue(path, std::move(value), m_time, position);
+    }
+    bool setTime(std::u16string_view path, RegistryTime time) override { return m_file.setTime(path, time); }
     bool deleteValue(std::u16string_view path, std::u16string_view name) override
     {
         return m_file.deleteValue(path, name, m_time);

@@ -2,6 +2,7 @@
 
 #include "machine/registry/RegistrySections.h"
 
+#include "machine/registry/RegistryBytes.h"
 #include "machine/registry/RegistryText.h"
 
 #include <algorithm>
@@ -168,6 +169,7 @@ const RegistryFile::Index* RegistryFile::index() const
             }
     }
     m_index = std::move(index);
+    m_source->release();
     return m_index.get();
 }
 
@@ -262,6 +264,8 @@ RegistryFile::Found RegistryFile::scan(std::u16string_view folded) const
         case Match::No: break;
         }
     }
+    // A pass over every section leaves none of a mapped file's pages resident.
+    m_source->release();
     if (unsure || twice) {
         found.presence = Presence::Malformed;
     } else if (found.section >= 0) {

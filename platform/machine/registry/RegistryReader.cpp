@@ -1,5 +1,6 @@
 #include "machine/registry/RegistryReader.h"
 
+#include "machine/registry/RegistryBytes.h"
 #include "machine/registry/RegistrySections.h"
 #include "machine/registry/RegistryText.h"
 #include "machine/registry/RegistryTypes.h"
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #elif defined(__SSE2__)
@@ -203,7 +205,7 @@ using registry_index::validPath;
 namespace {
 
 // "line N: why", N counted up to `at`.
-std::string where(const std::string& source, std::size_t at, const char* why)
+std::string where(std::string_view source, std::size_t at, const char* why)
 {
     auto line = 1 + std::count(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(at), '\n');
     return "line " + std::to_string(line) + ": " + why;
@@ -273,7 +275,7 @@ const char* scanSse2(const char* p, const char* end, Take take)
 
 } // namespace
 
-void SectionStarts::scan(const std::string& bytes, std::size_t from, std::size_t to)
+void SectionStarts::scan(std::string_view bytes, std::size_t from, std::size_t to)
 {
     // The first line is the header: no section begins before the second.
     const char* const begin = bytes.data();
@@ -336,9 +338,15 @@ std::optional<RegistryFile> RegistryFile::read(std::string bytes, std::string* e
 
 std::optional<RegistryFile> RegistryFile::read(std::string bytes, std::vector<std::size_t> starts, std::string* error)
 {
+    return read(std::make_shared<const RegistryBytes>(std::move(bytes)), std::move(starts), error);
+}
+
+std::optional<RegistryFile> RegistryFile::read(std::shared_ptr<const RegistryBytes> bytes, std::vector<std::size_t> starts,
+                                               std::string* error)
+{
     RegistryFile file;
-    file.m_source = std::make_shared<const std::string>(std::move(bytes));
-    const std::string& source = *file.m_source;
+    file.m_source = std::move(bytes);
+    const std::string_view source = file.m_source->view();
     const char* const begin = source.data();
     const char* const end = begin + source.size();
     const char* p = begin;
@@ -348,6 +356,8 @@ std::optional<RegistryFile> RegistryFile::read(std::string bytes, std::vector<st
         return std::nullopt;
     };
 
+    if (source.size() > std::numeric_limits<std::uint32_t>::max())
+        return fail(p, "the file is larger than 4 GB");
     if (!startsWith(p, end, "WINE REGISTRY Version 2"))
         return fail(p, "not a Wine registry file");
     if (source.back() != '\n')
@@ -361,8 +371,8 @@ std::optional<RegistryFile> RegistryFile::read(std::string bytes, std::vector<st
     const char* first = p;
     file.m_sections.resize(starts.size());
     for (std::size_t i = 0; i < starts.size(); ++i) {
-        file.m_sections[i].begin = starts[i];
-        file.m_sections[i].end = i + 1 < starts.size() ? starts[i + 1] : source.size();
+        file.m_sections[i].begin = static_cast<std::uint32_t>(starts[i]);
+        file.m_sections[i].end = static_cast<std::uint32_t>(i + 1 < starts.size() ? starts[i + 1] : source.size());
     }
     if (!starts.empty())
         first = begin + starts.front();
@@ -380,6 +390,19 @@ std::optional<RegistryFile> RegistryFile::parse(std::string bytes, std::string* 
 {
     auto file = read(std::move(bytes), error);
     if (!file || !file->check(error))
+        return std::nullopt;
+    return file;
+}
+
+std::optional<RegistryFile> RegistryFile::parseKept(std::string bytes, std::string* error)
+{
+    auto file = read(std::move(bytes), error);
+    if (!file)
+        return std::nullopt;
+    // A section whose values cannot be read is marked so, and the check then says why.
+    for (const Section& section : file->m_sections)
+        file->body(section);
+    if (!file->check(error))
         return std::nullopt;
     return file;
 }
@@ -437,7 +460,7 @@ const RegistryFile::Detail* RegistryFile::header(const Section& section) const
     Detail& d = *section.detail;
     if (d.header != Detail::State::Unread)
         return d.header == Detail::State::Good ? &d : nullptr;
-    const std::string& source = *m_source;
+    const std::string_view source = m_source->view();
     const char* const begin = source.data();
     const char* const end = begin + section.end;
     const char* line = begin + section.begin;
@@ -553,7 +576,7 @@ const RegistryFile::Body* RegistryFile::body(const Section& section) const
     const char* why = nullptr;
     if (!readBody(begin + d.bodyBegin, begin + section.end, d, *body, failure, why)) {
         d.content = Detail::State::Bad;
-        d.error = where(*m_source, static_cast<std::size_t>(failure - begin), why);
+        d.error = where(m_source->view(), static_cast<std::size_t>(failure - begin), why);
         return nullptr;
     }
     d.body = std::move(body);
@@ -591,7 +614,7 @@ bool RegistryFile::checkSection(const Section& section, std::string* error) cons
     if (good)
         return true;
     d.content = Detail::State::Bad;
-    d.error = where(*m_source, static_cast<std::size_t>(failure - begin), why);
+    d.error = where(m_source->view(), static_cast<std::size_t>(failure - begin), why);
     if (error)
         *error = d.error;
     return false;
@@ -603,9 +626,11 @@ bool RegistryFile::check(std::string* error) const
         return true;
     if (!keysReadable(error))
         return false;
-    for (const Section& section : m_sections)
-        if (!checkSection(section, error))
-            return false;
+    const bool good = std::all_of(m_sections.begin(), m_sections.end(),
+                                  [&](const Section& section) { return checkSection(section, error); });
+    m_source->release();
+    if (!good)
+        return false;
     m_checked = true;
     return true;
 }

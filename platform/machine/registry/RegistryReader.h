@@ -25,7 +25,7 @@ bool isBlankLine(const char* p, const char* end);
 // pieces, as it is read, each piece while it is still in the cache.
 struct SectionStarts {
     std::vector<std::size_t> starts;
-    void scan(const std::string& bytes, std::size_t from, std::size_t to);
+    void scan(std::string_view bytes, std::size_t from, std::size_t to);
 };
 
 // What readValue reads: the name, the type, and the data appended to `data`.

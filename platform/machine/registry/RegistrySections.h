@@ -61,6 +61,8 @@ struct RegistryFile::Body {
     void remove(std::size_t position);
     // Takes deleted values and their lines out, so that positions count live values only.
     void compact();
+    // Puts the values in the order of their lines, which a value inserted before others leaves.
+    void followLines();
     // Empties it, keeping the room its buffers have, for the next key read into it.
     void clear();
     // The room its buffers hold, in bytes.
@@ -98,7 +100,8 @@ struct RegistryFile::Detail {
 
 struct RegistryFile::Section {
     // The section runs from `begin` (its `[`) to `end` in the source; a new one has no bytes there.
-    std::size_t begin = 0, end = 0;
+    // Offsets of 32 bits, as a line's are: a large file has hundreds of thousands of sections.
+    std::uint32_t begin = 0, end = 0;
     mutable std::shared_ptr<Detail> detail;
 };
 

@@ -1,5 +1,6 @@
 #include "machine/registry/RegistryStore.h"
 
+#include "machine/registry/RegistryBytes.h"
 #include "machine/registry/RegistryReader.h"
 
 #include "machine/files/FileReplace.h"
@@ -46,30 +47,41 @@ private:
     int m_fd;
 };
 
-// Reads the whole file a piece at a time, each piece scanned for where sections begin while it is
-// still in the cache.
-bool readAll(int fd, std::string& out, off_t sizeHint, registry_reader::SectionStarts& sections)
+// Files this large are mapped rather than copied (see RegistryBytes).
+constexpr off_t MapFrom = off_t(32) << 20;
+
+// The whole file, with where its sections begin found a piece at a time, each piece scanned while it
+// is still in the cache. A large file is mapped, and the pages its scan went through let go again.
+std::shared_ptr<const RegistryBytes> readBytes(int fd, off_t sizeHint, registry_reader::SectionStarts& sections)
 {
     constexpr std::size_t Piece = 1 << 16;
-    out.clear();
+    const std::size_t hint = sizeHint > 0 ? static_cast<std::size_t>(sizeHint) : 0;
+    sections.starts.reserve(hint / 128);
+    if (sizeHint >= MapFrom)
+        if (std::shared_ptr<RegistryBytes> mapped = RegistryBytes::map(fd, hint)) {
+            for (std::size_t from = 0; from < hint; from += Piece)
+                sections.scan(mapped->view(), from, std::min(hint, from + Piece));
+            mapped->release();
+            return mapped;
+        }
     // Room for the last, empty read too, so that the bytes are never moved.
-    out.reserve((sizeHint > 0 ? static_cast<std::size_t>(sizeHint) : 0) + Piece);
-    sections.starts.reserve(static_cast<std::size_t>(std::max<off_t>(sizeHint, 0)) / 128);
+    std::shared_ptr<RegistryBytes> bytes = RegistryBytes::room(hint + Piece);
     std::size_t used = 0;
     for (;;) {
-        out.resize(used + Piece);
-        ssize_t n = ::read(fd, out.data() + used, Piece);
+        if (bytes->capacity() - used < Piece)
+            bytes->reserve(2 * bytes->capacity());
+        ssize_t n = ::read(fd, bytes->writable() + used, Piece);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return false;
+            return nullptr;
         if (n == 0)
             break;
-        sections.scan(out, used, used + static_cast<std::size_t>(n));
+        bytes->resize(used + static_cast<std::size_t>(n));
+        sections.scan(bytes->view(), used, used + static_cast<std::size_t>(n));
         used += static_cast<std::size_t>(n);
     }
-    out.resize(used);
-    return true;
+    return bytes;
 }
 
 // The lock file takes the registry file's owner, group and mode, so that whoever may write the
@@ -176,9 +188,9 @@ std::shared_ptr<const RegistryFile> RegistryStore::load(Status& status)
         status = Status::Ok;
         return m_current;
     }
-    std::string bytes;
     registry_reader::SectionStarts sections;
-    if (!readAll(fd.get(), bytes, st.st_size, sections)) {
+    std::shared_ptr<const RegistryBytes> bytes = readBytes(fd.get(), st.st_size, sections);
+    if (!bytes) {
         status = Status::BadFile;
         m_error = "cannot read " + m_file.string();
         return nullptr;

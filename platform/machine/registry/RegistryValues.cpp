@@ -131,6 +131,24 @@ void RegistryFile::Body::compact()
     utf8.clear();
 }
 
+void RegistryFile::Body::followLines()
+{
+    std::vector<Value> ordered;
+    ordered.reserve(values.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        Line& line = lines[i];
+        if (line.value < 0)
+            continue;
+        ordered.push_back(values[static_cast<std::size_t>(line.value)]);
+        ordered.back().line = static_cast<std::uint32_t>(i);
+        line.value = static_cast<std::int32_t>(ordered.size() - 1);
+    }
+    values = std::move(ordered);
+    m_indexed = false;
+    m_slots.clear();
+    utf8.clear();
+}
+
 void RegistryFile::Body::clear()
 {
     lines.clear();

@@ -3,6 +3,7 @@
 #include "machine/files/HostFile.h"
 #include "machine/registry/RegistryFile.h"
 #include "machine/registry/RegistryFormat.h"
+#include "machine/root/ChosenMachine.h"
 #include "machine/root/UserFolders.h"
 #include "machine/startup/Places.h"
 
@@ -11,18 +12,24 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <forward_list>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace machine {
 
 namespace {
 
 std::mutex s_mutex;
-std::optional<MachineRoot> s_root;
+// Every root this process has had: one chosen later takes the place of the current one, and a
+// pointer handed out earlier still reads the machine it was handed out for.
+std::forward_list<MachineRoot> s_roots;
+const MachineRoot* s_current = nullptr;
 bool s_looked = false;
 std::string s_error;
+std::string s_notice;
 
 std::string environment(const char* name)
 {
@@ -40,7 +47,39 @@ struct Chosen {
     const char* namedBy = ""; // for a message about a place of Wine's
 };
 
-Chosen chosenFolder()
+// The folder as the roots compare it: absolute, without "." or ".." and without a final slash.
+std::filesystem::path normalised(const std::filesystem::path& folder, std::error_code& ec)
+{
+    std::filesystem::path normal = std::filesystem::absolute(folder, ec).lexically_normal();
+    if (!normal.has_filename() && normal.has_parent_path() && normal != normal.root_path())
+        normal = normal.parent_path();
+    return normal;
+}
+
+std::filesystem::path ownFolder()
+{
+    const std::filesystem::path data = user_folders::dataHome();
+    return data.empty() ? data : (data / "pellomarch").lexically_normal();
+}
+
+// The machine chosen last where it still is one: the program's own folder always is, as it is
+// made again when missing. One that is gone is forgotten, and `gone` says why, once.
+std::optional<Chosen> chosenLast(std::string& gone)
+{
+    std::optional<std::filesystem::path> last = chosen_machine::read();
+    if (!last)
+        return std::nullopt;
+    if (*last == ownFolder())
+        return Chosen{*last, Place::Program};
+    if (std::string why = MachineRoot::whyNoMachine(*last); !why.empty()) {
+        gone = "The machine chosen last, " + last->string() + ", " + why;
+        chosen_machine::forget();
+        return std::nullopt;
+    }
+    return Chosen{*last, Place::Wine, "chosen last"};
+}
+
+Chosen chosenFolder(std::string& gone)
 {
     std::string root = environment("PELLOMARCH_ROOT");
     if (!root.empty())
@@ -48,6 +87,8 @@ Chosen chosenFolder()
     std::string prefix = environment("WINEPREFIX");
     if (!prefix.empty())
         return {prefix, Place::Wine, "that WINEPREFIX names"};
+    if (std::optional<Chosen> last = chosenLast(gone))
+        return *last;
     std::filesystem::path home = user_folders::home();
     // Wine's own default prefix, where it is one: Wine made it and wrote its registry there.
     if (!home.empty()) {
@@ -56,8 +97,8 @@ Chosen chosenFolder()
         if (::stat((wine / "system.reg").c_str(), &info) == 0 && S_ISREG(info.st_mode))
             return {wine, Place::Wine, "of Wine's default prefix"};
     }
-    std::filesystem::path data = user_folders::dataHome();
-    return {data.empty() ? data : data / "pellomarch", Place::Program};
+    std::filesystem::path data = ownFolder();
+    return {data, Place::Program};
 }
 
 // Left in every machine the program makes, so that a root named later by a variable is known to
@@ -70,8 +111,8 @@ constexpr const char OwnMarkText[] = "This Windows machine was made by Pellomarc
 // mark.
 MachineRoot::Keeper keeperOf(const std::filesystem::path& folder)
 {
-    const std::filesystem::path data = user_folders::dataHome();
-    if (!data.empty() && (data / "pellomarch").lexically_normal() == folder)
+    const std::filesystem::path own = ownFolder();
+    if (!own.empty() && own == folder)
         return MachineRoot::Keeper::Program;
     struct stat info {};
     return ::lstat((folder / OwnMark).c_str(), &info) == 0 && S_ISREG(info.st_mode) ? MachineRoot::Keeper::Program
@@ -215,22 +256,19 @@ bool create(const std::filesystem::path& folder, std::string& error)
     return true;
 }
 
-std::optional<MachineRoot> open(std::string& error)
+std::optional<MachineRoot> openChosen(const Chosen& chosen, std::string& error)
 {
-    const Chosen chosen = chosenFolder();
     std::filesystem::path folder = chosen.folder;
     if (folder.empty()) {
         error = "No machine folder: neither PELLOMARCH_ROOT, WINEPREFIX, XDG_DATA_HOME nor HOME is set";
         return std::nullopt;
     }
     std::error_code ec;
-    folder = std::filesystem::absolute(folder, ec).lexically_normal();
+    folder = normalised(folder, ec);
     if (ec) {
         error = describe(folder, "cannot be found", ec.value());
         return std::nullopt;
     }
-    if (!folder.has_filename() && folder.has_parent_path() && folder != folder.root_path())
-        folder = folder.parent_path();
 
     // A Wine prefix is the user's and Wine's to make: a mistyped name must not become one (Wine
     // would then refuse the 32-bit prefix that a new root is).
@@ -276,6 +314,25 @@ std::optional<MachineRoot> open(std::string& error)
     }
     error.clear();
     return MachineRoot(folder, keeperOf(folder));
+}
+
+std::optional<MachineRoot> open(std::string& error, std::string& notice)
+{
+    std::string gone;
+    std::optional<MachineRoot> root = openChosen(chosenFolder(gone), error);
+    if (root && !gone.empty())
+        notice = gone + ". Pellomarch opens " + root->folder().string() + " instead.";
+    return root;
+}
+
+// What choose() says of a folder that holds no machine.
+std::string whyNotChosen(const std::filesystem::path& folder, const std::string& why)
+{
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && ::access(folder.c_str(), R_OK | X_OK) == 0)
+        return "The folder " + folder.string() + " is no Wine prefix (it holds no system.reg) and no Windows "
+               "installation (it holds no Windows/System32/config/SOFTWARE)";
+    return "The folder " + folder.string() + " " + why;
 }
 
 } // namespace
@@ -347,17 +404,52 @@ const MachineRoot* MachineRoot::current()
 {
     std::lock_guard lock(s_mutex);
     if (!s_looked) {
-        s_root = open(s_error);
+        if (std::optional<MachineRoot> root = open(s_error, s_notice)) {
+            s_roots.push_front(std::move(*root));
+            s_current = &s_roots.front();
+        }
         s_looked = true;
     }
-    return s_root ? &*s_root : nullptr;
+    return s_current;
+}
+
+bool MachineRoot::choose(const std::filesystem::path& folder, std::string& reason)
+{
+    std::error_code ec;
+    const std::filesystem::path normal = normalised(folder, ec);
+    const bool own = !ec && normal == ownFolder();
+    if (!own) {
+        if (std::string why = whyNoMachine(normal); !why.empty()) {
+            reason = whyNotChosen(normal, why);
+            return false;
+        }
+    }
+    std::optional<MachineRoot> root = openChosen({normal, own ? Place::Program : Place::Wine, "chosen"}, reason);
+    if (!root)
+        return false;
+    // A record that cannot be written costs only the next start's choice, which then follows
+    // the rest of the order.
+    chosen_machine::write(root->folder());
+    std::lock_guard lock(s_mutex);
+    s_roots.push_front(std::move(*root));
+    s_current = &s_roots.front();
+    s_looked = true;
+    s_error.clear();
+    return true;
+}
+
+std::filesystem::path MachineRoot::ownMachineFolder()
+{
+    return ownFolder();
 }
 
 void MachineRoot::reset()
 {
     std::lock_guard lock(s_mutex);
-    s_root.reset();
+    s_current = nullptr;
+    s_roots.clear();
     s_error.clear();
+    s_notice.clear();
     s_looked = false;
 }
 
@@ -365,6 +457,12 @@ const std::string& MachineRoot::error()
 {
     std::lock_guard lock(s_mutex);
     return s_error;
+}
+
+std::string MachineRoot::takeNotice()
+{
+    std::lock_guard lock(s_mutex);
+    return std::exchange(s_notice, std::string());
 }
 
 } // namespace machine

@@ -21,15 +21,28 @@ public:
     // user's, and only what the user asks for is written to it.
     enum class Keeper { User, Program };
 
-    // The root of this process: PELLOMARCH_ROOT, else WINEPREFIX, else ~/.wine where it holds a
-    // system.reg, else $XDG_DATA_HOME/pellomarch (~/.local/share/pellomarch). Found once; nullopt
-    // with a reason in error() when it can be neither opened nor created. Only the program's own
-    // places are created when missing: PELLOMARCH_ROOT and the data folder. A WINEPREFIX must name
-    // a machine that is there already (see whyNoMachine).
+    // The root of this process: PELLOMARCH_ROOT, else WINEPREFIX, else the machine chosen last
+    // (see choose) where it still holds one, else ~/.wine where it holds a system.reg, else the
+    // program's own machine, $XDG_DATA_HOME/pellomarch (~/.local/share/pellomarch). Found once;
+    // nullopt with a reason in error() when it can be neither opened nor created. Only the
+    // program's own places are created when missing: PELLOMARCH_ROOT and the data folder. A
+    // WINEPREFIX must name a machine that is there already (see whyNoMachine).
     static const MachineRoot* current();
+    // Makes the machine in `folder` this process's root from now on, and the machine chosen last,
+    // which later starts of both front ends take where neither variable is set. The folder must
+    // hold a machine already, but for the program's own, which is made when missing; false, with
+    // the reason naming the folder, where it does not, and then nothing changes and nothing is
+    // made. What current() handed out before stays valid and keeps its machine.
+    static bool choose(const std::filesystem::path& folder, std::string& reason);
+    // The program's own machine: the data folder's "pellomarch"; empty where no data folder is known.
+    static std::filesystem::path ownMachineFolder();
     // Forgets the cached root so that the next current() looks at the environment again (tests).
     static void reset();
     static const std::string& error();
+    // What the first current() has to tell the user, once: that the machine chosen last is no
+    // longer one (it is forgotten then) and which the process opened instead. Empty afterwards,
+    // and where there was nothing to tell.
+    static std::string takeNotice();
 
     // A folder holding an offline Windows installation (see WindowsInstallation) is taken as one
     // when it is made: it is drive C:, and its registry is its hives.

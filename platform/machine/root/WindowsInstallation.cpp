@@ -1,6 +1,6 @@
 #include "machine/root/WindowsInstallation.h"
 
-#include "machine/hive/Hive.h"
+#include "machine/hive/HiveStore.h"
 #include "machine/registry/RegistryTypes.h"
 #include "machine/text/Utf16.h"
 #include "machine/paths/WindowsName.h"
@@ -146,7 +146,10 @@ std::optional<std::filesystem::path> WindowsInstallation::hibernationFile() cons
 std::vector<UserProfile> WindowsInstallation::userProfiles() const
 {
     std::vector<UserProfile> profiles;
-    std::unique_ptr<Hive> software = Hive::open(m_software, Hive::Mode::Read);
+    // The process's one open of the hive, which the reads of its places share: opening a hive reads
+    // all of it.
+    HiveStore::Status status {};
+    std::shared_ptr<const Hive> software = HiveStore::forFile(m_software, hibernationFile()).load(status);
     if (software && software->hasKey(ProfileList)) {
         for (const std::u16string& sid : software->subkeys(ProfileList)) {
             if (!isPersonsAccount(sid))

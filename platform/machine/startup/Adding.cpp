@@ -58,7 +58,7 @@ Result<StartupSet::Done> addValue(OpenedMachine& machine, const EntryName& entry
     ChangeJournal journal(machine.root().folder());
     Status added = changeRecorded(machine, file, [&](RegistryEdit& keys, std::vector<changes::Change>& records, std::string& declined) {
         for (const std::u16string& where : { key, file.disabledKeyOf(*entry.place) })
-            if (findValueName(keys.values(where), entry.name)) {
+            if (findValueName(keys, where, entry.name)) {
                 declined = existsAlready(entry, entry.name);
                 return false;
             }

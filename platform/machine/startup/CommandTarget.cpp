@@ -31,14 +31,17 @@ std::string joined(std::string_view folder, std::string_view name)
 std::optional<std::string> existing(std::string_view candidate, const std::vector<std::string>& searchPath,
                                     const std::function<bool(std::string_view)>& exists)
 {
-    std::vector<std::string> names;
+    // Most commands name their program with its extension, so the usual candidate is asked about
+    // as it is, without a copy.
+    std::string withExe;
     if (!hasExtension(candidate))
-        names.push_back(std::string(candidate) + ".exe");
-    names.emplace_back(candidate);
-    for (const std::string& name : names) {
+        withExe = std::string(candidate) + ".exe";
+    for (std::string_view name : { std::string_view(withExe), candidate }) {
+        if (name.empty())
+            continue;
         if (hasFolder(name)) {
             if (exists(name))
-                return name;
+                return std::string(name);
             continue;
         }
         for (const std::string& folder : searchPath)

@@ -40,20 +40,31 @@ bool isBelow(std::u16string_view key, std::u16string_view top)
 
 } // namespace
 
-std::optional<std::size_t> positionOf(const RegistryKeys& keys, std::u16string_view key, std::u16string_view name)
+std::optional<RegistryTime> timeOf(const RegistryKeys& keys, std::u16string_view key)
 {
-    const std::vector<RegistryValue> values = keys.values(key);
-    for (std::size_t i = 0; i < values.size(); ++i)
-        if (text::equalFolded(values[i].name, name))
-            return i;
-    return std::nullopt;
+    std::optional<RegistryKeyInfo> header = keys.header(key);
+    if (!header || header->written.fileTime == 0)
+        return std::nullopt;
+    return header->written;
+}
+
+void restoreTime(RegistryEdit& keys, std::u16string_view key, const changes::ValueMoved& moved,
+                 const std::optional<RegistryTime>& timeThen)
+{
+    if (moved.timeBefore && moved.timeAfter && timeThen == moved.timeAfter)
+        keys.setTime(key, *moved.timeBefore);
+}
+
+std::optional<std::size_t> placeOf(const RegistryKeys& keys, std::u16string_view key, std::u16string_view name)
+{
+    return keys.keepsPlaces() ? keys.positionOf(key, name) : std::optional<std::size_t>(0);
 }
 
 std::optional<MovedValue> moveValue(RegistryEdit& keys, std::u16string_view from, std::u16string_view to, std::u16string_view name,
                                     std::size_t position, std::string& error)
 {
     std::optional<RegistryValue> value = keys.value(from, name);
-    std::optional<std::size_t> held = positionOf(keys, from, name);
+    std::optional<std::size_t> held = placeOf(keys, from, name);
     if (!value || !held) {
         error = "the value " + text::toUtf8(name) + " is no longer in " + text::toUtf8(from);
         return std::nullopt;
@@ -72,7 +83,7 @@ std::optional<MovedValue> moveValue(RegistryEdit& keys, std::u16string_view from
 void pruneEmptyKeys(RegistryEdit& keys, std::u16string key, std::u16string_view ownKey, std::u16string_view createdTop)
 {
     while (!key.empty() && (isBelow(key, ownKey) || isBelow(key, createdTop))) {
-        if (!keys.hasKey(key) || !keys.values(key).empty() || !keys.subkeys(key).empty() || !keys.deleteKey(key))
+        if (!keys.hasKey(key) || keys.hasValues(key) || !keys.subkeys(key).empty() || !keys.deleteKey(key))
             return;
         key = std::u16string(parentOf(key));
     }

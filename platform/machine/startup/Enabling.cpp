@@ -3,6 +3,7 @@
 #include "machine/startup/Operations.h"
 
 #include "machine/files/ContentDigest.h"
+#include "machine/journal/RemovalJournal.h"
 #include "machine/registry/RegistryText.h"
 #include "machine/startup/ChangeJournal.h"
 #include "machine/startup/DisabledStore.h"
@@ -10,6 +11,7 @@
 #include "machine/startup/Lookup.h"
 #include "machine/startup/RecordedChange.h"
 
+#include <algorithm>
 
 namespace machine::startup {
 
@@ -30,7 +32,35 @@ struct Move {
     MachineFile* file = nullptr;
     std::u16string from, to, name;
     std::filesystem::path fromPath, toPath;
+    // For a value going back: the record of its disable, and how many records came before it.
+    std::optional<changes::ValueMoved> disabled;
+    std::size_t disabledAt = 0;
 };
+
+bool reverses(const changes::ValueMoved& record, const Move& move)
+{
+    return record.registryFile == move.file->journalName && text::equalFolded(text::toUtf16(record.from), move.to)
+        && text::equalFolded(text::toUtf16(record.to), move.from) && text::equalFolded(text::toUtf16(record.name), move.name);
+}
+
+// Each value going back gets the newest record of its disable that the journal keeps, read once.
+void findDisables(const OpenedMachine& machine, std::vector<Move*>& values)
+{
+    if (values.empty())
+        return;
+    const std::vector<JournalRecord> records = RemovalJournal().records(machine.root().folder());
+    for (std::size_t i = records.size(); i-- > 0;) {
+        if (records[i].kind != journal_kind::ValueMoved)
+            continue;
+        const changes::Decoded decoded = changes::decode(records[i]);
+        const auto* record = decoded.change ? std::get_if<changes::ValueMoved>(&*decoded.change) : nullptr;
+        for (Move* move : values)
+            if (record && !move->disabled && reverses(*record, *move)) {
+                move->disabled = *record;
+                move->disabledAt = i;
+            }
+    }
+}
 
 Result<Move> findValueMove(OpenedMachine& machine, const EntryName& entry, bool enabled)
 {
@@ -38,7 +68,7 @@ Result<Move> findValueMove(OpenedMachine& machine, const EntryName& entry, bool 
     if (!read)
         return Failure{ read.error() };
     std::u16string live = read->file->keyOf(*entry.place), kept = read->file->disabledKeyOf(*entry.place);
-    Move move { &entry, read->file, enabled ? kept : live, enabled ? live : kept, {}, {}, {} };
+    Move move { &entry, read->file, enabled ? kept : live, enabled ? live : kept, {}, {}, {}, std::nullopt, 0 };
     std::optional<std::u16string> name = findValueName(*read->keys, move.from, entry.name);
     if (!name)
         return Failure{ notThere(machine, entry, findValueName(*read->keys, move.to, entry.name).has_value(), enabled, read->file) };
@@ -63,21 +93,38 @@ Result<Move> findFileMove(OpenedMachine& machine, const EntryName& entry, bool e
     std::optional<std::filesystem::path> file = findFile(from, entry.name);
     if (!file)
         return Failure{ notThere(machine, entry, findFile(to, entry.name).has_value(), enabled) };
-    return Move{ &entry, nullptr, {}, {}, {}, *file, to / file->filename() };
+    return Move{ &entry, nullptr, {}, {}, {}, *file, to / file->filename(), std::nullopt, 0 };
+}
+
+// A value goes back to the place its disable took it from, newest disable first, so that values
+// disabled one after another and enabled together land each where it was.
+std::vector<const Move*> inOrderBack(const std::vector<Move>& moves)
+{
+    std::vector<const Move*> ordered;
+    for (const Move& move : moves)
+        ordered.push_back(&move);
+    std::stable_sort(ordered.begin(), ordered.end(), [](const Move* a, const Move* b) {
+        return a->disabled && (!b->disabled || a->disabledAt > b->disabledAt);
+    });
+    return ordered;
 }
 
 // The values of one file, in one write.
 Status moveValues(OpenedMachine& machine, MachineFile& file, const std::vector<Move>& moves, ChangeJournal& journal)
 {
     return changeRecorded(machine, file, [&](RegistryEdit& keys, std::vector<changes::Change>& records, std::string& declined) {
-        for (const Move& move : moves) {
-            std::optional<MovedValue> moved = moveValue(keys, move.from, move.to, move.name, SIZE_MAX, declined);
+        for (const Move* move : inOrderBack(moves)) {
+            const std::optional<RegistryTime> leftBefore = timeOf(keys, move->from), cameBefore = timeOf(keys, move->to);
+            const std::size_t place = move->disabled ? move->disabled->position.value_or(SIZE_MAX) : SIZE_MAX;
+            std::optional<MovedValue> moved = moveValue(keys, move->from, move->to, move->name, place, declined);
             if (!moved)
                 return false;
-            records.push_back(changes::ValueMoved{ file.journalName, text::toUtf8(move.from), text::toUtf8(move.to), text::toUtf8(move.name),
-                                                   file.hive ? std::optional(moved->position) : std::nullopt, moved->value.type,
-                                                   moved->value.data });
-            pruneEmptyKeys(keys, move.from, file.ownKey());
+            if (move->disabled)
+                restoreTime(keys, move->to, *move->disabled, cameBefore);
+            records.push_back(changes::ValueMoved{ file.journalName, text::toUtf8(move->from), text::toUtf8(move->to),
+                                                   text::toUtf8(move->name), moved->position, moved->value.type, moved->value.data,
+                                                   leftBefore, timeOf(keys, move->from) });
+            pruneEmptyKeys(keys, move->from, file.ownKey());
         }
         return true;
     }, journal);
@@ -115,6 +162,13 @@ Result<StartupSet::Done> setEntriesEnabled(OpenedMachine& machine, const std::ve
         if (!move)
             return Failure{ move.error() };
         gathered.add(move->file, *move);
+    }
+    if (enabled) {
+        std::vector<Move*> values;
+        for (auto& [file, moves] : gathered.values)
+            for (Move& move : moves)
+                values.push_back(&move);
+        findDisables(machine, values);
     }
     ChangeJournal journal(machine.root().folder());
     return changeGathered<Move>(

@@ -5,6 +5,7 @@
 #include "machine/files/HostFile.h"
 #include "machine/links/ShellLinkFile.h"
 #include "machine/paths/Environment.h"
+#include "machine/paths/ExistingFiles.h"
 #include "machine/paths/PathMapping.h"
 #include "machine/paths/WindowsName.h"
 #include "machine/registry/RegistryTypes.h"
@@ -28,6 +29,7 @@ public:
     explicit Lister(OpenedMachine& machine)
         : m_machine(machine)
         , m_windir(machine.windowsDirectory())
+        , m_files(machine.root())
     {
         m_search = { m_windir + "\\system32", m_windir };
         for (std::string& folder : searchFolders(machine.searchPath(), m_windir))
@@ -35,7 +37,7 @@ public:
     }
 
     void values(const Place& place, const std::string& profile, bool enabled, const std::vector<RegistryValue>& values,
-                std::vector<Entry>& out) const
+                std::vector<Entry>& out)
     {
         const std::uint32_t also = m_machine.alsoStartable();
         for (const RegistryValue& value : values) {
@@ -52,7 +54,7 @@ public:
 
     // `windowsFolder` empty: the folder is one of ours, off the machine's drives.
     void files(const Place& place, const std::string& profile, const std::filesystem::path& host, const std::string& windowsFolder,
-               bool enabled, std::vector<Entry>& out) const
+               bool enabled, std::vector<Entry>& out)
     {
         std::error_code error;
         std::vector<Entry> found;
@@ -86,14 +88,15 @@ private:
         return entry;
     }
 
-    void setTarget(Entry& entry, const std::string& command) const
+    // Many values name the same programs, in few folders: each folder is read once.
+    void setTarget(Entry& entry, const std::string& command)
     {
-        CommandTarget target = findTarget(command, m_search, [this](std::string_view path) { return m_machine.fileExists(path); });
+        CommandTarget target = findTarget(command, m_search, [this](std::string_view path) { return m_files.isFile(path); });
         entry.target = std::move(target.path);
         entry.targetExists = target.exists;
     }
 
-    void link(Entry& entry, const std::filesystem::path& file) const
+    void link(Entry& entry, const std::filesystem::path& file)
     {
         entry.type = "lnk";
         auto bytes = readHostFile(file, MaxLinkFile);
@@ -102,12 +105,13 @@ private:
             return;
         entry.command = linkCommand(link->targetPath, link->arguments);
         entry.target = link->targetPath;
-        entry.targetExists = m_machine.fileExists(link->targetPath);
+        entry.targetExists = m_files.isFile(link->targetPath);
     }
 
     OpenedMachine& m_machine;
     std::string m_windir;
     std::vector<std::string> m_search;
+    ExistingFiles m_files;
 };
 
 const MachineFile* fileOfScope(const Owner& owner, Scope scope)
@@ -153,7 +157,7 @@ Result<StartupSet::Listing> listEntries(OpenedMachine& machine, const EntryName*
             else
                 listing.problems.push_back((owner.profile.empty() ? "" : "profile " + owner.profile + ": ") + keys.error());
         }
-    const Lister lister(machine);
+    Lister lister(machine);
     for (const Owner& owner : owners)
         for (const Place& place : places(machine.kind())) {
             const MachineFile* file = fileOfScope(owner, place.scope);

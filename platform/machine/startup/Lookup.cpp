@@ -10,8 +10,25 @@ namespace machine::startup {
 
 namespace text = registry_text;
 
+namespace {
+
+// Whether the one value whose name folds as `name` does is the value that `name` names: where
+// `name` is well-formed UTF-8 without U+FFFD, a value spelt exactly as it is that value, whose
+// name cannot stand for a lone surrogate either.
+bool foundByFolding(std::string_view name)
+{
+    return text::isValidUtf8(name) && name.find("\xEF\xBF\xBD") == std::string_view::npos;
+}
+
+} // namespace
+
 std::optional<std::u16string> findValueName(const RegistryKeys& keys, std::u16string_view key, std::string_view name)
 {
+    // A key of many values is not copied for a lookup by name.
+    if (foundByFolding(name)) {
+        std::optional<RegistryValue> value = keys.value(key, text::toUtf16(name));
+        return value ? std::optional(std::move(value->name)) : std::nullopt;
+    }
     return findValueName(keys.values(key), name);
 }
 

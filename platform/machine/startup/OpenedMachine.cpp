@@ -1,13 +1,12 @@
 #include "machine/startup/OpenedMachine.h"
 
-#include "machine/paths/PathMapping.h"
+#include "machine/paths/ExistingFiles.h"
 #include "machine/paths/WindowsDirectory.h"
 #include "machine/registry/KnownKeys.h"
 #include "machine/startup/InstallationMachine.h"
 #include "machine/startup/PrefixMachine.h"
 
 #include <algorithm>
-#include <sys/stat.h>
 
 namespace machine::startup {
 
@@ -56,9 +55,7 @@ const std::string& OpenedMachine::windowsDirectory() const
 
 bool OpenedMachine::fileExists(std::string_view windowsPath) const
 {
-    ResolvedPath resolved = resolveWindowsPath(windowsPath, m_root);
-    struct stat info {};
-    return resolved.error == PathError::None && resolved.exists && ::stat(resolved.host.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+    return isExistingFile(windowsPath, m_root);
 }
 
 std::vector<std::u16string> OpenedMachine::keysOf(const MachineFile& file) const

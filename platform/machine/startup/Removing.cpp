@@ -62,7 +62,7 @@ Status removeValues(OpenedMachine& machine, MachineFile& file, const std::vector
     return changeRecorded(machine, file, [&](RegistryEdit& keys, std::vector<changes::Change>& records, std::string& declined) {
         for (const Found& found : values) {
             std::optional<RegistryValue> value = keys.value(found.key, found.name);
-            std::optional<std::size_t> position = positionOf(keys, found.key, found.name);
+            std::optional<std::size_t> position = placeOf(keys, found.key, found.name);
             if (!value || !position || !keys.deleteValue(found.key, found.name)) {
                 declined = noEntry(machine, *found.entry, &file);
                 return false;

@@ -5,6 +5,7 @@
 
 #include "machine/files/FileStamp.h"
 #include "machine/journal/RemovalJournal.h"
+#include "machine/live/ServerHolder.h"
 
 #include <sys/stat.h>
 
@@ -87,6 +88,16 @@ std::optional<StartupSet::LastChange> StartupSet::lastChange()
     if (!m_journalLook || m_journalLook->journal != now || m_journalLook->older != older)
         m_journalLook = std::make_unique<JournalLook>(JournalLook { now, older, describeLastChange(*m_machine) });
     return m_journalLook->change;
+}
+
+std::optional<std::string> StartupSet::unreachableHolder() const
+{
+    if (kind() != MachineKind::WinePrefix)
+        return std::nullopt;
+    std::optional<ServerHolder> holder = serverHolder(folder());
+    if (!holder || holder->server.reachable())
+        return std::nullopt;
+    return whoHolds(*holder);
 }
 
 std::optional<std::filesystem::path> currentMachineFolder()

@@ -24,8 +24,9 @@ class OpenedMachine;
 class StartupSet {
 public:
     // How a Wine prefix's registry files are read: kept by this process and read again only once
-    // they change (a program that reads them again and again), or once for the keys asked (a
-    // command that ends soon: no copy of a file of megabytes is made).
+    // they change (a program that reads them again and again, or a command that changes them,
+    // which reads a file whole for the change), or once for the keys asked (a command that only
+    // reads and ends soon: no copy of a file of megabytes is made).
     enum class Reading { Kept, Once };
 
     // The machine in `folder`, a Wine prefix or an offline Windows installation, as it is now.
@@ -79,6 +80,11 @@ public:
     };
     // nullopt where the journal holds no change to this machine that is not taken back.
     std::optional<LastChange> lastChange();
+
+    // The program that holds a Wine prefix through a server this process cannot reach (one behind
+    // a sandbox's own /tmp), told to a person: what is shown is then the files as last saved, the
+    // program may hold newer data, and changes are refused until it ends. nullopt where none does.
+    std::optional<std::string> unreachableHolder() const;
 
 private:
     struct JournalLook;

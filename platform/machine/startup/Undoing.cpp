@@ -158,8 +158,10 @@ private:
         const std::u16string from = text::toUtf16(c.from), to = text::toUtf16(c.to);
         std::string declined;
         RegistrySource::Outcome outcome = (*found)->source->update(keysWith(**found, { from, to }), [&](RegistryEdit& keys) {
+            const std::optional<RegistryTime> timeThen = timeOf(keys, from);
             if (!moveValue(keys, to, from, text::toUtf16(c.name), c.position.value_or(SIZE_MAX), declined))
                 return false;
+            restoreTime(keys, from, c, timeThen);
             pruneEmptyKeys(keys, to, (*found)->ownKey());
             return true;
         });

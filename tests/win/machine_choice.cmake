@@ -1,0 +1,3 @@
+pellomarch_add_test(win_machine_choice_test ${CMAKE_CURRENT_LIST_DIR}/machine_choice_test.cpp)
+target_include_directories(win_machine_choice_test PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
+target_link_libraries(win_machine_choice_test PRIVATE pellomarch_win pellomarch_machine pellomarch_test_hives GTest::gtest_main)
