@@ -4,6 +4,9 @@ target_link_libraries(regedit_text_test PRIVATE pellomarch_machine GTest::gtest_
 # Against a real Wine server.
 pellomarch_add_test(live_registry_test ${CMAKE_CURRENT_LIST_DIR}/live_registry_test.cpp)
 target_link_libraries(live_registry_test PRIVATE pellomarch_machine pellomarch_test_support GTest::gtest_main)
+if(TARGET pellomarch_registry_helper)
+  target_compile_definitions(live_registry_test PRIVATE PELLOMARCH_REGISTRY_HELPER_BUILT)
+endif()
 
 # Every registry source through one face, the running server's against a real Wine server.
 pellomarch_add_test(registry_source_test ${CMAKE_CURRENT_LIST_DIR}/registry_source_test.cpp)

@@ -1,6 +1,8 @@
 // The registry of a running Wine server, read and changed through that server's own Wine.
 
+#include "machine/live/ExchangeFolder.h"
 #include "machine/live/LiveRegistry.h"
+#include "machine/live/RegistryHelper.h"
 #include "machine/registry/RegistryTypes.h"
 #include "machine/live/WineServer.h"
 #include "Shell.h"
@@ -9,9 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
+#include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -39,6 +44,14 @@ ShellOutput inWine(const fs::path& prefix, const std::string& command)
     ShellOutput result = runShell(wineEnv(prefix) + command + " </dev/null >" + shellQuoted(out) + " 2>&1");
     result.text = readFile(out);
     return result;
+}
+
+std::set<std::string> entriesOf(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
 }
 
 const RegistryValue* named(const LiveRegistry::Key& key, std::u16string_view name)
@@ -87,11 +100,46 @@ TEST(LiveRegistryTest, NoneWithoutAServerOrItsWine)
     ::waitpid(holder, nullptr, 0);
 }
 
-// One prefix for every check, since making it is what takes the time.
-TEST(LiveRegistryTest, ReadsAndChangesWhatTheServerHolds)
+// The folder of Wine's registry tool's files, as a killed command leaves it: the next command
+// removes it, and never one that a command still uses.
+TEST(ExchangeFolderTest, WhatAKilledCommandLeftGoesWithTheNextAndNothingInUse)
 {
-    if (!installed("wineboot") || !installed("wineserver"))
-        GTEST_SKIP() << "Wine is not installed";
+    TestFolder folder;
+    ScopedEnv tmpdir("TMPDIR", folder.path().string());
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t killed = ::fork();
+    ASSERT_GE(killed, 0);
+    if (killed == 0) {
+        ExchangeFolder left;
+        std::ofstream(left.path() / "import.reg") << "REGEDIT4";
+        char made = left.path().empty() ? 'n' : 'y';
+        (void)!::write(ready[1], &made, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char made = 0;
+    ASSERT_EQ(::read(ready[0], &made, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ASSERT_EQ(made, 'y');
+    ::kill(killed, SIGKILL);
+    ::waitpid(killed, nullptr, 0);
+
+    ExchangeFolder inUse;
+    ASSERT_FALSE(inUse.path().empty());
+    fs::create_directory(folder / ".pellomarch-reg-old");
+    fs::last_write_time(folder / ".pellomarch-reg-old", fs::file_time_type::clock::now() - std::chrono::hours(1));
+    fs::create_directory(folder / ".pellomarch-reg-new");
+    ASSERT_EQ(entriesOf(folder.path()).size(), 4u);
+
+    ExchangeFolder::removeLeftovers();
+    EXPECT_EQ(entriesOf(folder.path()), (std::set<std::string>{ inUse.path().filename().string(), ".pellomarch-reg-new" }));
+}
+
+// One prefix for every check, since making it is what takes the time.
+void readsAndChangesWhatTheServerHolds(bool throughHelper)
+{
     TestFolder folder;
     const fs::path prefix = folder / "prefix";
     ASSERT_TRUE(makeWinePrefix(prefix));
@@ -116,6 +164,12 @@ TEST(LiveRegistryTest, ReadsAndChangesWhatTheServerHolds)
     ASSERT_NE(named(run, u"FromWine"), nullptr);
     EXPECT_EQ(named(run, u"FromWine")->data, sz(u"C:\\x.exe"));
     EXPECT_EQ(readFile(prefix / "system.reg").find("FromWine"), std::string::npos);
+    if (throughHelper) {
+        // The helper ends after a while without requests; the next one starts another.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        ASSERT_EQ(live->read(key, run), LiveRegistry::Status::Ok);
+        EXPECT_NE(named(run, u"FromWine"), nullptr);
+    }
 
     // Names and data that a command line would take for something else arrive as they are.
     const std::vector<RegistryValue> values = {
@@ -140,6 +194,15 @@ TEST(LiveRegistryTest, ReadsAndChangesWhatTheServerHolds)
         EXPECT_EQ(got->data, value.data);
     }
     EXPECT_EQ(run.subkeys, std::vector<std::u16string>{u"Sub key"});
+    // A key below another asked for at once answers as alone.
+    std::vector<LiveRegistry::Key> nested;
+    EXPECT_EQ(live->read({ key + u"\\Sub key\\None", key + u"\\SUB KEY", key }, nested),
+              (std::vector{ LiveRegistry::Status::NotFound, LiveRegistry::Status::Ok, LiveRegistry::Status::Ok }));
+    ASSERT_EQ(nested.size(), 3u);
+    EXPECT_TRUE(nested[1].values.empty());
+    EXPECT_TRUE(nested[1].subkeys.empty());
+    EXPECT_EQ(nested[2].subkeys, std::vector<std::u16string>{u"Sub key"});
+    EXPECT_EQ(nested[2].values.size(), run.values.size());
     ShellOutput listed = inWine(prefix, query);
     EXPECT_NE(listed.text.find("/f    REG_SZ    /d x /f"), std::string::npos) << listed.text;
 
@@ -156,6 +219,14 @@ TEST(LiveRegistryTest, ReadsAndChangesWhatTheServerHolds)
     listed = inWine(prefix, query);
     EXPECT_EQ(listed.text.find("/f "), std::string::npos) << listed.text;
 
+    // Several keys at once, each with its own answer.
+    std::vector<LiveRegistry::Key> several;
+    EXPECT_EQ(live->read({ key + u"\\Missing", key, u"HKEY_CURRENT_USER\\Software" }, several),
+              (std::vector{ LiveRegistry::Status::NotFound, LiveRegistry::Status::Ok, LiveRegistry::Status::Ok }));
+    ASSERT_EQ(several.size(), 3u);
+    EXPECT_NE(named(several[1], u"FromWine"), nullptr);
+    EXPECT_NE(std::find(several[2].subkeys.begin(), several[2].subkeys.end(), u"Wine"), several[2].subkeys.end());
+
     // What Wine cannot find or will not do is an error, never a success.
     EXPECT_EQ(live->read(key + u"\\Missing", run), LiveRegistry::Status::NotFound);
     EXPECT_EQ(live->apply({{RegeditChange::Kind::CreateKey, u"HKEY_NO_SUCH_ROOT\\x", {}}}), LiveRegistry::Status::Refused);
@@ -166,6 +237,26 @@ TEST(LiveRegistryTest, ReadsAndChangesWhatTheServerHolds)
     std::string file = readFile(prefix / "system.reg");
     EXPECT_NE(file.find("\"FromWine\"=\"C:\\\\x.exe\""), std::string::npos);
     EXPECT_EQ(file.find("\"/f\""), std::string::npos);
+}
+
+TEST(LiveRegistryTest, ReadsAndChangesWhatTheServerHolds)
+{
+    if (!installed("wineboot") || !installed("wineserver"))
+        GTEST_SKIP() << "Wine is not installed";
+#ifdef PELLOMARCH_REGISTRY_HELPER_BUILT
+    ASSERT_TRUE(RegistryHelper::program()) << "the helper was built but is not found";
+#endif
+    readsAndChangesWhatTheServerHolds(RegistryHelper::program().has_value());
+}
+
+// Where our helper cannot be run (built without MinGW-w64, a Wine without 64-bit Windows
+// programs), Wine's own registry tool gives the same answers.
+TEST(LiveRegistryTest, WinesRegistryToolAloneReadsAndChangesAlike)
+{
+    if (!installed("wineboot") || !installed("wineserver"))
+        GTEST_SKIP() << "Wine is not installed";
+    ScopedEnv noHelper("PELLOMARCH_REGISTRY_HELPER", "");
+    readsAndChangesWhatTheServerHolds(false);
 }
 
 } // namespace

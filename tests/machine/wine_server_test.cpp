@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <csignal>
 #include <set>
 #include <sys/wait.h>
@@ -95,6 +96,45 @@ TEST(WineServerTest, AServerUnderATmpdirOfItsOwnIsFoundAndReachedThere)
         EXPECT_FALSE(WineServer::isRunning(prefix));
         EXPECT_NE(readFile(prefix / "system.reg").find("\"FromUs" + std::to_string(i) + "\"=\"C:\\\\us.exe\""), std::string::npos);
     }
+}
+
+// A server works in its prefix while it saves the registry files (every half minute after a
+// change, for longer the larger they are): it is found, and reached, at every moment all the same,
+// where nothing but its working folder names it (a TMPDIR of its own).
+TEST(WineServerTest, AServerIsFoundAndReachedWhileItSavesTheRegistry)
+{
+    if (!installed("wineboot") || !installed("wineserver"))
+        GTEST_SKIP() << "Wine is not installed";
+    TestFolder folder;
+    const fs::path prefix = folder / "prefix";
+    ASSERT_TRUE(makeWinePrefix(prefix));
+    {
+        std::ofstream big(prefix / "system.reg", std::ios::app);
+        big << "\n[Software\\\\Big] 1700000000\n";
+        for (int i = 0; i < 300000; ++i)
+            big << "\"Value" << i << "\"=\"C:\\\\Program Files\\\\Some Program\\\\program.exe /quiet\"\n";
+        ASSERT_TRUE(big.flush());
+    }
+    const fs::path theirs = folder / "server tmp";
+    fs::create_directories(theirs);
+    const std::string env = wineEnv(prefix) + "TMPDIR=" + shellQuoted(theirs) + " ";
+    struct Stop {
+        std::string env;
+        ~Stop() { runShell(env + "wineserver -k; " + env + "wineserver -w"); }
+    } stop { env };
+    ScopedEnv ours("TMPDIR", std::nullopt);
+    ASSERT_EQ(runShell(env + "wineserver -p >/dev/null 2>&1").status, 0);
+    ASSERT_TRUE(waitUntil([&] { return WineServer::isRunning(prefix); }));
+    // A change, which the server saves within half a minute.
+    ASSERT_EQ(runShell(env + "wine reg add 'HKLM\\Software\\Big' /v Changed /d x /f >/dev/null 2>&1").status, 0);
+    int missed = 0, unreachable = 0, asked = 0;
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(35); std::chrono::steady_clock::now() < until; ++asked) {
+        std::optional<RunningServer> server = WineServer::find(prefix);
+        missed += !server;
+        unreachable += server && !server->reachable();
+    }
+    EXPECT_EQ(missed, 0) << "of " << asked;
+    EXPECT_EQ(unreachable, 0) << "of " << asked;
 }
 
 // A server behind a private /tmp, as Flatpak launchers run Wine: found by its working folder,

@@ -35,6 +35,7 @@ said=$(lintian --fail-on error "$deb" 2>&1) || fail "lintian: $said"
 # the build.
 dpkg-deb -x "$deb" "$tmp/root"
 check_tree "$tmp/root/usr" "$src" "$version"
+check_helper "$tmp/root/usr" "$build"
 file "$tmp/root/usr/bin/pellomarch" | grep -q ', stripped' || fail "the program is not stripped"
 cd "$tmp"
 export PATH=/usr/bin:/bin

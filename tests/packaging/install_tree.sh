@@ -8,6 +8,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 . "$(dirname "$0")/installed_files.sh"
 cmake --install "$build" --prefix "$tmp/prefix" >/dev/null
 check_tree "$tmp/prefix" "$src" "$version"
+check_helper "$tmp/prefix" "$build"
 # The program's version resource gives the same version as the build.
 grep -Eq "^ *FILEVERSION ${version//./,}\$" "$src/res/Pellomarch.rc" || fail "the version resource is not $version"
 echo "install tree checks passed"

@@ -14,10 +14,16 @@ check_tree() {
   id=$(desktop_id "$p")
   [[ $id =~ ^[a-z]+\.[a-z0-9]+\.[A-Za-z0-9]+$ ]] || fail "desktop id $id is not reverse-DNS"
   [ -x "$p/bin/pellomarch" ] || fail "no bin/pellomarch"
-  # Nothing outside bin/ and share/.
+  # Nothing outside bin/ and share/ but the Windows helper program in libexec/pellomarch/.
   local stray
-  stray=$(cd "$p" && find . -mindepth 1 -maxdepth 1 ! -name bin ! -name share)
-  [ -z "$stray" ] || fail "installed outside bin/ and share/: $stray"
+  stray=$(cd "$p" && find . -mindepth 1 -maxdepth 1 ! -name bin ! -name share ! -name libexec)
+  [ -z "$stray" ] || fail "installed outside bin/, libexec/ and share/: $stray"
+  if [ -e "$p/libexec" ]; then
+    stray=$(cd "$p/libexec" && find . -mindepth 1 ! -path ./pellomarch ! -path ./pellomarch/pellomarch-registry.exe)
+    [ -z "$stray" ] || fail "libexec/ holds more than pellomarch/pellomarch-registry.exe: $stray"
+    file -b "$p/libexec/pellomarch/pellomarch-registry.exe" | grep -q '^PE32+ executable (console) x86-64' ||
+      fail "libexec/pellomarch/pellomarch-registry.exe is not a 64-bit Windows program"
+  fi
 
   # The desktop entry: valid without a word from the validator, naming the program and its icon.
   local entry="$p/share/applications/$id.desktop" said
@@ -106,6 +112,17 @@ PY
   [ -s "$p/share/doc/pellomarch/copyright" ] || fail "no copyright file"
   zcat "$p/share/doc/pellomarch/changelog.gz" | head -n 1 | grep -q "^pellomarch ($version) " ||
     fail "the changelog does not start with $version"
+}
+
+# check_helper PREFIX BUILD: the Windows helper program installed where the build made one, and
+# only then.
+check_helper() {
+  local made=$2/libexec/pellomarch/pellomarch-registry.exe installed=$1/libexec/pellomarch/pellomarch-registry.exe
+  if [ -e "$made" ]; then
+    cmp -s "$made" "$installed" || fail "the helper program the build made is not installed"
+  else
+    [ ! -e "$1/libexec" ] || fail "libexec/ installed, but the build made no helper program"
+  fi
 }
 
 # check_window PROGRAM ID: started from the installed tree, the program maps its window with the

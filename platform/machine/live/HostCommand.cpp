@@ -64,25 +64,10 @@ std::optional<int> waitFor(pid_t pid, std::chrono::milliseconds limit)
     }
 }
 
-} // namespace
-
-CommandResult runCommand(const std::vector<std::string>& argv,
-                         const std::vector<std::pair<std::string, std::string>>& environment,
-                         const std::filesystem::path& outputFile, std::chrono::milliseconds limit)
+// Starts `argv` with the file actions given, in a group of its own; -1 where it cannot be started.
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::pair<std::string, std::string>>& environment,
+            posix_spawn_file_actions_t& actions)
 {
-    CommandResult result;
-    if (argv.empty())
-        return result;
-    // Output goes to a file, not a pipe: programs the command starts may keep a pipe open long
-    // after it has ended.
-    int output = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (output < 0)
-        return result;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, output, 1);
-    posix_spawn_file_actions_adddup2(&actions, output, 2);
     // Nothing else of ours: what Wine starts may outlive the command, and must not hold our files.
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     posix_spawnattr_t attributes;
@@ -90,19 +75,45 @@ CommandResult runCommand(const std::vector<std::string>& argv,
     // A group of its own, so that nothing it starts is stopped by the terminal with us.
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attributes, 0);
-
     std::vector<std::string> arguments = argv;
     std::vector<std::string> variables = mergedEnvironment(environment);
     std::vector<char*> argp = pointers(arguments), envp = pointers(variables);
     pid_t pid = -1;
     int spawned = ::posix_spawn(&pid, arguments[0].c_str(), &actions, &attributes, argp.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    ::close(output);
-    if (spawned != 0)
-        return result;
+    return spawned == 0 ? pid : -1;
+}
 
-    std::optional<int> status = waitFor(pid, limit);
+// Started with its output going to the file; -1 where it cannot be.
+pid_t startWithOutput(const std::vector<std::string>& argv, const std::vector<std::pair<std::string, std::string>>& environment,
+                      const std::filesystem::path& outputFile)
+{
+    if (argv.empty())
+        return -1;
+    // Output goes to a file, not a pipe: programs the command starts may keep a pipe open long
+    // after it has ended.
+    int output = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (output < 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, output, 1);
+    posix_spawn_file_actions_adddup2(&actions, output, 2);
+    const pid_t pid = spawn(argv, environment, actions);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(output);
+    return pid;
+}
+
+CommandResult finish(pid_t pid, const std::filesystem::path& outputFile, std::chrono::steady_clock::time_point deadline)
+{
+    CommandResult result;
+    if (pid < 0)
+        return result;
+    const auto left = std::max(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()),
+                               std::chrono::milliseconds(0));
+    std::optional<int> status = waitFor(pid, left);
     if (!status) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
@@ -116,6 +127,64 @@ CommandResult runCommand(const std::vector<std::string>& argv,
     std::ifstream in(outputFile, std::ios::binary);
     result.output.assign(std::istreambuf_iterator<char>(in), {});
     return result;
+}
+
+} // namespace
+
+CommandResult runCommand(const std::vector<std::string>& argv,
+                         const std::vector<std::pair<std::string, std::string>>& environment,
+                         const std::filesystem::path& outputFile, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    return finish(startWithOutput(argv, environment, outputFile), outputFile, deadline);
+}
+
+std::vector<CommandResult> runCommands(const std::vector<std::vector<std::string>>& argvs,
+                                       const std::vector<std::pair<std::string, std::string>>& environment,
+                                       const std::vector<std::filesystem::path>& outputFiles, std::chrono::milliseconds limit)
+{
+    constexpr std::size_t AtOnce = 8;
+    std::vector<CommandResult> results(argvs.size());
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (std::size_t first = 0; first < argvs.size(); first += AtOnce) {
+        const std::size_t end = std::min(argvs.size(), first + AtOnce);
+        std::vector<pid_t> started;
+        for (std::size_t i = first; i < end; ++i)
+            started.push_back(startWithOutput(argvs[i], environment, outputFiles[i]));
+        for (std::size_t i = first; i < end; ++i)
+            results[i] = finish(started[i - first], outputFiles[i], deadline);
+    }
+    return results;
+}
+
+std::optional<PipedProcess> startPiped(const std::vector<std::string>& argv,
+                                       const std::vector<std::pair<std::string, std::string>>& environment)
+{
+    if (argv.empty())
+        return std::nullopt;
+    int toChild[2], fromChild[2];
+    if (::pipe2(toChild, O_CLOEXEC) != 0)
+        return std::nullopt;
+    if (::pipe2(fromChild, O_CLOEXEC) != 0) {
+        ::close(toChild[0]);
+        ::close(toChild[1]);
+        return std::nullopt;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const pid_t pid = spawn(argv, environment, actions);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(toChild[0]);
+    ::close(fromChild[1]);
+    if (pid < 0) {
+        ::close(toChild[1]);
+        ::close(fromChild[0]);
+        return std::nullopt;
+    }
+    return PipedProcess{ pid, toChild[1], fromChild[0] };
 }
 
 } // namespace machine

@@ -5,8 +5,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
+#include <sys/types.h>
 #include <vector>
 
 namespace machine {
@@ -24,5 +26,21 @@ struct CommandResult {
 CommandResult runCommand(const std::vector<std::string>& argv,
                          const std::vector<std::pair<std::string, std::string>>& environment,
                          const std::filesystem::path& outputFile, std::chrono::milliseconds limit);
+
+// Several programs as above, run side by side (a few at a time) and waited for within one limit;
+// `outputFiles` holds a file for each.
+std::vector<CommandResult> runCommands(const std::vector<std::vector<std::string>>& argvs,
+                                       const std::vector<std::pair<std::string, std::string>>& environment,
+                                       const std::vector<std::filesystem::path>& outputFiles, std::chrono::milliseconds limit);
+
+// A program started with pipes to its standard input and output (its errors go nowhere), in a
+// process group of its own, for a dialogue; its ends are this process's only (close-on-exec).
+struct PipedProcess {
+    pid_t pid = -1;
+    int input = -1;  // what it reads
+    int output = -1; // what it writes
+};
+std::optional<PipedProcess> startPiped(const std::vector<std::string>& argv,
+                                       const std::vector<std::pair<std::string, std::string>>& environment);
 
 } // namespace machine

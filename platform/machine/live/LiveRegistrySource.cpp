@@ -37,25 +37,28 @@ std::optional<RegistryFile> LiveRegistrySource::fetch(const std::vector<std::u16
     std::set<std::u16string> written;
     for (const std::u16string& key : keys)
         written.insert(registry_text::fold(key));
-    std::vector<std::u16string> subkeys;
-    for (const std::u16string& key : keys) {
-        LiveRegistry::Key found;
-        LiveRegistry::Status status = m_live.read(fullPath(key), found);
-        if (status == LiveRegistry::Status::NotFound) {
+    std::vector<std::u16string> paths, subkeys;
+    for (const std::u16string& key : keys)
+        paths.push_back(fullPath(key));
+    std::vector<LiveRegistry::Key> found;
+    const std::vector<LiveRegistry::Status> statuses = m_live.read(paths, found);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const std::u16string& key = keys[i];
+        if (statuses[i] == LiveRegistry::Status::NotFound) {
             written.erase(registry_text::fold(key));
             continue;
         }
-        if (status != LiveRegistry::Status::Ok) {
+        if (statuses[i] != LiveRegistry::Status::Ok) {
             outcome = { Status::Failed, unanswered() };
             return std::nullopt;
         }
         // The root has no section of its own to hold values.
         if (!key.empty()) {
             text += "\n[" + format::keyPath(key) + "] 0\n";
-            for (const RegistryValue& value : found.values)
+            for (const RegistryValue& value : found[i].values)
                 text += format::valueText(value);
         }
-        for (const std::u16string& name : found.subkeys)
+        for (const std::u16string& name : found[i].subkeys)
             subkeys.push_back(keyJoin(key, name));
     }
     for (const std::u16string& subkey : subkeys)

@@ -77,16 +77,45 @@ bool isWineServer(pid_t pid)
 }
 
 // Where this process reaches the folder that a server works in: the same path, or one of the
-// places a server beside it would use. Empty where the folder is only the server's to see.
+// places a server beside it would use. Empty where the folder is only the server's to see. The
+// folder is looked up as the server sees it, not by its working folder, which leaves it now and
+// then (see serverFolderOf).
 std::filesystem::path reachableFolder(pid_t pid, const std::filesystem::path& folder, const std::vector<std::filesystem::path>& locks)
 {
-    const std::filesystem::path theirs = "/proc/" + std::to_string(pid) + "/cwd";
+    const std::filesystem::path theirs = processes::seenBy(pid, folder);
     if (processes::sameFile(folder, theirs))
         return folder;
     for (const std::filesystem::path& lock : locks)
         if (processes::sameFile(lock.parent_path(), theirs))
             return lock.parent_path();
     return {};
+}
+
+// The folder a server of the prefix works in, as it names it; nullopt where the process works in
+// neither that folder nor the prefix. While it loads or saves the registry files it works in the
+// prefix, for as long as writing them takes, and keeps its own folder open to go back to.
+std::optional<std::filesystem::path> serverFolderOf(pid_t pid, const std::string& leaf, const struct stat& prefix)
+{
+    const std::string own = "/proc/" + std::to_string(pid);
+    // A few times, since it may go from one to the other between two looks.
+    for (int look = 0; look < 3; ++look) {
+        std::optional<std::filesystem::path> folder = processes::link(pid, "cwd");
+        if (!folder)
+            return std::nullopt;
+        if (folder->filename() == leaf)
+            return folder;
+        struct stat there {};
+        if (::stat((own + "/cwd").c_str(), &there) != 0 || there.st_dev != prefix.st_dev || there.st_ino != prefix.st_ino)
+            continue;
+        // Stepped with an error code: the process may end meanwhile.
+        std::error_code error;
+        for (std::filesystem::directory_iterator fd(own + "/fd", error), end; !error && fd != end; fd.increment(error)) {
+            const std::string name = "fd/" + fd->path().filename().string();
+            if (std::optional<std::filesystem::path> open = processes::link(pid, name.c_str()); open && open->filename() == leaf)
+                return open;
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<std::filesystem::path> loaderBeside(pid_t pid)
@@ -137,8 +166,10 @@ std::optional<RunningServer> WineServer::find(const std::filesystem::path& prefi
     // A server holds the write lock on its folder's lock file while it runs, wherever that is.
     std::optional<std::vector<pid_t>> holders = processes::writeLockHolders();
     for (pid_t pid : holders ? *holders : processes::all()) {
-        std::optional<std::filesystem::path> folder = processes::link(pid, "cwd");
-        if (!folder || folder->filename() != leaf || !isWineServer(pid))
+        if (!isWineServer(pid))
+            continue;
+        std::optional<std::filesystem::path> folder = serverFolderOf(pid, leaf, st);
+        if (!folder)
             continue;
         if (std::none_of(found.begin(), found.end(), [pid](const RunningServer& known) { return known.pid == pid; }))
             found.push_back({ pid, reachableFolder(pid, *folder, locks) });
@@ -168,7 +199,7 @@ std::optional<ServerAccess> WineServer::access(const std::filesystem::path& pref
     std::optional<std::filesystem::path> wine = loaderBeside(server->pid);
     if (!wine)
         return std::nullopt;
-    return ServerAccess{ std::move(*wine), server->folder.parent_path().parent_path() };
+    return ServerAccess{ std::move(*wine), server->folder.parent_path().parent_path(), server->pid };
 }
 
 std::optional<std::filesystem::path> WineServer::loader(const std::filesystem::path& prefix)

@@ -32,6 +32,7 @@ struct ServerAccess {
     std::filesystem::path wine; // the loader beside the server's own binary
     // The TMPDIR under which Wine looks for the server's folder: the folder's grandparent.
     std::filesystem::path temporaryFolder;
+    pid_t server = 0;
 };
 
 class WineServer {

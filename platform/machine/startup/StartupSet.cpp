@@ -1,5 +1,6 @@
 #include "machine/startup/StartupSet.h"
 
+#include "machine/startup/HalfDoneMoves.h"
 #include "machine/startup/Operations.h"
 
 #include "machine/files/FileStamp.h"
@@ -62,18 +63,21 @@ Result<StartupSet::Done> StartupSet::add(const EntryName& entry, const std::stri
 Result<StartupSet::Done> StartupSet::remove(const std::vector<EntryName>& entries)
 {
     m_machine->forget();
+    settleHalfDoneMoves(*m_machine);
     return removeEntries(*m_machine, entries);
 }
 
 Result<StartupSet::Done> StartupSet::setEnabled(const std::vector<EntryName>& entries, bool enabled)
 {
     m_machine->forget();
+    settleHalfDoneMoves(*m_machine);
     return setEntriesEnabled(*m_machine, entries, enabled);
 }
 
 Result<std::vector<std::string>> StartupSet::undo()
 {
     m_machine->forget();
+    settleHalfDoneMoves(*m_machine);
     return undoLastChange(*m_machine);
 }
 

@@ -151,6 +151,7 @@ TEST(MovesAcrossFileSystems, AMoveCutShortAfterItsLinkLeavesNoCopyBehind)
         SCOPED_TRACE(disable ? "disable" : "enable");
         testing_support::TestFolder windows("moves-windows", *other);
         const fs::path root = windows / "windows";
+        const HivesLetGo letGo { root };
         testing_support::makeWindowsInstallation(root);
         const fs::path live = root / StartUp / "tool.bat";
         testing_support::writeFile(live, "@echo tool");

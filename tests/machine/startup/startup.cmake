@@ -14,3 +14,10 @@ target_link_libraries(startup_test PRIVATE pellomarch_machine pellomarch_test_su
 pellomarch_add_tool_test(startup.moves_on_ntfs NEEDS mkntfs ntfs-3g losetup unshare mount
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/../on_ntfs.sh $<TARGET_FILE:startup_test> "MovesAcrossFileSystems.*" other)
 set_tests_properties(startup.moves_on_ntfs PROPERTIES TIMEOUT 300)
+
+# Disable and enable through a running Wine server, killed at random points of the Wine process
+# that makes each change.
+pellomarch_add_test(server_kill_test ${CMAKE_CURRENT_LIST_DIR}/server_kill_test.cpp)
+target_link_libraries(server_kill_test PRIVATE pellomarch_machine pellomarch_test_support GTest::gtest_main)
+target_compile_definitions(server_kill_test PRIVATE PELLOMARCH_CLI="$<TARGET_FILE:pellomarch-cli>")
+add_dependencies(server_kill_test pellomarch-cli)

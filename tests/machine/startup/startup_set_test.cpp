@@ -6,6 +6,9 @@
 #include "machine/journal/ChangeRecords.h"
 #include "machine/journal/RemovalJournal.h"
 #include "machine/registry/RegistryFile.h"
+#include "machine/registry/RegistryStore.h"
+#include "machine/registry/RegistryTypes.h"
+#include "machine/startup/ChangeJournal.h"
 #include "machine/startup/StartupSet.h"
 #include "HiveFixture.h"
 #include "StartupFixture.h"
@@ -85,6 +88,60 @@ TEST_F(StartupSetTest, ADisableAndAnEnableLeaveThePrefixAsItWas)
     EXPECT_EQ(withoutTimes(readFile(prefix() / "user.reg")), withoutTimes(user));
     EXPECT_EQ(testing_support::folderContents(prefix() / "drive_c"), folders);
     EXPECT_FALSE(fs::exists(prefix() / "pellomarch-disabled"));
+}
+
+// A move through a running server whose Wine process ended between the copy and the deletion
+// leaves the value in both keys; the next change settles it by the journal, or leaves what no
+// record explains.
+TEST_F(StartupSetTest, AMoveLeftHalfDoneIsFinishedOrTakenBackByTheNextChange)
+{
+    using machine::RegistryValue;
+    const std::u16string run = u"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+    const std::u16string kept = u"Software\\Pellomarch\\Disabled\\hklm-run";
+    auto sz = [](std::u16string_view text) {
+        std::vector<std::uint8_t> data;
+        for (char16_t c : text)
+            data.insert(data.end(), { static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8) });
+        data.insert(data.end(), { 0, 0 });
+        return data;
+    };
+    enum class Journal { Stands, TakenBack, None };
+    const struct {
+        const char* what;
+        Journal journal;
+        const char16_t* leftInRun;
+        bool disableDone;
+        bool inRun, inStore;
+    } cases[] = {
+        { "its record stands: the move is finished", Journal::Stands, u"C:\\windows\\system32\\notepad.exe /a", false, false, true },
+        { "its record was taken back: the copy goes", Journal::TakenBack, u"C:\\windows\\system32\\notepad.exe /a", true, false, true },
+        { "no record moved it: both stay", Journal::None, u"C:\\windows\\system32\\notepad.exe /a", false, true, true },
+        { "other bytes in the place: both stay", Journal::Stands, u"C:\\other.exe", false, true, true },
+    };
+    const std::string system = readFile(prefix() / "system.reg");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(prefix() / "system.reg", system);
+        fs::remove_all(m_folder / "state");
+        StartupSet set(prefix());
+        ASSERT_TRUE(set.setEnabled({ name("hklm-run/Agent") }, false));
+        // As the copy left it, the deletion not made.
+        machine::RegistryStore store(prefix() / "system.reg");
+        ASSERT_EQ(store.update([&](machine::RegistryFile& file) {
+            return file.setValue(run, RegistryValue{ u"Agent", machine::REG_SZ, sz(c.leftInRun) }, machine::RegistryTime::now());
+        }), machine::RegistryStore::Status::Ok);
+        if (c.journal == Journal::TakenBack) {
+            ASSERT_TRUE(ChangeJournal::appendAlone(prefix(), machine::changes::Undone{ machine::RemovalJournal().records(prefix()).back().id }));
+        }
+        if (c.journal == Journal::None)
+            fs::remove_all(m_folder / "state");
+
+        EXPECT_EQ(static_cast<bool>(set.setEnabled({ name("hklm-run/Agent") }, false)), c.disableDone);
+        std::optional<machine::RegistryFile> file = machine::RegistryFile::parse(readFile(prefix() / "system.reg"));
+        ASSERT_TRUE(file);
+        EXPECT_EQ(file->value(run, u"Agent").has_value(), c.inRun);
+        EXPECT_EQ(file->value(kept, u"Agent").has_value(), c.inStore);
+    }
 }
 
 TEST_F(StartupSetTest, EveryEntryIsFoundBeforeAnythingChanges)
