@@ -91,22 +91,22 @@ std::filesystem::path reachableFolder(pid_t pid, const std::filesystem::path& fo
     return {};
 }
 
-// The folder a server of the prefix works in, as it names it; nullopt where the process works in
-// neither that folder nor the prefix. While it loads or saves the registry files it works in the
-// prefix, for as long as writing them takes, and keeps its own folder open to go back to.
-std::optional<std::filesystem::path> serverFolderOf(pid_t pid, const std::string& leaf, const struct stat& prefix)
+// The folder a server of the prefix works in, as it names it; nullopt where the process neither
+// works in that folder nor keeps it open. While it loads or saves the registry files it works in
+// the prefix, for as long as writing them takes, and keeps its own folder open to go back to.
+std::optional<std::filesystem::path> serverFolderOf(pid_t pid, const std::string& leaf)
 {
     const std::string own = "/proc/" + std::to_string(pid);
-    // A few times, since it may go from one to the other between two looks.
+    // A few times, since it may go from one to the other between two looks, and a look at a
+    // process that changes its working folder may find neither.
     for (int look = 0; look < 3; ++look) {
-        std::optional<std::filesystem::path> folder = processes::link(pid, "cwd");
-        if (!folder)
-            return std::nullopt;
-        if (folder->filename() == leaf)
-            return folder;
-        struct stat there {};
-        if (::stat((own + "/cwd").c_str(), &there) != 0 || there.st_dev != prefix.st_dev || there.st_ino != prefix.st_ino)
-            continue;
+        if (std::optional<std::filesystem::path> folder = processes::link(pid, "cwd")) {
+            if (folder->filename() == leaf)
+                return folder;
+            // At work in the folder of another prefix's server.
+            if (folder->filename().string().starts_with("server-"))
+                return std::nullopt;
+        }
         // Stepped with an error code: the process may end meanwhile.
         std::error_code error;
         for (std::filesystem::directory_iterator fd(own + "/fd", error), end; !error && fd != end; fd.increment(error)) {
@@ -114,6 +114,8 @@ std::optional<std::filesystem::path> serverFolderOf(pid_t pid, const std::string
             if (std::optional<std::filesystem::path> open = processes::link(pid, name.c_str()); open && open->filename() == leaf)
                 return open;
         }
+        if (error && !std::filesystem::exists(own))
+            return std::nullopt;
     }
     return std::nullopt;
 }
@@ -168,7 +170,7 @@ std::optional<RunningServer> WineServer::find(const std::filesystem::path& prefi
     for (pid_t pid : holders ? *holders : processes::all()) {
         if (!isWineServer(pid))
             continue;
-        std::optional<std::filesystem::path> folder = serverFolderOf(pid, leaf, st);
+        std::optional<std::filesystem::path> folder = serverFolderOf(pid, leaf);
         if (!folder)
             continue;
         if (std::none_of(found.begin(), found.end(), [pid](const RunningServer& known) { return known.pid == pid; }))
