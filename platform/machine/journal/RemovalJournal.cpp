@@ -392,9 +392,10 @@ bool RemovalJournal::append(const JournalBatch& batch) const
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0)
         return failed(problem);
     const std::filesystem::path older = olderFile();
-    const auto name = [](const std::filesystem::path& path) { return path.filename().c_str(); };
+    // By value: a name taken from the temporary that filename() returns would dangle.
+    const auto name = [](const std::filesystem::path& path) { return path.filename().string(); };
     struct stat olderInfo {};
-    const bool hasOlder = ::fstatat(folder.get(), name(older), &olderInfo, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool hasOlder = ::fstatat(folder.get(), name(older).c_str(), &olderInfo, AT_SYMLINK_NOFOLLOW) == 0;
     const auto size = static_cast<std::size_t>(st.st_size);
     bool created = size == 0;
     // The file becomes the older half, so that at least half the size of records stays kept. A
@@ -410,7 +411,7 @@ bool RemovalJournal::append(const JournalBatch& batch) const
         if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0)
             return failed(problem);
     } else if (rotate) {
-        if (::renameat(folder.get(), name(m_file), folder.get(), name(older)) != 0)
+        if (::renameat(folder.get(), name(m_file).c_str(), folder.get(), name(older).c_str()) != 0)
             return failed();
         fd.reset(openIn(folder.get(), m_file, O_RDWR | O_APPEND | O_CREAT | O_EXCL, problem));
         if (fd.get() < 0)
