@@ -28,12 +28,28 @@ await_boxes() {
   fail "not $1 boxes beside the main window"
 }
 
+# A window's picture (a .png) once it stopped changing: a box just mapped may not be painted yet,
+# the more so in a slow (sanitized) build.
+settled_shot() {
+  local window=$1 file=$2 next=${2%.png}.next.png _
+  import -window "$window" "$file"
+  for _ in $(seq 20); do
+    sleep 0.15
+    import -window "$window" "$next"
+    if [ "$(compare -metric AE "$file" "$next" null: 2>&1)" = 0 ]; then
+      rm -f "$next"
+      return 0
+    fi
+    mv "$next" "$file"
+  done
+}
+
 # Answers the box beside the main window with Return, once it is shot into $1 where given.
 answer_box() {
   await_boxes 1
   local box
   box=$(boxes | head -n 1)
-  [ -z "${1:-}" ] || import -window "$box" "$1"
+  [ -z "${1:-}" ] || settled_shot "$box" "$1"
   xdotool windowfocus --sync "$box"
   xdotool key Return
   await_boxes 0
