@@ -12,6 +12,7 @@
 #include "machine/startup/RecordedChange.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace machine::startup {
 
@@ -37,28 +38,39 @@ struct Move {
     std::size_t disabledAt = 0;
 };
 
-bool reverses(const changes::ValueMoved& record, const Move& move)
+// A value's move between two keys of a file, by the folded names, so that a record of it is found
+// in one look-up.
+std::u16string moveKey(const std::string& file, std::u16string_view from, std::u16string_view to, std::u16string_view name)
 {
-    return record.registryFile == move.file->journalName && text::equalFolded(text::toUtf16(record.from), move.to)
-        && text::equalFolded(text::toUtf16(record.to), move.from) && text::equalFolded(text::toUtf16(record.name), move.name);
+    std::u16string key = text::toUtf16(file);
+    for (std::u16string_view part : { from, to, name })
+        key += u'\n' + text::fold(part);
+    return key;
 }
 
 // Each value going back gets the newest record of its disable that the journal keeps, read once.
 void findDisables(const OpenedMachine& machine, std::vector<Move*>& values)
 {
-    if (values.empty())
+    std::unordered_map<std::u16string, Move*> wanted;
+    for (Move* move : values)
+        wanted.emplace(moveKey(move->file->journalName, move->to, move->from, move->name), move);
+    if (wanted.empty())
         return;
     const std::vector<JournalRecord> records = RemovalJournal().records(machine.root().folder());
-    for (std::size_t i = records.size(); i-- > 0;) {
+    for (std::size_t i = records.size(); i-- > 0 && !wanted.empty();) {
         if (records[i].kind != journal_kind::ValueMoved)
             continue;
         const changes::Decoded decoded = changes::decode(records[i]);
         const auto* record = decoded.change ? std::get_if<changes::ValueMoved>(&*decoded.change) : nullptr;
-        for (Move* move : values)
-            if (record && !move->disabled && reverses(*record, *move)) {
-                move->disabled = *record;
-                move->disabledAt = i;
-            }
+        if (!record)
+            continue;
+        auto found = wanted.find(moveKey(record->registryFile, text::toUtf16(record->from), text::toUtf16(record->to),
+                                         text::toUtf16(record->name)));
+        if (found == wanted.end())
+            continue;
+        found->second->disabled = *record;
+        found->second->disabledAt = i;
+        wanted.erase(found);
     }
 }
 
