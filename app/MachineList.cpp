@@ -5,7 +5,7 @@
 #include "resource.h"
 #include "win/MachineChoice.h"
 
-#include "machine/discovery/PrefixDiscovery.h"
+#include "win/MachineDiscovery.h"
 
 #include <cstdlib>
 #include <filesystem>

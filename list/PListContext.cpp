@@ -4,7 +4,7 @@
 #include "list/PlaceCategories.h"
 #include "list/PlaceCommands.h"
 
-#include "machine/startup/Entry.h"
+#include "win/StartupModel.h"
 
 #include <cstring>
 

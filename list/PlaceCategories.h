@@ -8,7 +8,7 @@
 
 #include "afx/Afx.h"
 
-#include "machine/startup/StartupSet.h"
+#include "win/StartupModel.h"
 
 #include <optional>
 #include <vector>

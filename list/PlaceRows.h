@@ -6,7 +6,7 @@
 // to theirs by name when first asked, as their listings read the registry and the folder
 // themselves.
 
-#include "machine/startup/Entry.h"
+#include "win/StartupModel.h"
 
 #include <vector>
 
